@@ -1,0 +1,160 @@
+// SQLite access for project files: connections usable from any thread, cursors that run
+// statements with bound parameters, and the transaction rule the project store relies on:
+// a row-changing statement (INSERT, UPDATE, DELETE, REPLACE) begins a deferred transaction
+// when none is open, and it stays open until the owner commits or rolls back; any other
+// statement (CREATE TABLE, SELECT) runs as it is, so a table made outside a transaction
+// exists at once.
+#pragma once
+
+#include "tavik/core/ndarray.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tavik::utils::dbapi
+{
+
+using Blob = std::vector<std::byte>;
+
+/// A value bound to or read from a statement. NULL is std::monostate. An NdArray parameter
+/// is stored through the registered array adapter; a column whose declared type has a
+/// registered converter is read through it.
+using Value = std::variant<std::monostate, std::int64_t, double, std::string, Blob, NdArray>;
+using Row = std::vector<Value>;
+using Params = std::vector<Value>;
+
+/// Reads a stored value of a declared column type into a Value.
+using Converter = std::function<Value(std::span<const std::byte>)>;
+/// Turns an NdArray parameter into the bytes stored.
+using ArrayAdapter = std::function<Blob(const NdArray&)>;
+
+/// Registers `converter` for columns whose declared type's first word is `decl_type`
+/// (case-insensitive). Process-wide, like the adapter.
+void register_converter(std::string decl_type, Converter converter);
+/// Registers how NdArray parameters are stored.
+void register_array_adapter(ArrayAdapter adapter);
+
+class Cursor;
+
+/// One open SQLite database. Shared by its cursors; every call is serialized, so the
+/// connection may be used from any thread.
+class Connection : public std::enable_shared_from_this<Connection>
+{
+public:
+    struct Options
+    {
+        /// Read columns through the converters registered for their declared types.
+        bool detect_types = true;
+        /// How long a statement waits for another process's lock, in milliseconds.
+        int busy_timeout_ms = 5000;
+    };
+
+    /// Opens (creating when missing) the database file. Throws DatabaseError when it cannot.
+    static std::shared_ptr<Connection> open(const std::filesystem::path& path, Options options);
+    static std::shared_ptr<Connection> open(const std::filesystem::path& path)
+    {
+        return open(path, Options{});
+    }
+
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    /// A new cursor on this connection.
+    std::shared_ptr<Cursor> cursor();
+    /// Runs one statement on a new cursor and returns that cursor.
+    std::shared_ptr<Cursor> execute(std::string_view sql, const Params& params = {});
+
+    /// Makes the open transaction durable; does nothing when none is open.
+    void commit();
+    /// Drops the open transaction's changes; does nothing when none is open.
+    void rollback();
+    /// Closes the database; an open transaction is rolled back. Later use throws
+    /// DatabaseError "Cannot operate on a closed database.".
+    void close();
+
+    bool in_transaction() const;
+    bool is_open() const;
+    const std::filesystem::path& path() const noexcept
+    {
+        return path_;
+    }
+
+    struct Impl;
+
+private:
+    Connection() = default;
+    friend class Cursor;
+    std::unique_ptr<Impl> impl_;
+    std::filesystem::path path_;
+};
+
+/// Runs statements and reads their rows, one statement at a time. Rows of a query are read
+/// lazily: `fetchone` steps the statement.
+class Cursor
+{
+public:
+    ~Cursor();
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    /// Runs `sql` with `params` bound to its `?` in order. A row-changing statement first
+    /// begins a transaction when none is open. Throws IntegrityError for a constraint
+    /// violation and DatabaseError for every other failure, with SQLite's message.
+    Cursor& execute(std::string_view sql, const Params& params = {});
+    /// Runs `sql` once per parameter row, in one transaction like `execute`.
+    Cursor& executemany(std::string_view sql, const std::vector<Params>& rows);
+    /// Runs several statements separated by ';', with no parameters and no implicit BEGIN.
+    Cursor& executescript(std::string_view sql);
+
+    /// The next row of the last query, or nothing when it has no more.
+    std::optional<Row> fetchone();
+    /// Every remaining row of the last query.
+    std::vector<Row> fetchall();
+    /// Rows changed by the last INSERT, UPDATE or DELETE; -1 for other statements.
+    std::int64_t rowcount() const noexcept
+    {
+        return rowcount_;
+    }
+    /// Names of the last query's columns.
+    const std::vector<std::string>& description() const noexcept
+    {
+        return columns_;
+    }
+    Connection& connection() const noexcept
+    {
+        return *connection_;
+    }
+
+    struct State;
+
+private:
+    friend class Connection;
+    explicit Cursor(std::shared_ptr<Connection> connection);
+    void finish();
+
+    std::shared_ptr<Connection> connection_;
+    std::unique_ptr<State> state_;
+    std::vector<std::string> columns_;
+    std::int64_t rowcount_ = -1;
+};
+
+/// Integer value of a column, or TypeError naming `what` when the value is not an integer.
+std::int64_t as_int(const Value& value, std::string_view what);
+/// Real value of a column (an integer is widened); TypeError otherwise.
+double as_real(const Value& value, std::string_view what);
+/// Text value of a column; TypeError otherwise.
+const std::string& as_text(const Value& value, std::string_view what);
+/// Array value of a column; TypeError otherwise.
+const NdArray& as_array(const Value& value, std::string_view what);
+
+} // namespace tavik::utils::dbapi

@@ -1,0 +1,79 @@
+#include "tavik/core/checked.h"
+#include "tavik/core/ndarray.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace tavik;
+
+TEST(NdArrayTest, RowSliceIsAViewOfTheSameStorage)
+{
+    NdArray a = NdArray::from_values<double>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {4, 3});
+    NdArray rows = a.slice_rows(1, 3);
+    EXPECT_EQ(rows.shape(), (Shape{2, 3}));
+    EXPECT_EQ(rows.values<double>()[0], 3.0);
+    rows.values<double>()[0] = 42;
+    EXPECT_EQ(a.values<double>()[3], 42.0);
+    EXPECT_EQ(a.slice_rows(4, 4).rows(), 0);
+    EXPECT_THROW(a.slice_rows(2, 5), IndexError);
+    EXPECT_THROW(a.slice_rows(3, 2), IndexError);
+}
+
+TEST(NdArrayTest, TypedAccessChecksTheElementType)
+{
+    NdArray a = NdArray::zeros(DType::float32, {3});
+    EXPECT_EQ(a.values<float>().size(), 3U);
+    EXPECT_THROW((void)a.values<double>(), TypeError);
+}
+
+TEST(NdArrayTest, SizesAreChecked)
+{
+    EXPECT_THROW(NdArray::zeros(DType::float64, {-1}), ValueError);
+    EXPECT_THROW(NdArray::zeros(DType::float64, {1LL << 40, 1LL << 40}), ValueError);
+    EXPECT_THROW(NdArray::zeros(DType::float32, {6}).reshape({4}), ValueError);
+}
+
+TEST(NdArrayTest, ConcatenateJoinsRowsAndChecksParts)
+{
+    NdArray a = NdArray::from_values<std::int32_t>({1, 2, 3, 4}, {2, 2});
+    NdArray b = NdArray::from_values<std::int32_t>({5, 6}, {1, 2});
+    NdArray joined = concatenate({a, b});
+    EXPECT_EQ(joined, NdArray::from_values<std::int32_t>({1, 2, 3, 4, 5, 6}, {3, 2}));
+
+    EXPECT_THROW(concatenate({a, NdArray::from_values<std::int64_t>({5, 6}, {1, 2})}), ValueError);
+    EXPECT_THROW(concatenate({a, NdArray::from_values<std::int32_t>({5, 6, 7}, {1, 3})}),
+                 ValueError);
+    EXPECT_THROW(concatenate({a, NdArray::from_values<std::int32_t>({5, 6})}), ValueError);
+    EXPECT_THROW(concatenate({}), ValueError);
+}
+
+TEST(NdArrayTest, TextElementsRoundTripUtf8)
+{
+    NdArray t = NdArray::from_texts({"IL 100", "Süd", ""});
+    EXPECT_EQ(t.dtype_name(), "<U6");
+    EXPECT_EQ(t.text_at(0), "IL 100");
+    EXPECT_EQ(t.text_at(1), "Süd");
+    EXPECT_EQ(t.text_at(2), "");
+    EXPECT_THROW(t.set_text(2, "much too long"), ValueError);
+}
+
+TEST(NdArrayTest, AstypeTruncatesAndRejectsUndefinedConversions)
+{
+    NdArray a = NdArray::from_values<double>({7.9, -2.7});
+    EXPECT_EQ(a.astype(DType::int32), NdArray::from_values<std::int32_t>({7, -2}));
+    EXPECT_THROW(NdArray::from_values<double>({NAN}).astype(DType::int64), ValueError);
+    EXPECT_THROW(NdArray::from_values<double>({1e12}).astype(DType::int32), ValueError);
+}
+
+TEST(CheckedTest, UndefinedConversionsThrow)
+{
+    EXPECT_EQ(trunc_to_int64(-2.7), -2);
+    EXPECT_THROW(trunc_to_int64(std::nan("")), ValueError);
+    EXPECT_THROW(trunc_to_int64(INFINITY), ValueError);
+    EXPECT_THROW(trunc_to_int64(9.3e18), ValueError);
+    EXPECT_THROW(trunc_to_int32(3e9), ValueError);
+    EXPECT_THROW(checked_div(1, 0), ZeroDivisionError);
+    EXPECT_THROW(checked_mul(std::numeric_limits<std::int64_t>::max(), 2), ValueError);
+}

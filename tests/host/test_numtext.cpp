@@ -1,0 +1,58 @@
+#include "tavik/core/numtext.h"
+#include "tavik/core/error.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+
+using namespace tavik;
+
+TEST(NumTextTest, RealsRoundTripWhateverTheLocale)
+{
+    // A decimal-comma locale must not change what is written or read.
+    const char* had = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = had ? had : "C";
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    for (const double v : {0.1, 12.0, -3.25, 1e300, 5e-324, 123456.789})
+    {
+        EXPECT_EQ(parse_double(format_double(v)), v);
+    }
+    EXPECT_EQ(format_double(12.5), "12.5");
+    EXPECT_EQ(format_fixed(12.5, 3), "12.500");
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(NumTextTest, ParsingAcceptsBlanksAndSignsAndRejectsJunk)
+{
+    EXPECT_EQ(parse_double("  +2.5e1 \n"), 25.0);
+    EXPECT_TRUE(std::isnan(parse_double("nan")));
+    EXPECT_EQ(parse_int(" -17 "), -17);
+    EXPECT_EQ(parse_int("+3"), 3);
+    struct Bad
+    {
+        const char* text;
+        bool real;
+    };
+    for (const Bad& b : {Bad{"", true}, Bad{"1,5", true}, Bad{"2.5x", true}, Bad{"+-1", true},
+                         Bad{"1.0", false}, Bad{"", false}, Bad{"99999999999999999999", false}})
+    {
+        if (b.real)
+        {
+            EXPECT_THROW(parse_double(b.text), ValueError) << b.text;
+        }
+        else
+        {
+            EXPECT_THROW(parse_int(b.text), ValueError) << b.text;
+        }
+    }
+    try
+    {
+        parse_double("abc");
+        FAIL();
+    }
+    catch (const ValueError& e)
+    {
+        EXPECT_STREQ(e.what(), "could not convert string to float: 'abc'");
+    }
+}

@@ -1,0 +1,82 @@
+// Small helpers shared by the test suites.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace tavik::test
+{
+
+/// A fresh empty folder under the system's temporary folder, removed with the object.
+class TempDir
+{
+public:
+    TempDir()
+    {
+        std::string templ = (std::filesystem::temp_directory_path() / "tavik-test-XXXXXX").string();
+        if (mkdtemp(templ.data()) == nullptr)
+        {
+            throw std::runtime_error("cannot make a temporary folder");
+        }
+        path_ = templ;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const
+    {
+        return path_;
+    }
+    std::filesystem::path operator/(const std::string& name) const
+    {
+        return path_ / name;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct CommandResult
+{
+    int status = -1;
+    std::string output;
+};
+
+/// Runs a shell command and collects its standard output (and standard error when
+/// `with_stderr`).
+inline CommandResult run_command(const std::string& command, bool with_stderr = true)
+{
+    CommandResult r;
+    FILE* pipe = popen((command + (with_stderr ? " 2>&1" : "")).c_str(), "r");
+    if (pipe == nullptr)
+    {
+        return r;
+    }
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
+    {
+        r.output.append(buf, n);
+    }
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+/// Debian's python3, which has numpy when python3-numpy is installed.
+inline const std::string k_python = "/usr/bin/python3";
+
+/// True when Debian's python3 with numpy is on this machine.
+inline bool have_numpy()
+{
+    return run_command(k_python + " -c 'import numpy'").status == 0;
+}
+
+} // namespace tavik::test
