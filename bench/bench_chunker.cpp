@@ -40,19 +40,38 @@ void BM_Memcpy(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * a.nbytes());
 }
 
-void BM_ChunkEncodeDecodeJoin(benchmark::State& state)
+// The same copy into a new array each time, as the join must make one.
+void BM_MemcpyToNewArray(benchmark::State& state)
 {
     const NdArray& a = source();
-    const std::int64_t limit = utils::envars::SQLITE_LIMIT_LENGTH.load();
     for (auto _ : state)
     {
-        std::vector<NdArray> back;
+        NdArray dst = NdArray::uninitialized(a.dtype(), a.shape());
+        std::memcpy(dst.data(), a.data(), static_cast<std::size_t>(a.nbytes()));
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * a.nbytes());
+}
+
+// The project store's path: pieces are views, each is encoded into one reused buffer, and
+// each stored value is decoded straight into its place in the joined array.
+void BM_ChunkEncodeDecodeJoin(benchmark::State& state)
+{
+    namespace codec = utils::sqlite_array;
+    const NdArray& a = source();
+    const std::int64_t limit = utils::envars::SQLITE_LIMIT_LENGTH.load();
+    utils::dbapi::Blob blob;
+    for (auto _ : state)
+    {
+        RowAppender joiner(a.nbytes());
         for (const NdArray& piece : utils::chunker::chunker(a, limit))
         {
-            const auto blob = utils::sqlite_array::adapt_array(piece);
-            back.push_back(utils::sqlite_array::convert_array(blob));
+            codec::adapt_array_into(piece, blob);
+            const codec::ArrayHeader h = codec::read_array_header(blob);
+            joiner.append(h.dtype, h.text_width, h.shape, blob.data() + h.data_offset);
         }
-        NdArray joined = concatenate(back);
+        NdArray joined = joiner.finish();
         benchmark::DoNotOptimize(joined.data());
     }
     state.SetBytesProcessed(state.iterations() * a.nbytes());
@@ -61,5 +80,6 @@ void BM_ChunkEncodeDecodeJoin(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MemcpyToNewArray)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChunkEncodeDecodeJoin)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -5,7 +5,9 @@
 # dependencies, so that loading this module loads them too. LIBS are further libraries
 # (Qt, spdlog, ...). Our own code compiles with warnings as errors.
 set(TAVIK_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-    -Wcast-align -Woverloaded-virtual -Werror)
+    -Wcast-align -Woverloaded-virtual -Werror
+    # g++ 12 reports false -Wrestrict overlaps in std::string at -O3 (GCC bug 105329).
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 
 function(tavik_warnings target)
     target_compile_options(${target} PRIVATE ${TAVIK_WARNINGS})

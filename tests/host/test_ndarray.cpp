@@ -77,3 +77,16 @@ TEST(CheckedTest, UndefinedConversionsThrow)
     EXPECT_THROW(checked_div(1, 0), ZeroDivisionError);
     EXPECT_THROW(checked_mul(std::numeric_limits<std::int64_t>::max(), 2), ValueError);
 }
+
+TEST(NdArrayTest, RowAppenderGrowsPastAWrongEstimate)
+{
+    RowAppender appender(8);
+    std::vector<double> expected;
+    for (int part = 0; part < 5; ++part)
+    {
+        appender.append(NdArray::from_values<double>({part * 1.0, part + 0.5}, {1, 2}));
+        expected.insert(expected.end(), {part * 1.0, part + 0.5});
+    }
+    EXPECT_EQ(appender.finish(), NdArray::from_values<double>(expected, {5, 2}));
+    EXPECT_THROW(RowAppender().finish(), ValueError);
+}

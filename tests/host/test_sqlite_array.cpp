@@ -21,7 +21,7 @@ std::vector<std::byte> bytes_of(const std::string& s)
     return out;
 }
 
-std::string text_of(const std::vector<std::byte>& b)
+std::string text_of(const tavik::utils::dbapi::Blob& b)
 {
     return {reinterpret_cast<const char*>(b.data()), b.size()};
 }

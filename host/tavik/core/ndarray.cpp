@@ -3,7 +3,10 @@
 #include "tavik/core/checked.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 
 namespace tavik
 {
@@ -89,6 +92,30 @@ void append_utf8(std::string& out, char32_t cp)
     {
         throw ValueError("invalid character in text array");
     }
+}
+
+// Large arrays (cubes, property blocks) are mapped with their pages made present at once: the
+// kernel fills them in one pass, which costs a fraction of one fault per page on first touch.
+constexpr std::size_t k_populate_threshold = 8 * 1024 * 1024;
+
+std::shared_ptr<std::byte[]> allocate(std::size_t bytes, bool zero)
+{
+    if (bytes < k_populate_threshold)
+    {
+        return zero ? std::make_shared<std::byte[]>(bytes)
+                    : std::make_shared_for_overwrite<std::byte[]>(bytes);
+    }
+    // Fresh anonymous pages are zero already.
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED)
+    {
+        throw std::bad_alloc();
+    }
+    return {static_cast<std::byte*>(p), [bytes](std::byte* q)
+            {
+                munmap(q, bytes);
+            }};
 }
 
 template <class To>
@@ -177,8 +204,7 @@ NdArray::NdArray(DType dtype, Shape shape, std::int64_t text_width, bool zero)
     const std::int64_t bytes = checked_mul(n, itemsize_);
     // One byte at least, so that data() of an empty array is a valid pointer.
     const auto alloc = static_cast<std::size_t>(std::max<std::int64_t>(bytes, 1));
-    base_ = zero ? std::make_shared<std::byte[]>(alloc)
-                 : std::make_shared_for_overwrite<std::byte[]>(alloc);
+    base_ = allocate(alloc, zero);
 }
 
 NdArray NdArray::zeros(DType dtype, Shape shape, std::int64_t text_width)
@@ -409,49 +435,98 @@ bool NdArray::operator==(const NdArray& other) const
            std::memcmp(data(), other.data(), static_cast<std::size_t>(nbytes())) == 0;
 }
 
-NdArray concatenate(const std::vector<NdArray>& parts)
+void RowAppender::append(const NdArray& part)
 {
-    if (parts.empty())
-    {
-        throw ValueError("need at least one array to concatenate");
-    }
-    const NdArray& first = parts.front();
-    if (first.ndim() == 0)
+    append(part.dtype(), part.text_width(), part.shape(), part.data());
+}
+
+void RowAppender::append(DType dtype, std::int64_t text_width, const Shape& shape,
+                         const std::byte* data)
+{
+    if (shape.empty())
     {
         throw ValueError("zero-dimensional arrays cannot be concatenated");
     }
-    const Shape trailing(first.shape().begin() + 1, first.shape().end());
-    std::int64_t rows = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i)
+    if (parts_ == 0)
     {
-        const NdArray& part = parts[i];
-        if (part.dtype() != first.dtype() || part.text_width() != first.text_width())
-        {
-            throw ValueError("cannot join arrays: part " + std::to_string(i) + " holds " +
-                             part.dtype_name() + ", part 0 holds " + first.dtype_name());
-        }
-        const Shape t(part.shape().begin() + (part.ndim() > 0 ? 1 : 0), part.shape().end());
-        if (part.ndim() != first.ndim() || t != trailing)
-        {
-            throw ValueError("cannot join arrays: part " + std::to_string(i) + " has shape " +
-                             shape_text(part.shape()) + ", part 0 has shape " +
-                             shape_text(first.shape()));
-        }
-        rows = checked_add(rows, part.shape()[0]);
+        first_shape_ = shape;
+        Shape one = shape;
+        one[0] = 1;
+        row_bytes_ = NdArray::uninitialized(dtype, one, text_width).nbytes();
+        Shape empty = shape;
+        empty[0] = 0;
+        buffer_ = NdArray::uninitialized(dtype, empty, text_width);
     }
-    Shape shape = first.shape();
-    shape[0] = rows;
-    NdArray out = NdArray::uninitialized(first.dtype(), shape, first.text_width());
-    std::byte* dst = out.data();
+    else
+    {
+        if (dtype != buffer_.dtype() || text_width != buffer_.text_width())
+        {
+            throw ValueError("cannot join arrays: part " + std::to_string(parts_) + " holds " +
+                             tavik::dtype_name(dtype, text_width) + ", part 0 holds " +
+                             buffer_.dtype_name());
+        }
+        if (shape.size() != first_shape_.size() ||
+            !std::equal(shape.begin() + 1, shape.end(), first_shape_.begin() + 1))
+        {
+            throw ValueError("cannot join arrays: part " + std::to_string(parts_) + " has shape " +
+                             shape_text(shape) + ", part 0 has shape " + shape_text(first_shape_));
+        }
+    }
+    const std::int64_t rows = shape[0];
+    reserve_rows(checked_add(rows_, rows));
+    const std::int64_t bytes = checked_mul(rows, row_bytes_);
+    if (bytes > 0)
+    {
+        std::memcpy(buffer_.data() + rows_ * row_bytes_, data, static_cast<std::size_t>(bytes));
+    }
+    rows_ += rows;
+    ++parts_;
+}
+
+void RowAppender::reserve_rows(std::int64_t rows)
+{
+    if (rows <= buffer_.rows())
+    {
+        return;
+    }
+    std::int64_t want = rows;
+    if (row_bytes_ > 0)
+    {
+        // First the caller's estimate; past it, doubling keeps regrowth rare.
+        want = std::max({rows, capacity_bytes_ / row_bytes_, buffer_.rows() * 2});
+    }
+    Shape shape = first_shape_;
+    shape[0] = want;
+    NdArray bigger = NdArray::uninitialized(buffer_.dtype(), shape, buffer_.text_width());
+    if (rows_ > 0 && row_bytes_ > 0)
+    {
+        std::memcpy(bigger.data(), buffer_.data(), static_cast<std::size_t>(rows_ * row_bytes_));
+    }
+    buffer_ = bigger;
+}
+
+NdArray RowAppender::finish() const
+{
+    if (parts_ == 0)
+    {
+        throw ValueError("need at least one array to concatenate");
+    }
+    return buffer_.slice_rows(0, rows_);
+}
+
+NdArray concatenate(const std::vector<NdArray>& parts)
+{
+    std::int64_t total = 0;
     for (const NdArray& part : parts)
     {
-        if (part.nbytes() > 0)
-        {
-            std::memcpy(dst, part.data(), static_cast<std::size_t>(part.nbytes()));
-            dst += part.nbytes();
-        }
+        total = checked_add(total, part.nbytes());
     }
-    return out;
+    RowAppender appender(total);
+    for (const NdArray& part : parts)
+    {
+        appender.append(part);
+    }
+    return appender.finish();
 }
 
 } // namespace tavik

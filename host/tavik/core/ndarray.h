@@ -186,6 +186,42 @@ private:
 /// for an empty list.
 NdArray concatenate(const std::vector<NdArray>& parts);
 
+/// Builds one array from parts appended along the first axis, copying each part once into a
+/// buffer sized ahead: the way to join chunk rows without holding every piece at once.
+class RowAppender
+{
+public:
+    /// `capacity_bytes`: the expected total; with an upper bound the buffer never regrows.
+    explicit RowAppender(std::int64_t capacity_bytes = 0)
+        : capacity_bytes_(capacity_bytes)
+    {
+    }
+
+    /// Appends the rows of `part`. Every part must have the first part's element type (and
+    /// text width) and trailing shape; otherwise ValueError naming the part.
+    void append(const NdArray& part);
+    /// Appends rows given as raw elements of `shape` (first axis = rows).
+    void append(DType dtype, std::int64_t text_width, const Shape& shape, const std::byte* data);
+    /// Number of parts appended so far.
+    std::int64_t parts() const noexcept
+    {
+        return parts_;
+    }
+    /// The joined array (a view of the filled rows). Throws ValueError when nothing was
+    /// appended.
+    NdArray finish() const;
+
+private:
+    void reserve_rows(std::int64_t rows);
+
+    std::int64_t capacity_bytes_ = 0;
+    std::int64_t parts_ = 0;
+    std::int64_t rows_ = 0;
+    std::int64_t row_bytes_ = 0;
+    NdArray buffer_;
+    Shape first_shape_;
+};
+
 template <class T>
 NdArray NdArray::from_values(const std::vector<T>& values, Shape shape)
 {

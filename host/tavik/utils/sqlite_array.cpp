@@ -241,7 +241,14 @@ std::pair<DType, std::int64_t> dtype_of_descr(const std::string& descr)
 
 } // namespace
 
-std::vector<std::byte> adapt_array(const NdArray& array)
+dbapi::Blob adapt_array(const NdArray& array)
+{
+    dbapi::Blob out;
+    adapt_array_into(array, out);
+    return out;
+}
+
+void adapt_array_into(const NdArray& array, dbapi::Blob& out)
 {
     std::string header = "{'descr': '" + descr_of(array) +
                          "', 'fortran_order': False, 'shape': " + shape_text(array.shape()) + ", }";
@@ -252,7 +259,7 @@ std::vector<std::byte> adapt_array(const NdArray& array)
     const auto header_len = static_cast<std::uint16_t>(header.size());
 
     const auto payload = static_cast<std::size_t>(array.nbytes());
-    std::vector<std::byte> out(k_magic.size() + 4 + header.size() + payload);
+    out.resize(k_magic.size() + 4 + header.size() + payload);
     std::byte* p = out.data();
     std::memcpy(p, k_magic.data(), k_magic.size());
     p += k_magic.size();
@@ -266,10 +273,9 @@ std::vector<std::byte> adapt_array(const NdArray& array)
     {
         std::memcpy(p, array.data(), payload);
     }
-    return out;
 }
 
-NdArray convert_array(std::span<const std::byte> blob)
+ArrayHeader read_array_header(std::span<const std::byte> blob)
 {
     const auto u8 = [&](std::size_t i)
     {
@@ -340,10 +346,17 @@ NdArray convert_array(std::span<const std::byte> blob)
         }
         bad("shape " + shape_text(h.shape) + " overflows");
     }
-    NdArray out = NdArray::uninitialized(dtype, h.shape, width);
+    return {dtype, width, h.shape, data_start, static_cast<std::int64_t>(blob.size() - data_start)};
+}
+
+NdArray convert_array(std::span<const std::byte> blob)
+{
+    const ArrayHeader h = read_array_header(blob);
+    NdArray out = NdArray::uninitialized(h.dtype, h.shape, h.text_width);
     if (out.nbytes() > 0)
     {
-        std::memcpy(out.data(), blob.data() + data_start, static_cast<std::size_t>(out.nbytes()));
+        std::memcpy(out.data(), blob.data() + h.data_offset,
+                    static_cast<std::size_t>(out.nbytes()));
     }
     return out;
 }

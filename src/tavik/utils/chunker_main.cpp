@@ -19,7 +19,11 @@ std::string values_text(const NdArray& array)
     std::string out = "[";
     for (std::int64_t i = 0; i < array.size(); ++i)
     {
-        out += (i > 0 ? " " : "") + format_double(array.value_at(i));
+        if (i > 0)
+        {
+            out += ' ';
+        }
+        out += format_double(array.value_at(i));
     }
     return out + "]";
 }
