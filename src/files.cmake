@@ -1,0 +1,4 @@
+# The file readers and writers: binary cube file pair, survey geometry files, PLine files.
+tavik_module(tavik.utils.volbin
+    SOURCES tavik/utils/volbin_parm.cpp tavik/utils/volbin_seis.cpp
+    LOADS tavik.core tavik.utils.print_overload)

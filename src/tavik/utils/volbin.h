@@ -1,0 +1,82 @@
+// The binary cube file pair: a short text parameter file that describes the cube's grid, and a
+// ".seis" data file of headerless big-endian 32-bit floats (panel = inline, trace = crossline,
+// sample = depth; samples run fastest). Reading, writing, and loading the pair into a cube.
+//
+// Every function prints its progress lines to the standard output. Numbers in the parameter
+// file are written and read the same way whatever the locale.
+#pragma once
+
+#include "tavik/core/dict_parm.h"
+#include "tavik/core/ndarray.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace tavik::utils::volbin
+{
+
+/// From this many values on, `write_seis` encodes and writes the data in parts of at most this
+/// many values each, syncing every part to the device. Tests may lower it.
+extern std::atomic<std::int64_t> SEIS_PART_LIMIT;
+
+/// Writes `dict_parm` as the eighteen-line parameter file `parmfn` (created, or replaced when it
+/// exists): NTRACE, NPANEL, NSAMPLE, DATA_PRECISION as integers, the starts and increments
+/// with three decimals, the six texts as they are, and the lines "DX TRDX TRDY" and
+/// "DY PNDX PNDY". Prints "Writing <parmfn>". Everything is checked before the file is opened:
+/// a missing key throws KeyError naming it, a text that is empty or holds white space or a control
+/// character throws ValueError (the reader could not read it back). Throws OSError when the file
+/// cannot be written.
+void write_parm(const std::string& parmfn, const DictParm& dict_parm);
+
+/// Reads the parameter file `parmfn`: one key and its value(s) per line, in any order, words
+/// separated by blanks or tabs; unknown keys are skipped and a later line of a key wins. Keys
+/// missing from the file take their defaults (DATA_PRECISION 4, DATA_VEL_TYPE "AVGVEL",
+/// DEPTH_OUTPUT "POSITIVE", TRACE_UNIT and PANEL_UNIT "METERS", SAMPLE_UNIT "MSECS", DATA_UNIT
+/// "METERSPERSEC"). TRACE_INC and PANEL_INC are made equal to the lengths of the steps of the
+/// DX and DY lines. Prints "Reading <parmfn>" and, on success,
+/// "WARNING: fixed increment when read file.".
+/// Throws OSError when the file cannot be opened, IndexError for an empty line or a missing
+/// value, ValueError for a value that is not of its key's type (each naming the line), and
+/// KeyError naming TRDX, PNDX, TRACE_INC or PANEL_INC (in this order) when the file lacks it.
+DictParm read_parm(const std::string& parmfn);
+
+/// The eleven values of the older parameter reader, in its order.
+struct ParmOld
+{
+    std::int64_t NTRACE = 0;
+    std::int64_t NPANEL = 0;
+    std::int64_t NSAMPLE = 0;
+    double TRACE_START = 0;
+    double PANEL_START = 0;
+    double SAMPLE_START = 0;
+    double SAMPLE_INC = 0;
+    double TRDX = 0;
+    double TRDY = 0;
+    double PNDX = 0;
+    double PNDY = 0;
+    bool operator==(const ParmOld&) const = default;
+};
+
+/// The older reader of the parameter file: the same line rules as `read_parm`, but no defaults,
+/// no increment check and no warning line (prints only "Reading <parmfn>"). Throws as
+/// `read_parm` does, and KeyError naming the first value (in the order of ParmOld) that the file
+/// does not give.
+ParmOld read_parm_old(const std::string& parmfn);
+
+/// Reads the data file `seisfn` into a new float32 array shaped (npanel, ntrace, nsample).
+/// Prints "Reading <seisfn>" and then "Return array3d data type: float32". The counts must be
+/// positive and the file must hold exactly 4 × npanel × ntrace × nsample bytes: otherwise
+/// ValueError, raised before anything is allocated. Throws OSError when the file cannot be
+/// opened or read.
+NdArray read_seis(const std::string& seisfn, std::int64_t npanel, std::int64_t ntrace,
+                  std::int64_t nsample);
+
+/// Writes the values of `array3d` (any numeric type and shape, row-major order, rounded to
+/// float32) as big-endian float32 to `seisfn`. The data go to a temporary file in the same folder
+/// that replaces `seisfn` only once everything is written and synced, so a failure leaves an
+/// existing file as it was. From SEIS_PART_LIMIT values on the data are written in parts, with
+/// a console line per part. Throws TypeError for a text array and OSError when writing fails.
+void write_seis(const std::string& seisfn, const NdArray& array3d);
+
+} // namespace tavik::utils::volbin

@@ -1,0 +1,43 @@
+// Writing files with POSIX calls, every failure an OSError that names the file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include <sys/types.h>
+
+namespace tavik::utils::volbin
+{
+
+/// A file open for writing. Errors name `shown`, the path the user asked for (which differs from
+/// the path written when that is a temporary file). The destructor closes a file still open
+/// without reporting; callers that need the data call `close` (and `sync`) themselves.
+class OutFile
+{
+public:
+    /// Opens `path` with `flags` (O_WRONLY | O_CREAT | O_TRUNC by default). Throws OSError
+    /// "cannot open '<shown>' for writing: <reason>".
+    explicit OutFile(const std::string& path, int flags = -1, const std::string& shown = {});
+    ~OutFile();
+    OutFile(const OutFile&) = delete;
+    OutFile& operator=(const OutFile&) = delete;
+
+    /// Writes all `n` bytes; throws OSError "cannot write '<shown>': <reason>".
+    void write(const void* data, std::size_t n);
+    /// Has the system commit the data written so far to the device.
+    void sync();
+    /// Closes the file; a failure to close (data not written) throws OSError.
+    void close();
+    int fd() const noexcept
+    {
+        return fd_;
+    }
+
+private:
+    [[noreturn]] void fail(int error_number) const;
+
+    std::string shown_;
+    int fd_ = -1;
+};
+
+} // namespace tavik::utils::volbin

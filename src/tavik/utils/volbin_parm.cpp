@@ -1,0 +1,250 @@
+// The parameter file of a binary cube.
+#include "tavik/utils/volbin.h"
+
+#include "tavik/core/numtext.h"
+#include "tavik/core/textfile.h"
+#include "tavik/utils/print_overload.h"
+#include "tavik/utils/volbin_p.h"
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+namespace tavik::utils::volbin
+{
+namespace
+{
+
+using print_overload::print_line;
+
+using IntField = std::optional<std::int64_t> DictParm::*;
+using RealField = std::optional<double> DictParm::*;
+using TextField = std::optional<std::string> DictParm::*;
+
+struct KeyLine
+{
+    const char* key;
+    std::variant<IntField, RealField, TextField> field;
+    bool written; ///< one of the sixteen single-value lines of a written file
+};
+
+// The single-value keys in the order of a written file; DATA_MIN and DATA_MAX are only read.
+const KeyLine k_keys[] = {
+    {"NTRACE", &DictParm::NTRACE, true},
+    {"NPANEL", &DictParm::NPANEL, true},
+    {"NSAMPLE", &DictParm::NSAMPLE, true},
+    {"TRACE_START", &DictParm::TRACE_START, true},
+    {"PANEL_START", &DictParm::PANEL_START, true},
+    {"SAMPLE_START", &DictParm::SAMPLE_START, true},
+    {"TRACE_INC", &DictParm::TRACE_INC, true},
+    {"PANEL_INC", &DictParm::PANEL_INC, true},
+    {"SAMPLE_INC", &DictParm::SAMPLE_INC, true},
+    {"DATA_PRECISION", &DictParm::DATA_PRECISION, true},
+    {"DATA_VEL_TYPE", &DictParm::DATA_VEL_TYPE, true},
+    {"DEPTH_OUTPUT", &DictParm::DEPTH_OUTPUT, true},
+    {"TRACE_UNIT", &DictParm::TRACE_UNIT, true},
+    {"PANEL_UNIT", &DictParm::PANEL_UNIT, true},
+    {"SAMPLE_UNIT", &DictParm::SAMPLE_UNIT, true},
+    {"DATA_UNIT", &DictParm::DATA_UNIT, true},
+    {"DATA_MIN", &DictParm::DATA_MIN, false},
+    {"DATA_MAX", &DictParm::DATA_MAX, false},
+};
+
+// The two-value lines: the file's DX is the trace step, its DY the panel step.
+struct StepLine
+{
+    const char* key;
+    RealField x;
+    const char* x_key;
+    RealField y;
+    const char* y_key;
+};
+
+const StepLine k_steps[] = {
+    {"DX", &DictParm::TRDX, "TRDX", &DictParm::TRDY, "TRDY"},
+    {"DY", &DictParm::PNDX, "PNDX", &DictParm::PNDY, "PNDY"},
+};
+
+constexpr int k_decimals = 3;
+
+// A text value must come back from the reader as it was written: one word, nothing that ends or
+// splits a line.
+void check_text(const std::string& parmfn, const char* key, const std::string& value)
+{
+    bool ok = !value.empty();
+    for (const char c : value)
+    {
+        const auto u = static_cast<unsigned char>(c);
+        ok = ok && u > 0x20 && u != 0x7F;
+    }
+    if (!ok)
+    {
+        throw ValueError("cannot write parameter file '" + parmfn + "': " + key + " '" + value +
+                         "' is not one word without blanks or control characters");
+    }
+}
+
+std::string parm_text(const std::string& parmfn, const DictParm& parm)
+{
+    std::string text;
+    for (const KeyLine& k : k_keys)
+    {
+        if (!k.written)
+        {
+            continue;
+        }
+        text += k.key;
+        text += ' ';
+        if (const auto* f = std::get_if<IntField>(&k.field))
+        {
+            text += format_int(need(parm.*(*f), k.key));
+        }
+        else if (const auto* r = std::get_if<RealField>(&k.field))
+        {
+            text += format_fixed(need(parm.*(*r), k.key), k_decimals);
+        }
+        else
+        {
+            const std::string& value = need(parm.*std::get<TextField>(k.field), k.key);
+            check_text(parmfn, k.key, value);
+            text += value;
+        }
+        text += '\n';
+    }
+    for (const StepLine& s : k_steps)
+    {
+        text += std::string(s.key) + ' ' + format_fixed(need(parm.*s.x, s.x_key), k_decimals) +
+                ' ' + format_fixed(need(parm.*s.y, s.y_key), k_decimals) + '\n';
+    }
+    return text;
+}
+
+// Reads the lines of a parameter file, handing each line's words to `take`. The first word of
+// every line is its key; a line without one is an error.
+template <class Take>
+void read_lines(const std::string& parmfn, Take take)
+{
+    print_line("Reading " + parmfn);
+    TextLines lines(parmfn);
+    std::string line;
+    while (lines.next(line))
+    {
+        const auto words = split_words(line);
+        const LineContext at{parmfn, lines.number()};
+        if (words.empty())
+        {
+            throw IndexError(at.where() + " is empty");
+        }
+        take(at, words);
+    }
+}
+
+// Stores the value(s) of one line in `parm` when its key is one of the file's keys.
+void take_line(const LineContext& at, const std::vector<std::string_view>& words, DictParm& parm)
+{
+    const std::string_view key = words[0];
+    for (const KeyLine& k : k_keys)
+    {
+        if (key != k.key)
+        {
+            continue;
+        }
+        const std::string_view value = at.word(words, 1, k.key);
+        if (const auto* f = std::get_if<IntField>(&k.field))
+        {
+            parm.*(*f) = at.integer(value);
+        }
+        else if (const auto* r = std::get_if<RealField>(&k.field))
+        {
+            parm.*(*r) = at.real(value);
+        }
+        else
+        {
+            parm.*std::get<TextField>(k.field) = std::string(value);
+        }
+        return;
+    }
+    for (const StepLine& s : k_steps)
+    {
+        if (key == s.key)
+        {
+            parm.*s.x = at.real(at.word(words, 1, s.key));
+            parm.*s.y = at.real(at.word(words, 2, s.key));
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void write_parm(const std::string& parmfn, const DictParm& dict_parm)
+{
+    print_line("Writing " + parmfn);
+    const std::string text = parm_text(parmfn, dict_parm);
+    OutFile out(parmfn);
+    out.write(text.data(), text.size());
+    out.close();
+}
+
+DictParm read_parm(const std::string& parmfn)
+{
+    DictParm parm;
+    parm.DATA_PRECISION = 4;
+    parm.DATA_VEL_TYPE = "AVGVEL";
+    parm.DEPTH_OUTPUT = "POSITIVE";
+    parm.TRACE_UNIT = "METERS";
+    parm.PANEL_UNIT = "METERS";
+    parm.SAMPLE_UNIT = "MSECS";
+    parm.DATA_UNIT = "METERSPERSEC";
+    read_lines(parmfn,
+               [&parm](const LineContext& at, const std::vector<std::string_view>& words)
+               {
+                   take_line(at, words, parm);
+               });
+
+    // The increments follow the steps: a file may hold rounded or stale increments, while the
+    // steps are what places the traces and panels on the map.
+    const double trdx = need(parm.TRDX, "TRDX");
+    const double trace_len = std::sqrt(trdx * trdx + *parm.TRDY * *parm.TRDY);
+    const double pndx = need(parm.PNDX, "PNDX");
+    const double panel_len = std::sqrt(pndx * pndx + *parm.PNDY * *parm.PNDY);
+    if (need(parm.TRACE_INC, "TRACE_INC") != trace_len)
+    {
+        parm.TRACE_INC = trace_len;
+    }
+    if (need(parm.PANEL_INC, "PANEL_INC") != panel_len)
+    {
+        parm.PANEL_INC = panel_len;
+    }
+    print_line("WARNING: fixed increment when read file.");
+    return parm;
+}
+
+ParmOld read_parm_old(const std::string& parmfn)
+{
+    DictParm parm;
+    read_lines(parmfn,
+               [&parm](const LineContext& at, const std::vector<std::string_view>& words)
+               {
+                   static const std::string_view k_old[] = {
+                       "NTRACE",       "NPANEL",     "NSAMPLE", "TRACE_START", "PANEL_START",
+                       "SAMPLE_START", "SAMPLE_INC", "DX",      "DY"};
+                   if (std::find(std::begin(k_old), std::end(k_old), words[0]) != std::end(k_old))
+                   {
+                       take_line(at, words, parm);
+                   }
+               });
+    return {need(parm.NTRACE, "NTRACE"),
+            need(parm.NPANEL, "NPANEL"),
+            need(parm.NSAMPLE, "NSAMPLE"),
+            need(parm.TRACE_START, "TRACE_START"),
+            need(parm.PANEL_START, "PANEL_START"),
+            need(parm.SAMPLE_START, "SAMPLE_START"),
+            need(parm.SAMPLE_INC, "SAMPLE_INC"),
+            need(parm.TRDX, "TRDX"),
+            need(parm.TRDY, "TRDY"),
+            need(parm.PNDX, "PNDX"),
+            need(parm.PNDY, "PNDY")};
+}
+
+} // namespace tavik::utils::volbin

@@ -1,0 +1,401 @@
+// The data file of a binary cube: big-endian float32, read and written in large blocks.
+#include "tavik/utils/volbin.h"
+
+#include "tavik/core/textfile.h"
+#include "tavik/utils/print_overload.h"
+#include "tavik/utils/volbin_p.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavik::utils::volbin
+{
+
+std::atomic<std::int64_t> SEIS_PART_LIMIT{100'000'000};
+
+namespace
+{
+
+using print_overload::print_line;
+
+// Values per block of reading and encoding: large enough that system calls cost nothing beside
+// the copying, small enough that a block is still in the cache when it is byte-swapped.
+constexpr std::size_t k_block_values = 1 << 20;
+
+std::uint32_t to_big_endian(std::uint32_t v)
+{
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        return __builtin_bswap32(v);
+    }
+    else
+    {
+        return v;
+    }
+}
+
+// Reverses the bytes of each 4-byte value in place (on a little-endian machine).
+void swap_values(std::byte* data, std::size_t count)
+{
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            std::uint32_t v = 0;
+            std::memcpy(&v, data + 4 * i, 4);
+            v = __builtin_bswap32(v);
+            std::memcpy(data + 4 * i, &v, 4);
+        }
+    }
+}
+
+std::string cannot_read(const std::string& seisfn)
+{
+    return "cannot read cube data '" + seisfn + "': ";
+}
+
+std::int64_t value_count(const std::string& seisfn, std::int64_t npanel, std::int64_t ntrace,
+                         std::int64_t nsample)
+{
+    const std::string counts = "(" + std::to_string(npanel) + ", " + std::to_string(ntrace) + ", " +
+                               std::to_string(nsample) + ")";
+    if (npanel < 1 || ntrace < 1 || nsample < 1)
+    {
+        throw ValueError(cannot_read(seisfn) + "counts must be positive, not " + counts);
+    }
+    std::int64_t n = 0;
+    std::int64_t bytes = 0;
+    if (__builtin_mul_overflow(npanel, ntrace, &n) || __builtin_mul_overflow(n, nsample, &n) ||
+        __builtin_mul_overflow(n, std::int64_t{4}, &bytes))
+    {
+        throw ValueError(cannot_read(seisfn) + "counts " + counts + " are too large");
+    }
+    return n;
+}
+
+// Reads exactly `bytes` bytes into `dest`, swapping each block to native order as it arrives.
+void read_swapped(int fd, const std::string& seisfn, std::byte* dest, std::int64_t bytes)
+{
+    std::int64_t done = 0;
+    std::int64_t swapped = 0;
+    while (done < bytes)
+    {
+        const auto want = static_cast<std::size_t>(
+            std::min<std::int64_t>(bytes - done, 4 * static_cast<std::int64_t>(k_block_values)));
+        const ssize_t n = ::read(fd, dest + done, want);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n < 0)
+        {
+            throw OSError(cannot_read(seisfn) + os_reason(errno));
+        }
+        if (n == 0)
+        {
+            throw ValueError(cannot_read(seisfn) + "file has " + std::to_string(done) +
+                             " bytes, expected " + std::to_string(bytes));
+        }
+        done += n;
+        const std::int64_t whole = done / 4 * 4;
+        swap_values(dest + swapped, static_cast<std::size_t>((whole - swapped) / 4));
+        swapped = whole;
+    }
+}
+
+class InFile
+{
+public:
+    explicit InFile(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        if (fd_ < 0)
+        {
+            throw OSError("cannot open '" + path + "': " + os_reason(errno));
+        }
+    }
+    ~InFile()
+    {
+        ::close(fd_);
+    }
+    InFile(const InFile&) = delete;
+    InFile& operator=(const InFile&) = delete;
+    int fd() const noexcept
+    {
+        return fd_;
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+OutFile::OutFile(const std::string& path, int flags, const std::string& shown)
+    : shown_(shown.empty() ? path : shown)
+{
+    if (flags == -1)
+    {
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+    }
+    fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+    {
+        throw OSError("cannot open '" + shown_ + "' for writing: " + os_reason(errno));
+    }
+}
+
+OutFile::~OutFile()
+{
+    if (fd_ >= 0)
+    {
+        ::close(fd_);
+    }
+}
+
+void OutFile::fail(int error_number) const
+{
+    throw OSError("cannot write '" + shown_ + "': " + os_reason(error_number));
+}
+
+void OutFile::write(const void* data, std::size_t n)
+{
+    const auto* p = static_cast<const char*>(data);
+    while (n > 0)
+    {
+        const ssize_t w = ::write(fd_, p, n);
+        if (w < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (w < 0)
+        {
+            fail(errno);
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+void OutFile::sync()
+{
+    if (::fsync(fd_) != 0)
+    {
+        fail(errno);
+    }
+}
+
+void OutFile::close()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+    {
+        fail(errno);
+    }
+}
+
+NdArray read_seis(const std::string& seisfn, std::int64_t npanel, std::int64_t ntrace,
+                  std::int64_t nsample)
+{
+    print_line("Reading " + seisfn);
+    const std::int64_t n = value_count(seisfn, npanel, ntrace, nsample);
+    const std::int64_t bytes = 4 * n;
+    const InFile in(seisfn);
+    struct stat st
+    {
+    };
+    if (::fstat(in.fd(), &st) != 0)
+    {
+        throw OSError(cannot_read(seisfn) + os_reason(errno));
+    }
+    if (S_ISDIR(st.st_mode))
+    {
+        throw OSError("cannot open '" + seisfn + "': " + os_reason(EISDIR));
+    }
+    // The size decides before anything is allocated, so a wrong count never costs memory.
+    if (!S_ISREG(st.st_mode))
+    {
+        throw OSError(cannot_read(seisfn) + "not a regular file");
+    }
+    if (st.st_size != bytes)
+    {
+        throw ValueError(cannot_read(seisfn) + "file has " + std::to_string(st.st_size) +
+                         " bytes, expected " + std::to_string(bytes));
+    }
+    ::posix_fadvise(in.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    NdArray out = NdArray::uninitialized(DType::float32, {npanel, ntrace, nsample});
+    read_swapped(in.fd(), seisfn, out.data(), bytes);
+    print_line("Return array3d data type: float32");
+    return out;
+}
+
+namespace
+{
+
+// Encodes values [begin, end) of `array` as big-endian float32 into `out`.
+template <class T>
+void encode(std::span<const T> values, std::int64_t begin, std::int64_t end, std::uint32_t* out)
+{
+    for (std::int64_t i = begin; i < end; ++i)
+    {
+        const auto f = static_cast<float>(values[static_cast<std::size_t>(i)]);
+        out[i - begin] = to_big_endian(std::bit_cast<std::uint32_t>(f));
+    }
+}
+
+void encode_range(const NdArray& array, std::int64_t begin, std::int64_t end, std::uint32_t* out)
+{
+    switch (array.dtype())
+    {
+    case DType::float32:
+        encode(array.values<float>(), begin, end, out);
+        break;
+    case DType::float64:
+        encode(array.values<double>(), begin, end, out);
+        break;
+    case DType::int32:
+        encode(array.values<std::int32_t>(), begin, end, out);
+        break;
+    case DType::int64:
+        encode(array.values<std::int64_t>(), begin, end, out);
+        break;
+    case DType::text:
+        throw TypeError("cannot write an array of " + array.dtype_name() + " as cube data");
+    }
+}
+
+// Writes values [begin, end) of `array` through one reused block buffer.
+void write_values(OutFile& out, const NdArray& array, std::int64_t begin, std::int64_t end,
+                  std::vector<std::uint32_t>& block)
+{
+    for (std::int64_t b = begin; b < end;)
+    {
+        const std::int64_t e = std::min<std::int64_t>(end, b + std::ssize(block));
+        encode_range(array, b, e, block.data());
+        out.write(block.data(), static_cast<std::size_t>(e - b) * 4);
+        b = e;
+    }
+}
+
+// A new file next to `target`, so that renaming it over the target is atomic.
+std::string temporary_path(const std::filesystem::path& target)
+{
+    static std::atomic<unsigned> counter{0};
+    const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::string name = "." + target.filename().string() + ".tmp-" +
+                             std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+                             std::to_string(tick % 1000000);
+    return (target.parent_path() / name).string();
+}
+
+// Removes the temporary file unless the write went through.
+struct TempGuard
+{
+    std::string path;
+    bool keep = false;
+    ~TempGuard()
+    {
+        if (!keep)
+        {
+            ::unlink(path.c_str());
+        }
+    }
+};
+
+void sync_folder(const std::filesystem::path& folder)
+{
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+void write_seis(const std::string& seisfn, const NdArray& array3d)
+{
+    print_line("Writing " + seisfn);
+    std::filesystem::path target(seisfn);
+    std::error_code ec;
+    if (std::filesystem::is_symlink(target, ec))
+    {
+        target = std::filesystem::canonical(target, ec);
+        if (ec)
+        {
+            target = seisfn;
+        }
+    }
+    struct stat st
+    {
+    };
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && (S_ISDIR(st.st_mode) || ::access(target.c_str(), W_OK) != 0))
+    {
+        throw OSError("cannot open '" + seisfn +
+                      "' for writing: " + os_reason(S_ISDIR(st.st_mode) ? EISDIR : EACCES));
+    }
+    TempGuard temp{temporary_path(target)};
+    OutFile out(temp.path, O_WRONLY | O_CREAT | O_EXCL, seisfn);
+    if (exists)
+    {
+        ::fchmod(out.fd(), st.st_mode & 07777);
+    }
+    if (array3d.dtype() == DType::text)
+    {
+        throw TypeError("cannot write an array of " + array3d.dtype_name() + " as cube data");
+    }
+    print_line("Write data type: float32");
+    const std::int64_t n = array3d.size();
+    print_line("Write number of points: " + std::to_string(n));
+
+    std::vector<std::uint32_t> block(static_cast<std::size_t>(std::min<std::int64_t>(
+        std::max<std::int64_t>(n, 1), static_cast<std::int64_t>(k_block_values))));
+    const std::int64_t limit = SEIS_PART_LIMIT.load();
+    if (n < limit)
+    {
+        write_values(out, array3d, 0, n, block);
+    }
+    else
+    {
+        // Near-equal parts: the first n mod k parts hold one value more.
+        const std::int64_t k = n / limit + 1;
+        const std::int64_t q = n / k;
+        const std::int64_t r = n % k;
+        print_line("So many points - Split to " + std::to_string(k) + " parts");
+        std::int64_t begin = 0;
+        for (std::int64_t i = 0; i < k; ++i)
+        {
+            print_line("Writing part " + std::to_string(i) + " of " + std::to_string(k));
+            const std::int64_t end = begin + q + (i < r ? 1 : 0);
+            write_values(out, array3d, begin, end, block);
+            // Each part reaches the device before the next is encoded, which bounds what the
+            // system holds unwritten.
+            out.sync();
+            begin = end;
+        }
+    }
+    out.sync();
+    out.close();
+    if (::rename(temp.path.c_str(), target.c_str()) != 0)
+    {
+        throw OSError("cannot write '" + seisfn + "': " + os_reason(errno));
+    }
+    temp.keep = true;
+    sync_folder(target.parent_path());
+    print_line("Write seis is completed.");
+}
+
+} // namespace tavik::utils::volbin
