@@ -1,1 +1,3 @@
 tavik_test(test_volbin SOURCES utils/test_volbin.cpp LIBS tavik.utils.volbin)
+tavik_test(test_geomparse SOURCES gosurvey/test_geomparse.cpp LIBS tavik.gosurvey.impt.geomparse)
+tavik_test(test_polyparse SOURCES goline/test_polyparse.cpp LIBS tavik.goline.impt.polyparse)

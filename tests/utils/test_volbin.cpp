@@ -1,6 +1,7 @@
 #include "tavik/utils/volbin.h"
 
 #include "tavik/core/error.h"
+#include "readers_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <clocale>
 #include <cmath>
 #include <csignal>
-#include <fstream>
 #include <locale>
 #include <sstream>
 
@@ -16,22 +16,10 @@
 
 using namespace tavik;
 using namespace tavik::utils::volbin;
+using namespace tavik::test;
 
 namespace
 {
-
-const std::string k_data = TAVIK_TEST_DATA;
-
-std::string read_bytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The record of the example cube: 101 panels of 201 traces of 501 samples, traces along x every
 // 25 m, panels along y every 12.5 m.
@@ -79,39 +67,6 @@ DictParm defaults_with(double trdx, double trdy, double trace_inc)
     p.PNDY = 10.0;
     p.PANEL_INC = 10.0;
     return p;
-}
-
-template <class F>
-std::string stdout_of(F f)
-{
-    testing::internal::CaptureStdout();
-    try
-    {
-        f();
-    }
-    catch (...)
-    {
-        testing::internal::GetCapturedStdout();
-        throw;
-    }
-    return testing::internal::GetCapturedStdout();
-}
-
-// Runs `f`, expecting it to throw E with exactly `message`; returns what it printed.
-template <class E, class F>
-std::string expect_error(F f, const std::string& message)
-{
-    testing::internal::CaptureStdout();
-    try
-    {
-        f();
-        ADD_FAILURE() << "no " << typeid(E).name() << " thrown; expected: " << message;
-    }
-    catch (const E& e)
-    {
-        EXPECT_EQ(std::string(e.what()), message);
-    }
-    return testing::internal::GetCapturedStdout();
 }
 
 NdArray values_f32(std::vector<float> v, Shape shape = {})

@@ -2,7 +2,7 @@
 // by a cube loaded from such a file and carried over to cubes derived from it.
 #pragma once
 
-#include "tavik/core/error.h"
+#include "tavik/core/keyed.h"
 
 #include <cstdint>
 #include <optional>
@@ -40,16 +40,5 @@ struct DictParm
 
     bool operator==(const DictParm&) const = default;
 };
-
-/// The value of a record field; throws KeyError naming `key` when the record does not hold it.
-template <class T>
-const T& need(const std::optional<T>& field, const char* key)
-{
-    if (!field)
-    {
-        throw KeyError(key);
-    }
-    return *field;
-}
 
 } // namespace tavik

@@ -1,0 +1,151 @@
+#include "tavik/gosurvey/impt/geomparse.h"
+
+#include "tavik/core/error.h"
+#include "tavik/core/keyed.h"
+#include "tavik/core/textfile.h"
+#include "tavik/utils/print_overload.h"
+
+#include <span>
+
+namespace tavik::gosurvey::impt::geomparse
+{
+namespace
+{
+
+using utils::print_overload::myprint;
+using IntField = std::optional<std::int64_t> SgmtEntries::*;
+using RealField = std::optional<double> SgmtEntries::*;
+
+/// One key of a format: an integer stored under up to two entries, or a real under one.
+struct KeyRow
+{
+    const char* key;
+    IntField ints[2];
+    RealField real;
+};
+
+using S = SgmtEntries;
+
+const KeyRow k_sgmt[] = {
+    {"P1_ILNO", {&S::P1_ILNO, nullptr}, nullptr}, {"P1_XLNO", {&S::P1_XLNO, nullptr}, nullptr},
+    {"P1_CRSX", {nullptr, nullptr}, &S::P1_CRSX}, {"P1_CRSY", {nullptr, nullptr}, &S::P1_CRSY},
+    {"P2_ILNO", {&S::P2_ILNO, nullptr}, nullptr}, {"P2_XLNO", {&S::P2_XLNO, nullptr}, nullptr},
+    {"P2_CRSX", {nullptr, nullptr}, &S::P2_CRSX}, {"P2_CRSY", {nullptr, nullptr}, &S::P2_CRSY},
+    {"P3_ILNO", {&S::P3_ILNO, nullptr}, nullptr}, {"P3_XLNO", {&S::P3_XLNO, nullptr}, nullptr},
+    {"P3_CRSX", {nullptr, nullptr}, &S::P3_CRSX}, {"P3_CRSY", {nullptr, nullptr}, &S::P3_CRSY},
+};
+
+const KeyRow k_veskdb[] = {
+    {"X_ORIGIN", {nullptr, nullptr}, &S::P1_CRSX},
+    {"Y_ORIGIN", {nullptr, nullptr}, &S::P1_CRSY},
+    {"MINIMUM_INLINE_NUMBER", {&S::P1_ILNO, &S::P2_ILNO}, nullptr},
+    {"MINIMUM_CROSSLINE_NUMBER", {&S::P1_XLNO, &S::P3_XLNO}, nullptr},
+    {"X_FIRST_INLINE_END", {nullptr, nullptr}, &S::P2_CRSX},
+    {"Y_FIRST_INLINE_END", {nullptr, nullptr}, &S::P2_CRSY},
+    {"MAXIMUM_CROSSLINE_NUMBER", {&S::P2_XLNO, nullptr}, nullptr},
+    {"X_FIRST_CROSSLINE_END", {nullptr, nullptr}, &S::P3_CRSX},
+    {"Y_FIRST_CROSSLINE_END", {nullptr, nullptr}, &S::P3_CRSY},
+    {"MAXIMUM_INLINE_NUMBER", {&S::P3_ILNO, nullptr}, nullptr},
+};
+
+SgmtEntries read_rows(const std::string& fn, std::span<const KeyRow> rows)
+{
+    myprint("--Reading--", fn);
+    SgmtEntries out;
+    TextLines lines(fn);
+    std::string line;
+    while (lines.next(line))
+    {
+        const auto words = split_words(line);
+        const LineContext at{fn, lines.number()};
+        if (words.empty())
+        {
+            throw IndexError(at.where() + " is empty");
+        }
+        for (const KeyRow& row : rows)
+        {
+            if (words[0] != row.key)
+            {
+                continue;
+            }
+            const std::string_view value = at.word(words, 1, row.key);
+            if (row.real != nullptr)
+            {
+                out.*row.real = at.real(value);
+            }
+            else
+            {
+                const std::int64_t number = at.integer(value);
+                for (const IntField field : row.ints)
+                {
+                    if (field != nullptr)
+                    {
+                        out.*field = number;
+                    }
+                }
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+/// One corner's four keys in record order.
+struct Corner
+{
+    const char* caption;
+    const KeyRow* keys; ///< four rows of k_sgmt
+};
+
+const Corner k_corners[] = {
+    {"P1_ILNO, P1_XLNO, P1_CRSX, P1_CRSY =", &k_sgmt[0]},
+    {"P2_ILNO, P2_XLNO, P2_CRSX, P2_CRSY =", &k_sgmt[4]},
+    {"P3_ILNO, P3_XLNO, P3_CRSX, P3_CRSY =", &k_sgmt[8]},
+};
+
+} // namespace
+
+DictSgmt SgmtEntries::complete() const
+{
+    DictSgmt d;
+    d.P1_ILNO = need(P1_ILNO, "P1_ILNO");
+    d.P1_XLNO = need(P1_XLNO, "P1_XLNO");
+    d.P1_CRSX = need(P1_CRSX, "P1_CRSX");
+    d.P1_CRSY = need(P1_CRSY, "P1_CRSY");
+    d.P2_ILNO = need(P2_ILNO, "P2_ILNO");
+    d.P2_XLNO = need(P2_XLNO, "P2_XLNO");
+    d.P2_CRSX = need(P2_CRSX, "P2_CRSX");
+    d.P2_CRSY = need(P2_CRSY, "P2_CRSY");
+    d.P3_ILNO = need(P3_ILNO, "P3_ILNO");
+    d.P3_XLNO = need(P3_XLNO, "P3_XLNO");
+    d.P3_CRSX = need(P3_CRSX, "P3_CRSX");
+    d.P3_CRSY = need(P3_CRSY, "P3_CRSY");
+    return d;
+}
+
+SgmtEntries read_sgmt(const std::string& fn)
+{
+    return read_rows(fn, k_sgmt);
+}
+
+SgmtEntries read_veskdb(const std::string& fn)
+{
+    return read_rows(fn, k_veskdb);
+}
+
+DictSgmt read_sgmt_old(const std::string& fn)
+{
+    const SgmtEntries e = read_rows(fn, k_sgmt);
+    for (const Corner& c : k_corners)
+    {
+        const KeyRow* k = c.keys;
+        const std::int64_t ilno = need(e.*k[0].ints[0], k[0].key);
+        const std::int64_t xlno = need(e.*k[1].ints[0], k[1].key);
+        const double x = need(e.*k[2].real, k[2].key);
+        const double y = need(e.*k[3].real, k[3].key);
+        myprint(c.caption, ilno, xlno, x, y);
+    }
+    return e.complete();
+}
+
+} // namespace tavik::gosurvey::impt::geomparse
