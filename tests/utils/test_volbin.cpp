@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <csignal>
@@ -80,7 +81,7 @@ NdArray ramp_f32(std::int64_t n)
     auto v = a.values<float>();
     for (std::int64_t i = 0; i < n; ++i)
     {
-        v[static_cast<std::size_t>(i)] = static_cast<float>(i) * 0.5F - 3.0F;
+        v[static_cast<std::size_t>(i)] = static_cast<float>(i) * 1.1F - 3.3F;
     }
     return a;
 }
@@ -378,33 +379,35 @@ TEST(ParmFileTest, IncrementsFollowTheStepLengths)
 TEST(ParmFileTest, ReaderErrorsNameTheLineOrTheMissingKey)
 {
     const std::string steps = "DX 25 0\nDY 0 12.5\nTRACE_INC 25\nPANEL_INC 12.5\n";
+    enum class Kind
+    {
+        index_error,
+        value_error,
+        key_error
+    };
     struct Case
     {
         const char* name;
         std::string text;
-        enum
-        {
-            index,
-            value,
-            key
-        } kind;
+        Kind kind;
         std::string message; // after "cannot read '<fn>': " unless a key error
     };
     const Case cases[] = {
-        {"empty line inside", "NTRACE 10\n\nNPANEL 3\n" + steps, Case::index, "line 2 is empty"},
-        {"blank line at the end", steps + "\n", Case::index, "line 5 is empty"},
-        {"line of blanks", "NTRACE 10\n \t \n" + steps, Case::index, "line 2 is empty"},
-        {"key without value", "NTRACE\n" + steps, Case::index, "line 1: NTRACE has no value"},
-        {"step with one value", "DX 25\n", Case::index, "line 1: DX needs 2 values, has 1"},
-        {"integer with a point", "NTRACE 201.0\n" + steps, Case::value,
+        {"empty line inside", "NTRACE 10\n\nNPANEL 3\n" + steps, Kind::index_error,
+         "line 2 is empty"},
+        {"blank line at the end", steps + "\n", Kind::index_error, "line 5 is empty"},
+        {"line of blanks", "NTRACE 10\n \t \n" + steps, Kind::index_error, "line 2 is empty"},
+        {"key without value", "NTRACE\n" + steps, Kind::index_error, "line 1: NTRACE has no value"},
+        {"step with one value", "DX 25\n", Kind::index_error, "line 1: DX needs 2 values, has 1"},
+        {"integer with a point", "NTRACE 201.0\n" + steps, Kind::value_error,
          "line 1: invalid literal for int() with base 10: '201.0'"},
-        {"real that is no number", steps + "TRACE_START east\n", Case::value,
+        {"real that is no number", steps + "TRACE_START east\n", Kind::value_error,
          "line 5: could not convert string to float: 'east'"},
-        {"no DX", "DY 0 12.5\nTRACE_INC 25\nPANEL_INC 12.5\n", Case::key, "TRDX"},
-        {"empty file", "", Case::key, "TRDX"},
-        {"no DY", "DX 25 0\nTRACE_INC 25\nPANEL_INC 12.5\n", Case::key, "PNDX"},
-        {"no TRACE_INC", "DX 25 0\nDY 0 12.5\nPANEL_INC 12.5\n", Case::key, "TRACE_INC"},
-        {"no PANEL_INC", "DX 25 0\nDY 0 12.5\nTRACE_INC 25\n", Case::key, "PANEL_INC"},
+        {"no DX", "DY 0 12.5\nTRACE_INC 25\nPANEL_INC 12.5\n", Kind::key_error, "TRDX"},
+        {"empty file", "", Kind::key_error, "TRDX"},
+        {"no DY", "DX 25 0\nTRACE_INC 25\nPANEL_INC 12.5\n", Kind::key_error, "PNDX"},
+        {"no TRACE_INC", "DX 25 0\nDY 0 12.5\nPANEL_INC 12.5\n", Kind::key_error, "TRACE_INC"},
+        {"no PANEL_INC", "DX 25 0\nDY 0 12.5\nTRACE_INC 25\n", Kind::key_error, "PANEL_INC"},
     };
     test::TempDir dir;
     const std::string fn = (dir / "bad.parm").string();
@@ -418,9 +421,9 @@ TEST(ParmFileTest, ReaderErrorsNameTheLineOrTheMissingKey)
         };
         const std::string where = "cannot read '" + fn + "': ";
         const std::string printed =
-            c.kind == Case::index   ? expect_error<IndexError>(read, where + c.message)
-            : c.kind == Case::value ? expect_error<ValueError>(read, where + c.message)
-                                    : expect_error<KeyError>(read, c.message);
+            c.kind == Kind::index_error   ? expect_error<IndexError>(read, where + c.message)
+            : c.kind == Kind::value_error ? expect_error<ValueError>(read, where + c.message)
+                                          : expect_error<KeyError>(read, c.message);
         EXPECT_EQ(printed, "Reading " + fn + "\n");
     }
     const std::string missing = (dir / "none.parm").string();
@@ -509,22 +512,33 @@ TEST(SeisFileTest, ValuesAreWrittenAsBigEndianFloat32)
 
 TEST(SeisFileTest, WrittenCubeReadsBackInPlaceAndRegroupsUnderOtherCounts)
 {
+    // 2 x 3 x 5 values: blocks of four and a remainder on both ways.
     test::TempDir dir;
     const std::string fn = (dir / "vel.seis").string();
-    const NdArray cube = ramp_f32(24).reshape({2, 3, 4});
+    const NdArray cube = ramp_f32(30).reshape({2, 3, 5});
+    std::string expected_bytes;
+    for (const float f : cube.values<float>())
+    {
+        const auto u = std::bit_cast<std::uint32_t>(f);
+        for (int shift = 24; shift >= 0; shift -= 8)
+        {
+            expected_bytes.push_back(static_cast<char>((u >> shift) & 0xFF));
+        }
+    }
     NdArray same;
     NdArray regrouped;
     const std::string printed = stdout_of(
         [&]
         {
             write_seis(fn, cube);
-            same = read_seis(fn, 2, 3, 4);
-            regrouped = read_seis(fn, 3, 2, 4);
+            same = read_seis(fn, 2, 3, 5);
+            regrouped = read_seis(fn, 3, 5, 2);
         });
     EXPECT_NE(printed.find("Reading " + fn + "\nReturn array3d data type: float32\n"),
               std::string::npos);
+    EXPECT_EQ(read_bytes(fn), expected_bytes);
     EXPECT_EQ(same, cube);
-    EXPECT_EQ(regrouped.shape(), (Shape{3, 2, 4}));
+    EXPECT_EQ(regrouped.shape(), (Shape{3, 5, 2}));
     EXPECT_TRUE(std::equal(regrouped.values<float>().begin(), regrouped.values<float>().end(),
                            cube.values<float>().begin()));
 }

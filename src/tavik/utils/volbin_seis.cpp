@@ -12,6 +12,11 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,33 +33,36 @@ namespace
 using print_overload::print_line;
 
 // Values per block of reading and encoding: large enough that system calls cost nothing beside
-// the copying, small enough that a block is still in the cache when it is byte-swapped.
-constexpr std::size_t k_block_values = 1 << 20;
+// the copying, small enough that a block is still in the processor's cache when it is swapped.
+constexpr std::size_t k_block_values = 1 << 18;
 
-std::uint32_t to_big_endian(std::uint32_t v)
+// Copies `count` 4-byte values from `src` to `dst` (which may be the same place) reversing the
+// bytes of each: big-endian file order to native order and back, on a little-endian machine.
+void swap_copy(const std::byte* src, std::byte* dst, std::size_t count)
 {
-    if constexpr (std::endian::native == std::endian::little)
+    if constexpr (std::endian::native == std::endian::big)
     {
-        return __builtin_bswap32(v);
+        std::memmove(dst, src, 4 * count);
+        return;
     }
-    else
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four values at a time with baseline x86-64 instructions: swap the bytes of each 16-bit
+    // half, then the two halves of each value.
+    for (; i + 4 <= count; i += 4)
     {
-        return v;
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), v);
     }
-}
-
-// Reverses the bytes of each 4-byte value in place (on a little-endian machine).
-void swap_values(std::byte* data, std::size_t count)
-{
-    if constexpr (std::endian::native == std::endian::little)
+#endif
+    for (; i < count; ++i)
     {
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            std::uint32_t v = 0;
-            std::memcpy(&v, data + 4 * i, 4);
-            v = __builtin_bswap32(v);
-            std::memcpy(data + 4 * i, &v, 4);
-        }
+        std::uint32_t v = 0;
+        std::memcpy(&v, src + 4 * i, 4);
+        v = __builtin_bswap32(v);
+        std::memcpy(dst + 4 * i, &v, 4);
     }
 }
 
@@ -107,7 +115,7 @@ void read_swapped(int fd, const std::string& seisfn, std::byte* dest, std::int64
         }
         done += n;
         const std::int64_t whole = done / 4 * 4;
-        swap_values(dest + swapped, static_cast<std::size_t>((whole - swapped) / 4));
+        swap_copy(dest + swapped, dest + swapped, static_cast<std::size_t>((whole - swapped) / 4));
         swapped = whole;
     }
 }
@@ -244,16 +252,25 @@ namespace
 
 // Encodes values [begin, end) of `array` as big-endian float32 into `out`.
 template <class T>
-void encode(std::span<const T> values, std::int64_t begin, std::int64_t end, std::uint32_t* out)
+void encode(std::span<const T> values, std::int64_t begin, std::int64_t end, std::byte* out)
 {
-    for (std::int64_t i = begin; i < end; ++i)
+    const auto n = static_cast<std::size_t>(end - begin);
+    if constexpr (std::is_same_v<T, float>)
     {
-        const auto f = static_cast<float>(values[static_cast<std::size_t>(i)]);
-        out[i - begin] = to_big_endian(std::bit_cast<std::uint32_t>(f));
+        swap_copy(reinterpret_cast<const std::byte*>(values.data() + begin), out, n);
+    }
+    else
+    {
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const auto f = static_cast<float>(values[static_cast<std::size_t>(begin) + i]);
+            std::memcpy(out + 4 * i, &f, 4);
+        }
+        swap_copy(out, out, n);
     }
 }
 
-void encode_range(const NdArray& array, std::int64_t begin, std::int64_t end, std::uint32_t* out)
+void encode_range(const NdArray& array, std::int64_t begin, std::int64_t end, std::byte* out)
 {
     switch (array.dtype())
     {
@@ -276,11 +293,11 @@ void encode_range(const NdArray& array, std::int64_t begin, std::int64_t end, st
 
 // Writes values [begin, end) of `array` through one reused block buffer.
 void write_values(OutFile& out, const NdArray& array, std::int64_t begin, std::int64_t end,
-                  std::vector<std::uint32_t>& block)
+                  std::vector<std::byte>& block)
 {
     for (std::int64_t b = begin; b < end;)
     {
-        const std::int64_t e = std::min<std::int64_t>(end, b + std::ssize(block));
+        const std::int64_t e = std::min<std::int64_t>(end, b + std::ssize(block) / 4);
         encode_range(array, b, e, block.data());
         out.write(block.data(), static_cast<std::size_t>(e - b) * 4);
         b = e;
@@ -361,8 +378,9 @@ void write_seis(const std::string& seisfn, const NdArray& array3d)
     const std::int64_t n = array3d.size();
     print_line("Write number of points: " + std::to_string(n));
 
-    std::vector<std::uint32_t> block(static_cast<std::size_t>(std::min<std::int64_t>(
-        std::max<std::int64_t>(n, 1), static_cast<std::int64_t>(k_block_values))));
+    std::vector<std::byte> block(
+        4 * static_cast<std::size_t>(std::min<std::int64_t>(
+                std::max<std::int64_t>(n, 1), static_cast<std::int64_t>(k_block_values))));
     const std::int64_t limit = SEIS_PART_LIMIT.load();
     if (n < limit)
     {

@@ -1,0 +1,1 @@
+tavik_bench(bench_volbin SOURCES bench_volbin.cpp LIBS tavik.utils.volbin)
