@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,7 +29,7 @@ namespace
 using namespace tavik;
 using Clock = std::chrono::steady_clock;
 
-constexpr int k_rounds = 3;
+constexpr int k_rounds = 5;
 constexpr std::size_t k_io_block = 16u << 20;
 
 struct Result
@@ -196,13 +195,14 @@ double seconds_since(Clock::time_point t0)
 Result plain_read(const std::string& fn, std::size_t bytes)
 {
     const auto t0 = Clock::now();
-    // Uninitialised, as a reader that owns its buffer would take it.
-    const std::unique_ptr<char[]> buf(new char[bytes]);
+    // The same kind of buffer read_seis fills, so that only the reading differs.
+    NdArray buf = NdArray::uninitialized(DType::float32, {static_cast<std::int64_t>(bytes / 4)});
+    char* p = reinterpret_cast<char*>(buf.data());
     const int fd = ::open(fn.c_str(), O_RDONLY);
     std::size_t done = 0;
     while (done < bytes)
     {
-        const ssize_t n = ::read(fd, buf.get() + done, std::min(bytes - done, k_io_block));
+        const ssize_t n = ::read(fd, p + done, std::min(bytes - done, k_io_block));
         if (n <= 0)
         {
             std::exit(2);
@@ -216,7 +216,7 @@ Result plain_read(const std::string& fn, std::size_t bytes)
     for (std::size_t i = 0; i < bytes; i += 4)
     {
         std::uint32_t u = 0;
-        std::memcpy(&u, buf.get() + i, 4);
+        std::memcpy(&u, p + i, 4);
         x ^= u;
     }
     r.checksum = __builtin_bswap32(x);
@@ -296,6 +296,16 @@ struct Row
             b = std::min(b, r.seconds);
         }
         return b;
+    }
+    double median() const
+    {
+        std::vector<double> t;
+        for (const Result& r : runs)
+        {
+            t.push_back(r.seconds);
+        }
+        std::sort(t.begin(), t.end());
+        return t[t.size() / 2];
     }
     long peak() const
     {
@@ -401,16 +411,18 @@ int main(int argc, char** argv)
     {
         if (r.runs.empty())
         {
-            std::printf("%-22s  (not run)\n", r.name.c_str());
+            std::printf("%-20s (not run)\n", r.name.c_str());
             return;
         }
         const double s = r.best();
-        std::printf("%-22s %8.3f s %8.2f GiB/s  x%5.2f of %-20s peak %7.0f MiB = %.3f x cube  %s\n",
-                    r.name.c_str(), s, cube_mib / 1024 / s, ref.best() / s, ref.name.c_str(),
+        std::printf("%-20s %7.3f s (median %6.3f) %6.2f GiB/s  x%5.2f (median x%5.2f) of %-20s "
+                    "peak %5.0f MiB = %.3f x cube  %s\n",
+                    r.name.c_str(), s, r.median(), cube_mib / 1024 / s, ref.best() / s,
+                    ref.median() / r.median(), ref.name.c_str(),
                     static_cast<double>(r.peak()) / 1024,
                     static_cast<double>(r.peak()) / 1024 / cube_mib, goal);
     };
-    std::printf("best of %d runs; ratio = reference time / this time\n", k_rounds);
+    std::printf("best (and median) of %d runs; ratio = reference time / this time\n", k_rounds);
     line(wplain, wplain, "");
     line(wours, wplain, "(goal: ratio >= 0.5, peak <= 1.1)");
     for (int cold = 0; cold < 2; ++cold)
@@ -420,8 +432,9 @@ int main(int argc, char** argv)
         line(rows[cold][2], rows[cold][0], "");
         if (!rows[cold][2].runs.empty())
         {
-            std::printf("%-22s x%5.2f faster than numpy (goal: >= 5)\n", rows[cold][1].name.c_str(),
-                        rows[cold][2].best() / rows[cold][1].best());
+            std::printf("%-20s x%5.2f (median x%5.2f) faster than numpy (goal: >= 5)\n",
+                        rows[cold][1].name.c_str(), rows[cold][2].best() / rows[cold][1].best(),
+                        rows[cold][2].median() / rows[cold][1].median());
         }
     }
     std::printf("written files identical: %s; checksums of every read agree: %s\n",

@@ -1,10 +1,12 @@
 # The file readers and writers: binary cube file pair, survey geometry files, PLine files.
 tavik_module(tavik.utils.volbin
     SOURCES tavik/utils/volbin_parm.cpp tavik/utils/volbin_seis.cpp
-    LOADS tavik.core tavik.utils.print_overload)
+    LOADS tavik.core tavik.utils.print_overload
+    LIBS TBB::tbb)
 tavik_module(tavik.gosurvey.impt.geomparse
     SOURCES tavik/gosurvey/impt/geomparse.cpp
-    LOADS tavik.core tavik.utils.print_overload)
+    LOADS tavik.core tavik.utils.print_overload
+    LIBS TBB::tbb)
 tavik_module(tavik.goline.impt.polyparse
     SOURCES tavik/goline/impt/polyparse.cpp
     LOADS tavik.core tavik.utils.envars)

@@ -96,6 +96,8 @@ void append_utf8(std::string& out, char32_t cp)
 
 // Large arrays (cubes, property blocks) are mapped with their pages made present at once: the
 // kernel fills them in one pass, which costs a fraction of one fault per page on first touch.
+// Where the system offers huge pages they are asked for first: making 2 MiB pages present costs
+// a small part of what 4 KiB pages cost, which sets the speed of reading a large cube.
 constexpr std::size_t k_populate_threshold = 8 * 1024 * 1024;
 
 std::shared_ptr<std::byte[]> allocate(std::size_t bytes, bool zero)
@@ -106,12 +108,14 @@ std::shared_ptr<std::byte[]> allocate(std::size_t bytes, bool zero)
                     : std::make_shared_for_overwrite<std::byte[]>(bytes);
     }
     // Fresh anonymous pages are zero already.
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
     {
         throw std::bad_alloc();
     }
+    madvise(p, bytes, MADV_HUGEPAGE);
+    // Kernels before 5.14 refuse this; the pages then come present as they are first written.
+    madvise(p, bytes, MADV_POPULATE_WRITE);
     return {static_cast<std::byte*>(p), [bytes](std::byte* q)
             {
                 munmap(q, bytes);

@@ -18,6 +18,8 @@
 #include <emmintrin.h>
 #endif
 
+#include <tbb/parallel_pipeline.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,16 +92,15 @@ std::int64_t value_count(const std::string& seisfn, std::int64_t npanel, std::in
     return n;
 }
 
-// Reads exactly `bytes` bytes into `dest`, swapping each block to native order as it arrives.
-void read_swapped(int fd, const std::string& seisfn, std::byte* dest, std::int64_t bytes)
+// Fills [dest, dest + size) from the file's current position. Throws ValueError when the file
+// ends first (it was cut short while being read) and OSError when reading fails.
+void read_fully(int fd, const std::string& seisfn, std::byte* dest, std::int64_t size,
+                std::int64_t offset, std::int64_t bytes)
 {
     std::int64_t done = 0;
-    std::int64_t swapped = 0;
-    while (done < bytes)
+    while (done < size)
     {
-        const auto want = static_cast<std::size_t>(
-            std::min<std::int64_t>(bytes - done, 4 * static_cast<std::int64_t>(k_block_values)));
-        const ssize_t n = ::read(fd, dest + done, want);
+        const ssize_t n = ::read(fd, dest + done, static_cast<std::size_t>(size - done));
         if (n < 0 && errno == EINTR)
         {
             continue;
@@ -110,14 +111,47 @@ void read_swapped(int fd, const std::string& seisfn, std::byte* dest, std::int64
         }
         if (n == 0)
         {
-            throw ValueError(cannot_read(seisfn) + "file has " + std::to_string(done) +
+            throw ValueError(cannot_read(seisfn) + "file has " + std::to_string(offset + done) +
                              " bytes, expected " + std::to_string(bytes));
         }
         done += n;
-        const std::int64_t whole = done / 4 * 4;
-        swap_copy(dest + swapped, dest + swapped, static_cast<std::size_t>((whole - swapped) / 4));
-        swapped = whole;
     }
+}
+
+struct Block
+{
+    std::int64_t begin = 0;
+    std::int64_t size = 0;
+};
+
+// Reads exactly `bytes` bytes into `dest` and swaps them to native order. The file is read in
+// order, block after block, as disks like it; the swapping of blocks already read runs on other
+// threads meanwhile, so that it adds nothing to the time of the reading.
+void read_swapped(int fd, const std::string& seisfn, std::byte* dest, std::int64_t bytes)
+{
+    constexpr auto k_block_bytes = 4 * static_cast<std::int64_t>(k_block_values);
+    std::int64_t next = 0;
+    tbb::parallel_pipeline(
+        16, tbb::make_filter<void, Block>(
+                tbb::filter_mode::serial_in_order,
+                [&](tbb::flow_control& fc)
+                {
+                    if (next >= bytes)
+                    {
+                        fc.stop();
+                        return Block{};
+                    }
+                    const Block b{next, std::min(k_block_bytes, bytes - next)};
+                    read_fully(fd, seisfn, dest + b.begin, b.size, b.begin, bytes);
+                    next += b.size;
+                    return b;
+                }) &
+                tbb::make_filter<Block, void>(tbb::filter_mode::parallel,
+                                              [dest](Block b)
+                                              {
+                                                  swap_copy(dest + b.begin, dest + b.begin,
+                                                            static_cast<std::size_t>(b.size / 4));
+                                              }));
 }
 
 class InFile
