@@ -1,1 +1,3 @@
-tavik_test(test_projvault SOURCES utils/test_projvault.cpp LIBS tavik.utils.projvault)
+tavik_test(test_projvault
+    SOURCES utils/test_projvault.cpp utils/test_projvault_state.cpp
+    LIBS tavik.utils.projvault)
