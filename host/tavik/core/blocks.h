@@ -109,23 +109,26 @@ struct ColorGradient
 };
 
 /// The entry of one property in a data object's `prop` map. Its array sits under the object's
-/// `prop_array_key`: "array1d" for per-vertex properties, "array2d" for gridded surfaces.
+/// `prop_array_key`: "array1d" for per-vertex properties, "array2d" for gridded surfaces,
+/// "array3d" for cubes.
 struct PropEntry
 {
     std::optional<NdArray> array1d;
     std::optional<NdArray> array2d;
+    std::optional<NdArray> array3d;
     Stamp arrayLMT{};
     Stamp arrayLST{};
     /// (minimum, maximum) of the colour scale.
     std::array<double, 2> colorClip{};
     ColorGradient colorGradient;
 
-    /// The array under `key` ("array1d" or "array2d"). Throws KeyError naming the key when
-    /// the entry has no array there.
+    /// The array under `key` ("array1d", "array2d" or "array3d"). Throws KeyError naming the
+    /// key when the entry has no array there.
     const NdArray& array(std::string_view key) const
     {
         const std::optional<NdArray>* slot = key == "array1d"   ? &array1d
                                              : key == "array2d" ? &array2d
+                                             : key == "array3d" ? &array3d
                                                                 : nullptr;
         if (slot == nullptr || !slot->has_value())
         {
@@ -133,7 +136,7 @@ struct PropEntry
         }
         return **slot;
     }
-    /// Puts `value` under `key` ("array1d" or "array2d") and stamps the change (see
+    /// Puts `value` under `key` ("array1d", "array2d" or "array3d") and stamps the change (see
     /// touch_stamps). Throws KeyError for another key.
     void set_array(std::string_view key, NdArray value, bool save = true)
     {
@@ -144,6 +147,10 @@ struct PropEntry
         else if (key == "array2d")
         {
             array2d = std::move(value);
+        }
+        else if (key == "array3d")
+        {
+            array3d = std::move(value);
         }
         else
         {
