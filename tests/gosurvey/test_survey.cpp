@@ -1,5 +1,8 @@
 #include "tavik/gosurvey/survey.h"
 
+#include "host/dob_fixture.h"
+#include "tavik/golabel/label.h"
+#include "tavik/goline/line.h"
 #include "tavik/utils/logger.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +174,173 @@ TEST(SurveyGeometryTest, LastInlineBelowTheFirstGivesANegativeCount)
     EXPECT_EQ(b.ilno_min, 100);
     EXPECT_EQ(b.ilno_max, 90);
     EXPECT_EQ(b.il_amnt, -9.0);
+}
+
+std::vector<std::string> texts_of(const NdArray& label)
+{
+    std::vector<std::string> out;
+    for (std::int64_t i = 0; i < label.size(); ++i)
+    {
+        out.push_back(label.text_at(i));
+    }
+    return out;
+}
+
+TEST(SurveyOutlineTest, OutlineRunsRoundTheCornersAndLabelsMarkTheEdges)
+{
+    // Origin (0, 0) at inline 1, crossline 1; crosslines to 201 along x, inlines to 101 along y.
+    const Survey s = initialized({1, 1, 0.0, 0.0, 1, 201, 1000.0, 0.0, 101, 1, 0.0, 500.0});
+    const auto [line, label] = s.make_plot();
+    EXPECT_EQ(line->name, "survey_box");
+    EXPECT_EQ(line->vertexes.xyz.array,
+              NdArray::from_values<double>({0, 0, 0, 1000, 0, 0, 1000, 500, 0, 0, 500, 0}, {4, 3}));
+    EXPECT_EQ(label->name, "survey_box_label");
+    EXPECT_EQ(label->vertexes.xyz.array,
+              NdArray::from_values<double>(
+                  {500, 0, 0, 500, 500, 0, 0, 250, 0, 1000, 250, 0, 0, 0, 0}, {5, 3}));
+    EXPECT_EQ(texts_of(label->vertexes.label->array),
+              (std::vector<std::string>{"IL = 1", "IL = 101", "XL = 1", "XL = 201", "Origin"}));
+
+    // Two calls make two independent pairs.
+    const auto [line2, label2] = s.make_plot();
+    EXPECT_NE(line2, line);
+    EXPECT_NE(label2, label);
+    EXPECT_EQ(line2->name, line->name);
+}
+
+TEST(SurveyOutlineTest, RotatedOutlineFollowsTheCorners)
+{
+    const double c = std::cos(std::numbers::pi / 6);
+    const double s = std::sin(std::numbers::pi / 6);
+    const DictSgmt g{10,
+                     20,
+                     5000.0,
+                     7000.0,
+                     10,
+                     220,
+                     5000.0 + 5000 * c,
+                     7000.0 + 5000 * s,
+                     110,
+                     20,
+                     5000.0 - 1250 * s,
+                     7000.0 + 1250 * c};
+    const Survey sv = initialized(g);
+    const Binning& b = sv.binning();
+    const auto [line, label] = sv.make_plot();
+    const NdArray& xyz = line->vertexes.xyz.array;
+    const double want[] = {b.x_origin, b.y_origin, b.x_filend, b.y_filend,
+                           b.x_lilend, b.y_lilend, b.x_fxlend, b.y_fxlend};
+    for (int r = 0; r < 4; ++r)
+    {
+        EXPECT_EQ(xyz.value_at(3 * r), want[2 * r]) << "row " << r;
+        EXPECT_EQ(xyz.value_at(3 * r + 1), want[2 * r + 1]) << "row " << r;
+    }
+    // The crossline labels sit at the middle of the crossline edges.
+    const NdArray& at = label->vertexes.xyz.array;
+    EXPECT_EQ(at.value_at(6), (b.x_origin + b.x_fxlend) * 0.5);
+    EXPECT_EQ(at.value_at(10), (b.y_filend + b.y_lilend) * 0.5);
+}
+
+TEST(SurveyOutlineTest, OutlineNeedsAnInitializedSurvey)
+{
+    Survey s("S1");
+    s.set_geometry(k_regular);
+    EXPECT_THROW(s.make_plot(), KeyError);
+}
+
+class SurveyStoreTest : public tavik::test::StoreTest
+{
+};
+
+TEST_F(SurveyStoreTest, SaveWritesTwoRowsAndASecondSaveUpdatesThem)
+{
+    auto vault = open("p.db", false);
+    Survey s = initialized(k_regular);
+    s.set_database(vault, "p.db");
+    s.create_sqlite_tables();
+    CaptureSink sink;
+    s.save_to_sqlite();
+    EXPECT_EQ(sink.texts(), (std::vector<std::string>{"Saving object: S1", "Saving geometry type",
+                                                      "Saving survey geometry"}));
+    DictSgmt moved = k_regular;
+    moved.P1_CRSX = 900.0;
+    s.set_geometry(moved);
+    s.save_to_sqlite();
+    EXPECT_EQ(count(*vault, "geometry_type", "S1"), 1);
+    EXPECT_EQ(count(*vault, "survey_geometry", "S1"), 1);
+    EXPECT_EQ(vault->load_sgmt("S1"), moved);
+
+    // Creating the tables again changes nothing.
+    s.create_sqlite_tables();
+    EXPECT_EQ(count(*vault, "survey_geometry", "S1"), 1);
+}
+
+TEST_F(SurveyStoreTest, LoadReadsTheCornersAndDerivesTheRest)
+{
+    auto vault = open("p.db");
+    Survey saved = initialized(k_regular);
+    saved.set_database(vault);
+    saved.save_to_sqlite();
+    saved.commit_sqlite();
+
+    Survey s("S1");
+    s.set_database(nullptr, "old.db");
+    CaptureSink sink;
+    s.load_from_sqlite(vault, false);
+    EXPECT_EQ(sink.texts(), (std::vector<std::string>{"Start load S1", "Loading survey geometry",
+                                                      "Survey thumb = 625.0", "Complete load S1"}));
+    EXPECT_EQ(s.geometry(), k_regular);
+    EXPECT_EQ(s.step(), saved.step());
+    EXPECT_EQ(s.azimuth(), saved.azimuth());
+    EXPECT_EQ(s.thumb(), saved.thumb());
+    EXPECT_EQ(s.binning(), saved.binning());
+    EXPECT_EQ(s.projvault(), vault);
+    EXPECT_FALSE(s.projvault_file().has_value()); // a handle given to the load clears the name
+
+    s.set_database(vault, "p.db");
+    s.load_from_sqlite();
+    EXPECT_EQ(s.projvault_file(), "p.db");
+}
+
+TEST_F(SurveyStoreTest, ARenamedSurveyIsSavedUnderItsNewName)
+{
+    auto vault = open("p.db");
+    Survey s = initialized(k_regular);
+    s.set_database(vault);
+    s.save_to_sqlite();
+    s.set_name("S2");
+    s.save_to_sqlite();
+    EXPECT_EQ(count(*vault, "survey_geometry", "S1"), 1);
+    EXPECT_EQ(count(*vault, "survey_geometry", "S2"), 1);
+}
+
+TEST_F(SurveyStoreTest, FailuresReachTheCaller)
+{
+    Survey s = initialized(k_regular);
+    EXPECT_THROW(s.create_sqlite_tables(), ValueError);
+    EXPECT_THROW(s.save_to_sqlite(), ValueError);
+    EXPECT_THROW(s.commit_sqlite(), ValueError);
+    EXPECT_THROW(s.close_sqlite(), ValueError);
+    {
+        CaptureSink sink;
+        EXPECT_THROW(s.load_from_sqlite(), ValueError);
+        EXPECT_EQ(sink.texts(), std::vector<std::string>{"Start load S1"});
+    }
+
+    auto vault = open("p.db");
+    Survey missing("nowhere");
+    EXPECT_THROW(missing.load_from_sqlite(vault), Error);
+    EXPECT_EQ(missing.projvault(), vault);
+
+    Survey unset("S3");
+    unset.set_database(vault);
+    EXPECT_THROW(unset.save_to_sqlite(), KeyError); // no geometry
+    EXPECT_EQ(count(*vault, "geometry_type", "S3"), 1);
+
+    s.set_database(vault);
+    s.close_sqlite();
+    EXPECT_EQ(s.projvault(), vault);
+    EXPECT_THROW(s.save_to_sqlite(), DatabaseError);
 }
 
 } // namespace

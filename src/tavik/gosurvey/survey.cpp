@@ -2,7 +2,14 @@
 
 #include "tavik/core/error.h"
 #include "tavik/core/numtext.h"
+#include "tavik/golabel/label.h"
+#include "tavik/golabel/new/new.h"
+#include "tavik/goline/line.h"
+#include "tavik/goline/new/new.h"
+#include "tavik/utils/dframe.h"
+#include "tavik/utils/envars.h"
 #include "tavik/utils/logger.h"
+#include "tavik/utils/projvault.h"
 
 #include <cmath>
 #include <numbers>
@@ -10,7 +17,13 @@
 namespace tavik::gosurvey::survey
 {
 
+using utils::dframe::DataFrame;
 using utils::logger::logger;
+using utils::projvault::ProjVault;
+
+// The host's factories that turn a table into a line and into a label object.
+constexpr auto& init_line = goline::new_::new_::init_dob_from_dframe;
+constexpr auto& init_label = golabel::new_::new_::init_dob_from_dframe;
 
 namespace
 {
@@ -129,6 +142,115 @@ void Survey::initialize()
     b.x_lilend = (b.x_filend + b.x_fxlend) - b.x_origin;
     b.y_lilend = (b.y_filend + b.y_fxlend) - b.y_origin;
     binning_ = b;
+}
+
+std::pair<std::shared_ptr<goline::line::Line>, std::shared_ptr<golabel::label::Label>>
+Survey::make_plot() const
+{
+    const Binning& b = binning();
+    const std::vector<std::string>& names = utils::envars::COORDINATE_PROPERTY_NAMES;
+
+    // Origin, far end of the first inline, fourth corner, far end of the first crossline.
+    const NdArray outline =
+        NdArray::from_values<double>({b.x_origin, b.y_origin, 0.0, b.x_filend, b.y_filend, 0.0,
+                                      b.x_lilend, b.y_lilend, 0.0, b.x_fxlend, b.y_fxlend, 0.0},
+                                     {4, 3});
+    auto line = init_line(utils::envars::SURVEY_BOX_LINE, DataFrame(outline, names));
+
+    // Each edge is labelled at its middle; numbers and texts share one table, so every cell is
+    // text.
+    const auto mid = [](double a, double c)
+    {
+        return float_text((a + c) * 0.5);
+    };
+    const std::string z = float_text(0.0);
+    const std::vector<std::string> cells{mid(b.x_origin, b.x_filend),
+                                         mid(b.y_origin, b.y_filend),
+                                         z,
+                                         "IL = " + format_int(b.ilno_min),
+                                         mid(b.x_fxlend, b.x_lilend),
+                                         mid(b.y_fxlend, b.y_lilend),
+                                         z,
+                                         "IL = " + format_int(b.ilno_max),
+                                         mid(b.x_origin, b.x_fxlend),
+                                         mid(b.y_origin, b.y_fxlend),
+                                         z,
+                                         "XL = " + format_int(b.xlno_min),
+                                         mid(b.x_filend, b.x_lilend),
+                                         mid(b.y_filend, b.y_lilend),
+                                         z,
+                                         "XL = " + format_int(b.xlno_max),
+                                         float_text(b.x_origin),
+                                         float_text(b.y_origin),
+                                         z,
+                                         "Origin"};
+    std::vector<std::string> columns = names;
+    columns.emplace_back("Label");
+    auto label = init_label(utils::envars::SURVEY_BOX_LABEL,
+                            DataFrame(NdArray::from_texts(cells).reshape({5, 4}), columns));
+    return {std::move(line), std::move(label)};
+}
+
+void Survey::set_database(std::shared_ptr<ProjVault> projvault, std::optional<std::string> file)
+{
+    projvault_ = std::move(projvault);
+    projvault_file_ = std::move(file);
+}
+
+ProjVault& Survey::vault() const
+{
+    if (projvault_ == nullptr)
+    {
+        throw ValueError("Survey '" + name_ + "' has no project store");
+    }
+    return *projvault_;
+}
+
+void Survey::create_sqlite_tables()
+{
+    ProjVault& v = vault();
+    v.ct_geometry_type();
+    v.ct_survey_geometry();
+}
+
+void Survey::save_to_sqlite()
+{
+    logger.info("Saving object: {}", name_);
+    ProjVault& v = vault();
+    v.save_geom(name_, geometry_type_);
+    v.save_sgmt(name_, geometry());
+}
+
+void Survey::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool /*save*/)
+{
+    logger.info("Start load {}", name_);
+    if (projvault != nullptr)
+    {
+        set_database(std::move(projvault));
+    }
+    set_geometry(vault().load_sgmt(name_));
+    initialize();
+    logger.info("Complete load {}", name_);
+}
+
+void Survey::commit_sqlite()
+{
+    ProjVault& v = vault();
+    if (v.connect == nullptr)
+    {
+        throw ValueError("Survey '" + name_ + "' has a project store without a connection");
+    }
+    v.connect->commit();
+}
+
+void Survey::close_sqlite()
+{
+    ProjVault& v = vault();
+    if (v.connect == nullptr)
+    {
+        throw ValueError("Survey '" + name_ + "' has a project store without a connection");
+    }
+    v.connect->close();
 }
 
 } // namespace tavik::gosurvey::survey
