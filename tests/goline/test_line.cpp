@@ -55,6 +55,11 @@ TEST(LineTest, NewLineOwnsACopyOfTheDefaultStyleAndHasNoFlags)
 
 TEST(LineTest, AGivenStyleIsSharedNotCopied)
 {
+    {
+        Line bare("a");
+        bare.line_style = nullptr;
+        EXPECT_THROW(bare.make_connect(), ValueError);
+    }
     Line line("a");
     auto style = std::make_shared<LineStyle>(plotting::LINE_STYLE);
     line.set_line_style(style);

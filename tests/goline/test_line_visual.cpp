@@ -167,6 +167,22 @@ TEST(LineVisualTest, RestylingReachesEveryVisual)
     }
 }
 
+TEST(LineVisualTest, AVisualOutlivingItsLineNoLongerReachesIt)
+{
+    std::shared_ptr<LinePlot> kept;
+    {
+        auto line = three_point_line();
+        line->make_vs3d();
+        kept = plot_in(line->vs3d, "viewer");
+    }
+    EXPECT_EQ(kept->host_dob, nullptr);
+    api::dataobject::VisualUpdate values;
+    values.width = 6;
+    kept->handy_update(values);
+    EXPECT_EQ(kept->width(), 6);
+    EXPECT_EQ(kept->line_data()->GetNumberOfPoints(), 3);
+}
+
 TEST(LineVisualTest, SegmentsOutsideTheVertexesAreRefused)
 {
     const auto make = [](NdArray connect)

@@ -51,7 +51,20 @@ DataObject::DataObject(std::string name_)
 {
 }
 
-DataObject::~DataObject() = default;
+DataObject::~DataObject()
+{
+    // A viewer may keep a visual longer than its object lives; it must not reach back into it.
+    for (const VisualMap* map : {&vs2d, &vs3d})
+    {
+        for (const auto& [key, vis] : *map)
+        {
+            if (vis != nullptr && vis->host_dob == this)
+            {
+                vis->host_dob = nullptr;
+            }
+        }
+    }
+}
 
 void DataObject::set_database(std::shared_ptr<ProjVault> projvault)
 {

@@ -68,7 +68,7 @@ std::array<double, 5> Line::get_tuple_line(const LineStyle& style)
 
 NdArray Line::make_connect()
 {
-    const bool closed = line_style->closed;
+    const bool closed = style().closed;
     if (closed && n_vertexes() > 2 && first_differs_from_last(vertexes.xyz.array))
     {
         // The closing vertex changes the stored arrays: stamping them keeps a project save
@@ -148,7 +148,7 @@ void Line::save_to_sqlite(std::shared_ptr<ProjVault> projvault, bool to_project,
     v.save_cprop(name, current_property);
     v.save_vtx(name, vertexes, to_project, to_object);
     v.save_props(name, prop, prop_array_key, to_project, to_object);
-    v.save_lsty(name, *line_style);
+    v.save_lsty(name, style());
     v.save_lcon(name, vertexes, to_project, to_object);
     logger.info("Done save object: {}", name);
 }
@@ -172,6 +172,15 @@ void Line::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
 void Line::load_from_sqlite_lcon(bool save)
 {
     set_connect(vault().load_lcon(name), save);
+}
+
+const LineStyle& Line::style() const
+{
+    if (line_style == nullptr)
+    {
+        throw ValueError("Line '" + name + "' has no line style");
+    }
+    return *line_style;
 }
 
 void Line::load_from_sqlite_lsty()

@@ -100,6 +100,10 @@ public:
     void load_from_sqlite_lcon(bool save = true);
     /// Restores the line style from the line's store (visuals are not restyled).
     void load_from_sqlite_lsty();
+
+private:
+    /// The line style; throws ValueError when it was taken away (set to none).
+    const LineStyle& style() const;
 };
 
 } // namespace tavik::goline::line

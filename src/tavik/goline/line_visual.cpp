@@ -51,8 +51,8 @@ std::shared_ptr<visual::LinePlot> Line::make_line_visual(int dim)
     const bool queryable = dim == 3;
     NdArray pos = dim == 3 ? vertexes.xyz.array : map_positions(vertexes.xyz.array);
     const gopoint::point::AtomMarker marker = prepare_atom_style();
-    std::vector<double> color = fractions(line_style->color);
-    const double width = line_style->width;
+    std::vector<double> color = fractions(style().color);
+    const double width = style().width;
     if (!vertexes.segment)
     {
         set_segment(make_segment());
@@ -102,8 +102,8 @@ void Line::update_style_vs()
 {
     const gopoint::point::AtomMarker marker = prepare_atom_style();
     VisualUpdate values;
-    values.color = fractions(line_style->color);
-    values.width = line_style->width;
+    values.color = fractions(style().color);
+    values.width = style().width;
     values.symbol = marker.symbol;
     values.marker_size = marker.size;
     values.edge_width = marker.edge_width;
