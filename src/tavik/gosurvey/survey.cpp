@@ -40,7 +40,7 @@ const T& member(const std::optional<T>& value, const char* name)
 
 double degrees(double y, double x)
 {
-    // Multiplied first, then divided, so that the angles come out as the stored files have them.
+    // Multiplied first, then divided: the order fixes the last bit of the angle in the binning.
     return std::atan2(y, x) * 180.0 / std::numbers::pi;
 }
 
