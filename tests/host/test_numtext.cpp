@@ -56,3 +56,39 @@ TEST(NumTextTest, ParsingAcceptsBlanksAndSignsAndRejectsJunk)
         EXPECT_STREQ(e.what(), "could not convert string to float: 'abc'");
     }
 }
+
+#include "tavik/core/stamps.h"
+
+#include <thread>
+
+TEST(StampTest, StampsStrictlyIncreaseAcrossThreadsAndPrintAsLocalTime)
+{
+    std::vector<std::vector<tavik::Stamp>> seen(4);
+    std::vector<std::thread> threads;
+    for (auto& v : seen)
+    {
+        threads.emplace_back(
+            [&v]
+            {
+                for (int i = 0; i < 1000; ++i)
+                {
+                    v.push_back(tavik::now());
+                }
+            });
+    }
+    for (auto& t : threads)
+    {
+        t.join();
+    }
+    std::vector<tavik::Stamp> all;
+    for (const auto& v : seen)
+    {
+        EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));
+        EXPECT_EQ(std::adjacent_find(v.begin(), v.end()), v.end());
+        all.insert(all.end(), v.begin(), v.end());
+    }
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+    const std::string text = tavik::stamp_text(tavik::now());
+    EXPECT_EQ(text.size(), 26U) << text; // YYYY-MM-DD HH:MM:SS.ffffff
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -17,7 +18,11 @@ namespace
 std::vector<std::byte> bytes_of(const std::string& s)
 {
     std::vector<std::byte> out(s.size());
-    std::memcpy(out.data(), s.data(), s.size());
+    std::transform(s.begin(), s.end(), out.begin(),
+                   [](char c)
+                   {
+                       return std::byte(c);
+                   });
     return out;
 }
 

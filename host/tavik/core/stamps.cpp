@@ -3,6 +3,8 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include <atomic>
+#include <cstdint>
 #include <ctime>
 
 namespace tavik
@@ -10,8 +12,22 @@ namespace tavik
 
 Stamp now()
 {
-    return std::chrono::time_point_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now());
+    // Strictly increasing across the process, even when the wall clock is set back: a change
+    // stamped before the last save would be skipped by the next project save and lost.
+    static std::atomic<std::int64_t> last{0};
+    std::int64_t t =
+        std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now())
+            .time_since_epoch()
+            .count();
+    std::int64_t prev = last.load(std::memory_order_relaxed);
+    while (true)
+    {
+        const std::int64_t next = t > prev ? t : prev + 1;
+        if (last.compare_exchange_weak(prev, next, std::memory_order_relaxed))
+        {
+            return Stamp(std::chrono::microseconds(next));
+        }
+    }
 }
 
 std::string stamp_text(Stamp stamp)

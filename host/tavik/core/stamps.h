@@ -11,7 +11,8 @@ namespace tavik
 /// A point in time with microsecond resolution.
 using Stamp = std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>;
 
-/// The current time. Successive calls on one thread never go backwards.
+/// The current time. Every call in the process returns a later stamp than the one before,
+/// also when the wall clock is set back.
 Stamp now();
 
 /// Local time as "YYYY-MM-DD HH:MM:SS.ffffff".

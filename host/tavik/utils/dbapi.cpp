@@ -196,7 +196,7 @@ bool Connection::is_open() const
     return impl_->db != nullptr;
 }
 
-void Connection::commit()
+void Connection::end_transaction(const char* statement)
 {
     std::lock_guard lock(impl_->mutex);
     auto& db = impl_->database();
@@ -204,9 +204,17 @@ void Connection::commit()
     {
         return;
     }
+    // A rollback ends the reads still open on this connection; a commit lets them go on.
+    if (std::string_view(statement) == "ROLLBACK")
+    {
+        for (Cursor* c : impl_->cursors)
+        {
+            c->finish();
+        }
+    }
     try
     {
-        db.exec("COMMIT");
+        db.exec(statement);
     }
     catch (const SQLite::Exception& e)
     {
@@ -214,26 +222,14 @@ void Connection::commit()
     }
 }
 
+void Connection::commit()
+{
+    end_transaction("COMMIT");
+}
+
 void Connection::rollback()
 {
-    std::lock_guard lock(impl_->mutex);
-    auto& db = impl_->database();
-    if (sqlite3_get_autocommit(db.getHandle()) != 0)
-    {
-        return;
-    }
-    for (Cursor* c : impl_->cursors)
-    {
-        c->finish();
-    }
-    try
-    {
-        db.exec("ROLLBACK");
-    }
-    catch (const SQLite::Exception& e)
-    {
-        raise(e);
-    }
+    end_transaction("ROLLBACK");
 }
 
 void Connection::close()

@@ -117,6 +117,7 @@ public:
 
 private:
     Connection() = default;
+    void end_transaction(const char* statement);
     friend class Cursor;
     std::unique_ptr<Impl> impl_;
     std::filesystem::path path_;

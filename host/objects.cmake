@@ -1,0 +1,41 @@
+# The host's data objects, their factories, the grid conversions, the table type and the line
+# visual.
+tavik_module(tavik.utils.convert_grid
+    SOURCES tavik/utils/convert_grid.cpp
+    LOADS tavik.core
+    LIBS Eigen3::Eigen)
+tavik_module(tavik.utils.dframe SOURCES tavik/utils/dframe.cpp LOADS tavik.core)
+tavik_module(tavik.api.dataobject
+    SOURCES tavik/api/dataobject.cpp
+    LOADS tavik.core tavik.utils.projvault
+    LIBS tsl::ordered_map)
+tavik_module(tavik.gopoint.point
+    SOURCES tavik/gopoint/point.cpp
+    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting)
+tavik_module(tavik.gotsurf.surface
+    SOURCES tavik/gotsurf/surface.cpp
+    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting)
+tavik_module(tavik.gogsurf.surface
+    SOURCES tavik/gogsurf/surface.cpp
+    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting)
+tavik_module(tavik.gocube.cube
+    SOURCES tavik/gocube/cube.cpp
+    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger)
+tavik_module(tavik.golabel.label
+    SOURCES tavik/golabel/label.cpp
+    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting)
+# The line visual; the one host module here that sees the viewer library.
+tavik_module(tavik.goline.visual
+    SOURCES tavik/goline/visual.cpp
+    LOADS tavik.gopoint.point
+    LIBS VTK::CommonCore VTK::CommonDataModel VTK::RenderingCore)
+# Factories of new objects.
+tavik_module(tavik.goline.new.new
+    SOURCES tavik/goline/new/new.cpp
+    LOADS tavik.goline.line tavik.utils.dframe tavik.utils.envars)
+tavik_module(tavik.golabel.new.new
+    SOURCES tavik/golabel/new/new.cpp
+    LOADS tavik.golabel.label tavik.utils.dframe tavik.utils.envars)
+tavik_module(tavik.gogsurf.cut
+    SOURCES tavik/gogsurf/cut.cpp
+    LOADS tavik.goline.line tavik.utils.envars)

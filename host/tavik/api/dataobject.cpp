@@ -1,0 +1,206 @@
+#include "tavik/api/dataobject.h"
+
+#include "tavik/core/error.h"
+#include "tavik/utils/projvault.h"
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+namespace tavik::api::dataobject
+{
+
+namespace
+{
+
+// The colour scale of a new property spans its finite values: blue at the minimum, red at
+// the maximum. A constant property gets one tick, since the store keeps one tick per value.
+void init_color_scale(PropEntry& entry, const NdArray& array)
+{
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    if (array.dtype() != DType::text)
+    {
+        for (std::int64_t i = 0; i < array.size(); ++i)
+        {
+            const double v = array.value_at(i);
+            if (std::isfinite(v))
+            {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        }
+    }
+    if (lo > hi)
+    {
+        lo = hi = 0;
+    }
+    entry.colorClip = {lo, hi};
+    entry.colorGradient.mode = "rgb";
+    entry.colorGradient.ticks = {{lo, {0, 0, 255, 255}}};
+    if (hi > lo)
+    {
+        entry.colorGradient.ticks.push_back({hi, {255, 0, 0, 255}});
+    }
+}
+
+} // namespace
+
+DataObject::DataObject(std::string name_)
+    : name(std::move(name_))
+{
+}
+
+DataObject::~DataObject()
+{
+    // A viewer may keep a visual longer than its object lives; it must not reach back into it.
+    for (const VisualMap* map : {&vs2d, &vs3d})
+    {
+        for (const auto& [key, vis] : *map)
+        {
+            if (vis != nullptr && vis->host_dob == this)
+            {
+                vis->host_dob = nullptr;
+            }
+        }
+    }
+}
+
+void DataObject::set_database(std::shared_ptr<ProjVault> projvault)
+{
+    projvault_ = std::move(projvault);
+}
+
+void DataObject::add_property(const std::string& prop_name, NdArray array, bool save)
+{
+    PropEntry entry;
+    init_color_scale(entry, array);
+    entry.set_array(prop_array_key, std::move(array), save);
+    prop[prop_name] = std::move(entry);
+}
+
+void DataObject::load_from_sqlite_props(bool save)
+{
+    PropMap loaded;
+    for (utils::projvault::PropPack& pack : vault().load_props(name))
+    {
+        PropEntry entry;
+        entry.colorClip = pack.clip;
+        entry.colorGradient = std::move(pack.gradient);
+        entry.set_array(prop_array_key, std::move(pack.array), save);
+        loaded[pack.name] = std::move(entry);
+    }
+    prop = std::move(loaded);
+}
+
+void DataObject::load_from_sqlite_cprop()
+{
+    current_property = vault().load_cprop(name);
+}
+
+void DataObject::mark_changed()
+{
+    for (auto it = prop.begin(); it != prop.end(); ++it)
+    {
+        touch_stamps(it.value().arrayLMT, it.value().arrayLST, true);
+    }
+}
+
+ProjVault& DataObject::vault() const
+{
+    if (projvault_ == nullptr)
+    {
+        throw ValueError(geometry_type() + " '" + name + "' has no project store");
+    }
+    return *projvault_;
+}
+
+ProjVault& DataObject::vault_or(const std::shared_ptr<ProjVault>& projvault) const
+{
+    return projvault != nullptr ? *projvault : vault();
+}
+
+void check_xyz(const NdArray& xyz, const std::string& what)
+{
+    if (xyz.dtype() == DType::text)
+    {
+        throw ValueError(what + " must be numeric, not text");
+    }
+    if (xyz.ndim() != 2 || xyz.shape()[1] != 3)
+    {
+        throw ValueError(what + " must have shape (N, 3), not " + shape_text(xyz.shape()));
+    }
+}
+
+std::string database_identity(const ProjVault& projvault)
+{
+    const utils::dbapi::Connection* connection = projvault.connect.get();
+    if (connection == nullptr && projvault.cursor != nullptr)
+    {
+        connection = &projvault.cursor->connection();
+    }
+    if (connection == nullptr)
+    {
+        throw ValueError("the project store has no database");
+    }
+    const std::filesystem::path& path = connection->path();
+    if (path.empty() || path == ":memory:")
+    {
+        return "memory:" + std::to_string(reinterpret_cast<std::uintptr_t>(connection));
+    }
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path.string() : canonical.string();
+}
+
+void save_to_project(DataObject& dob, const std::shared_ptr<ProjVault>& projvault)
+{
+    if (projvault == nullptr)
+    {
+        throw ValueError("no project store to save " + dob.name + " to");
+    }
+    std::string target = database_identity(*projvault);
+    if (dob.stamps_file() != target)
+    {
+        dob.mark_changed();
+    }
+    dob.save_to_sqlite(projvault, true, false);
+    // Only a save that went through describes the new file; after a failure the next save
+    // into it writes everything again.
+    dob.set_stamps_file(std::move(target));
+}
+
+void save_to_object_file(DataObject& dob, const std::shared_ptr<ProjVault>& projvault)
+{
+    if (projvault == nullptr)
+    {
+        throw ValueError("no file store to save " + dob.name + " to");
+    }
+    // The table hook works on the object's own store: lend it the file's store meanwhile.
+    const std::shared_ptr<ProjVault> own = dob.projvault();
+    dob.set_database(projvault);
+    try
+    {
+        dob.create_sqlite_tables();
+    }
+    catch (...)
+    {
+        dob.set_database(own);
+        throw;
+    }
+    dob.set_database(own);
+    dob.save_to_sqlite(projvault, false, true);
+}
+
+void load_from_file(DataObject& dob, const std::shared_ptr<ProjVault>& projvault, bool save)
+{
+    if (projvault == nullptr)
+    {
+        throw ValueError("no store to load " + dob.name + " from");
+    }
+    dob.set_stamps_file({});
+    dob.load_from_sqlite(projvault, save);
+    dob.set_stamps_file(database_identity(*projvault));
+}
+
+} // namespace tavik::api::dataobject

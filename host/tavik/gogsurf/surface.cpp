@@ -1,0 +1,88 @@
+#include "tavik/gogsurf/surface.h"
+
+#include "tavik/core/error.h"
+#include "tavik/utils/logger.h"
+#include "tavik/utils/projvault.h"
+
+namespace tavik::gogsurf::surface
+{
+
+using utils::logger::logger;
+
+Gsurface::Gsurface(std::string name_)
+    : DataObject(std::move(name_))
+{
+    prop_array_key = "array2d";
+    gridz.array.array = NdArray::zeros(DType::float64, {0, 0});
+    set_surf_style();
+}
+
+void Gsurface::set_gridz(NdArray array, bool save)
+{
+    if (array.dtype() == DType::text || array.ndim() != 2)
+    {
+        throw ValueError("depth grid of " + name + " must be numbers on two axes, not " +
+                         array.dtype_name() + " " + shape_text(array.shape()));
+    }
+    gridz.array.set(std::move(array), save);
+}
+
+void Gsurface::set_dict_sidx(const DictSidx& sidx)
+{
+    dict_sidx = sidx;
+}
+
+void Gsurface::set_surf_style(std::optional<utils::plotting::SurfStyle> style)
+{
+    surf_style = style ? *style : utils::plotting::SURF_STYLE;
+}
+
+void Gsurface::create_sqlite_tables()
+{
+    ProjVault& v = vault();
+    v.ct_geometry_type();
+    v.ct_surf_style();
+    v.ct_current_property();
+    v.ct_gsurf_index();
+    v.ct_gsurf_gridz();
+    v.ct_property_arrays();
+    v.ct_properties();
+    v.ct_color_gradient_ticks();
+}
+
+void Gsurface::save_to_sqlite(std::shared_ptr<ProjVault> projvault, bool to_project, bool to_object)
+{
+    logger.info("Start save object: {}", name);
+    ProjVault& v = vault_or(projvault);
+    v.save_geom(name, geometry_type());
+    v.save_cprop(name, current_property);
+    v.save_sidx(name, dict_sidx);
+    v.save_gridz(name, gridz, to_project, to_object);
+    v.save_ssty(name, surf_style);
+    v.save_props(name, prop, prop_array_key, to_project, to_object);
+    logger.info("Done save object: {}", name);
+}
+
+void Gsurface::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
+{
+    logger.info("Start load {}", name);
+    if (projvault != nullptr)
+    {
+        set_database(std::move(projvault));
+    }
+    ProjVault& v = vault();
+    dict_sidx = v.load_sidx(name);
+    set_gridz(v.load_gridz(name), save);
+    load_from_sqlite_props(save);
+    surf_style = v.load_ssty(name);
+    load_from_sqlite_cprop();
+    logger.info("Complete load {}", name);
+}
+
+void Gsurface::mark_changed()
+{
+    DataObject::mark_changed();
+    touch_stamps(gridz.array.LMT, gridz.array.LST, true);
+}
+
+} // namespace tavik::gogsurf::surface

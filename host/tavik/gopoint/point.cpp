@@ -1,0 +1,147 @@
+#include "tavik/gopoint/point.h"
+
+#include "tavik/core/error.h"
+#include "tavik/utils/logger.h"
+#include "tavik/utils/projvault.h"
+
+#include <algorithm>
+
+namespace tavik::gopoint::point
+{
+
+using api::dataobject::check_xyz;
+using utils::logger::logger;
+
+Point::Point(std::string name_)
+    : DataObject(std::move(name_))
+{
+    vertexes.xyz.array = NdArray::zeros(DType::float64, {0, 3});
+    set_atom_style();
+}
+
+void Point::set_vertexes(NdArray xyz, bool save)
+{
+    check_xyz(xyz, "vertexes of " + name);
+    vertexes.xyz.set(std::move(xyz), save);
+}
+
+void Point::set_pg3d_lines(NdArray pos)
+{
+    set_vertexes(std::move(pos));
+}
+
+void Point::init_property(const std::vector<std::string>& names, const NdArray& array, bool save)
+{
+    if (array.dtype() == DType::text || array.ndim() != 2 ||
+        array.shape()[1] != static_cast<std::int64_t>(names.size()))
+    {
+        throw ValueError("properties " + std::to_string(names.size()) +
+                         " need an array of as many numeric columns, not " +
+                         shape_text(array.shape()));
+    }
+    const NdArray values = array.astype(DType::float64);
+    const auto all = values.values<const double>();
+    const std::int64_t rows = array.shape()[0];
+    const std::int64_t columns = array.shape()[1];
+    prop.clear();
+    for (std::int64_t c = 0; c < columns; ++c)
+    {
+        NdArray column = NdArray::uninitialized(DType::float64, {rows});
+        const auto out = column.values<double>();
+        for (std::int64_t r = 0; r < rows; ++r)
+        {
+            out[static_cast<std::size_t>(r)] = all[static_cast<std::size_t>(r * columns + c)];
+        }
+        add_property(names[static_cast<std::size_t>(c)], std::move(column), save);
+    }
+    if (!current_property || !prop.contains(*current_property))
+    {
+        if (prop.contains("Z"))
+        {
+            current_property = "Z";
+        }
+        else if (!names.empty())
+        {
+            current_property = names.front();
+        }
+    }
+}
+
+void Point::set_atom_style(std::optional<utils::plotting::AtomStyle> style)
+{
+    atom_style = style ? std::move(*style) : utils::plotting::ATOM_STYLE;
+}
+
+AtomMarker Point::prepare_atom_style() const
+{
+    std::vector<double> face;
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        face.push_back(i < atom_style.face_color.size() ? atom_style.face_color[i] / 255.0 : 0.0);
+    }
+    face.push_back(atom_style.opacity / 255.0);
+    return {atom_style.symbol, atom_style.size, face, atom_style.edge_width};
+}
+
+void Point::create_sqlite_tables()
+{
+    ProjVault& v = vault();
+    v.ct_geometry_type();
+    v.ct_atom_style();
+    v.ct_current_property();
+    v.ct_point_vertexes();
+    v.ct_property_arrays();
+    v.ct_properties();
+    v.ct_color_gradient_ticks();
+}
+
+void Point::save_to_sqlite(std::shared_ptr<ProjVault> projvault, bool to_project, bool to_object)
+{
+    logger.info("Start save object: {}", name);
+    ProjVault& v = vault_or(projvault);
+    v.save_atom(name, atom_style);
+    v.save_geom(name, geometry_type());
+    v.save_cprop(name, current_property);
+    v.save_vtx(name, vertexes, to_project, to_object);
+    v.save_props(name, prop, prop_array_key, to_project, to_object);
+    logger.info("Done save object: {}", name);
+}
+
+void Point::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
+{
+    logger.info("Start load {}", name);
+    if (projvault != nullptr)
+    {
+        set_database(std::move(projvault));
+    }
+    load_from_sqlite_vtx(save);
+    load_from_sqlite_props(save);
+    load_from_sqlite_atom();
+    load_from_sqlite_cprop();
+    logger.info("Complete load {}", name);
+}
+
+void Point::load_from_sqlite_vtx(bool save)
+{
+    set_vertexes(vault().load_vtx(name), save);
+}
+
+void Point::load_from_sqlite_atom()
+{
+    atom_style = vault().load_atom(name);
+}
+
+void Point::mark_changed()
+{
+    DataObject::mark_changed();
+    for (std::optional<Block>* block : {&vertexes.label, &vertexes.connect, &vertexes.segment})
+    {
+        if (block->has_value())
+        {
+            touch_stamps((*block)->LMT, (*block)->LST, true);
+        }
+    }
+    touch_stamps(vertexes.xyz.LMT, vertexes.xyz.LST, true);
+}
+
+} // namespace tavik::gopoint::point

@@ -1,0 +1,89 @@
+// The host's point set: vertexes with per-vertex properties and a marker style, saved to and
+// loaded from a project store. The base of the polyline.
+#pragma once
+
+#include "tavik/api/dataobject.h"
+#include "tavik/core/blocks.h"
+#include "tavik/utils/plotting.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavik::gopoint::point
+{
+
+using api::dataobject::ProjVault;
+
+/// The marker of the vertexes as visuals take it. `face_color` is in fractions 0 to 1,
+/// (r, g, b, a) with the style's opacity as alpha.
+struct AtomMarker
+{
+    std::string symbol;
+    double size = 0;
+    std::vector<double> face_color;
+    double edge_width = 0;
+    bool operator==(const AtomMarker&) const = default;
+};
+
+/// A point set of geometry type "Point".
+class Point : public api::dataobject::DataObject
+{
+public:
+    /// An empty point set: no vertexes (shape (0, 3)), no properties, the default marker.
+    explicit Point(std::string name = {});
+
+    std::string geometry_type() const override
+    {
+        return "Point";
+    }
+
+    /// The vertex coordinates `xyz` and, for kinds that have them, labels, connection flags
+    /// and segments.
+    Vertexes vertexes;
+    /// Marker drawn at the vertexes.
+    utils::plotting::AtomStyle atom_style;
+
+    /// Number of vertexes: always the row count of `vertexes.xyz`.
+    std::int64_t n_vertexes() const noexcept
+    {
+        return vertexes.xyz.array.rows();
+    }
+
+    /// Replaces the coordinates by `xyz` ((N, 3), numeric) and stamps the change (counted as
+    /// changed when `save` is true, as saved when false). Throws ValueError for another shape.
+    void set_vertexes(NdArray xyz, bool save = true);
+    /// The same, for callers that hand new positions of the vertexes to be shown.
+    void set_pg3d_lines(NdArray pos);
+    /// Replaces the properties by one per name, from the columns of `array` ((N, names), one
+    /// row per vertex), each as a float64 array. The current property stays when it is among
+    /// the names; otherwise it becomes "Z" when present, else the first name. Throws
+    /// ValueError when the shape does not match the names.
+    void init_property(const std::vector<std::string>& names, const NdArray& array,
+                       bool save = true);
+    /// Sets the marker style; without one, a copy of the default ATOM_STYLE.
+    void set_atom_style(std::optional<utils::plotting::AtomStyle> atom_style = std::nullopt);
+    /// The marker as visuals take it: symbol, size, face colour in fractions, edge width.
+    AtomMarker prepare_atom_style() const;
+
+    /// Point-set tables: geometry type, marker style, current property, vertexes and the
+    /// three property tables.
+    void create_sqlite_tables() override;
+    /// Logs "Start save object: {}", writes marker style, geometry type, current property,
+    /// vertexes and properties, logs "Done save object: {}".
+    void save_to_sqlite(std::shared_ptr<ProjVault> projvault = nullptr, bool to_project = true,
+                        bool to_object = false) override;
+    /// Logs "Start load {}", restores vertexes, properties, marker style and current property,
+    /// logs "Complete load {}".
+    void load_from_sqlite(std::shared_ptr<ProjVault> projvault = nullptr,
+                          bool save = true) override;
+
+    /// Restores the coordinates from the store (stamped by `save` as in set_vertexes).
+    void load_from_sqlite_vtx(bool save = true);
+    /// Restores the marker style from the store.
+    void load_from_sqlite_atom();
+
+    void mark_changed() override;
+};
+
+} // namespace tavik::gopoint::point

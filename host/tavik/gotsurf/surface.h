@@ -1,0 +1,62 @@
+// The host's triangulated surface: vertexes joined by triangles, with per-vertex properties and a
+// surface style, saved to and loaded from a project store.
+#pragma once
+
+#include "tavik/api/dataobject.h"
+#include "tavik/core/blocks.h"
+#include "tavik/utils/plotting.h"
+
+#include <optional>
+#include <string>
+
+namespace tavik::gotsurf::surface
+{
+
+using api::dataobject::ProjVault;
+
+/// A triangulated surface of geometry type "Tsurface".
+class Tsurface : public api::dataobject::DataObject
+{
+public:
+    /// An empty surface: no vertexes (0, 3), no triangles (0, 3), the default style.
+    explicit Tsurface(std::string name = {});
+
+    std::string geometry_type() const override
+    {
+        return "Tsurface";
+    }
+
+    /// The vertex coordinates `xyz`.
+    Vertexes vertexes;
+    /// The triangles `ijk`: (M, 3) vertex indexes.
+    Triangles triangles;
+    utils::plotting::SurfStyle surf_style;
+
+    std::int64_t n_vertexes() const noexcept
+    {
+        return vertexes.xyz.array.rows();
+    }
+    /// Replaces the coordinates ((N, 3), numeric) and stamps the change as `save` says.
+    void set_vertexes(NdArray xyz, bool save = true);
+    /// Replaces the triangles ((M, 3), integer) and stamps the change as `save` says. Throws
+    /// ValueError for another shape or type.
+    void set_triangles(NdArray ijk, bool save = true);
+    /// Sets the style; without one, a copy of SURF_STYLE.
+    void set_surf_style(std::optional<utils::plotting::SurfStyle> surf_style = std::nullopt);
+
+    /// Geometry type, surface style, current property, vertexes, triangles and the three
+    /// property tables.
+    void create_sqlite_tables() override;
+    /// Writes geometry type, current property, vertexes, triangles, surface style and
+    /// properties between "Start save object: {}" and "Done save object: {}".
+    void save_to_sqlite(std::shared_ptr<ProjVault> projvault = nullptr, bool to_project = true,
+                        bool to_object = false) override;
+    /// Restores vertexes, triangles, properties, surface style and current property between
+    /// "Start load {}" and "Complete load {}".
+    void load_from_sqlite(std::shared_ptr<ProjVault> projvault = nullptr,
+                          bool save = true) override;
+
+    void mark_changed() override;
+};
+
+} // namespace tavik::gotsurf::surface

@@ -1,0 +1,323 @@
+#include "tavik/api/dataobject.h"
+
+#include "host/dob_fixture.h"
+#include "tavik/gocube/cube.h"
+#include "tavik/gogsurf/surface.h"
+#include "tavik/golabel/label.h"
+#include "tavik/goline/line.h"
+#include "tavik/gopoint/point.h"
+#include "tavik/gotsurf/surface.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+
+using namespace tavik;
+using tavik::api::dataobject::DataObject;
+using tavik::api::dataobject::load_from_file;
+using tavik::api::dataobject::save_to_object_file;
+using tavik::api::dataobject::save_to_project;
+using tavik::gocube::cube::Cube;
+using tavik::gogsurf::surface::Gsurface;
+using tavik::golabel::label::Label;
+using tavik::goline::line::Line;
+using tavik::gopoint::point::Point;
+using tavik::gotsurf::surface::Tsurface;
+using tavik::utils::logger::CaptureSink;
+
+NdArray grid(std::int64_t rows, std::int64_t cols, double start)
+{
+    std::vector<double> v(static_cast<std::size_t>(rows * cols));
+    for (std::size_t i = 0; i < v.size(); ++i)
+    {
+        v[i] = start + static_cast<double>(i);
+    }
+    return NdArray::from_values(v, {rows, cols});
+}
+
+// One filled object of every kind, with values that differ from each kind's defaults.
+struct Kind
+{
+    const char* geometry_type;
+    std::function<std::unique_ptr<DataObject>(bool filled)> make;
+};
+
+std::unique_ptr<DataObject> make_point(bool filled)
+{
+    auto p = std::make_unique<Point>("pts");
+    if (filled)
+    {
+        p->set_vertexes(grid(4, 3, 0.5));
+        p->init_property({"X", "Y", "Z"}, grid(4, 3, 0.5));
+        p->atom_style.symbol = "square";
+        p->atom_style.face_color = {10, 20, 30};
+        p->atom_style.opacity = 99;
+    }
+    return p;
+}
+
+std::unique_ptr<DataObject> make_line(bool filled)
+{
+    auto l = std::make_unique<Line>("ln");
+    if (filled)
+    {
+        l->set_vertexes(grid(3, 3, 1));
+        l->init_property({"X", "Y", "Z"}, grid(3, 3, 1));
+        l->line_style->closed = true;
+        l->set_connect(l->make_connect());
+        l->line_style->width = 5;
+    }
+    return l;
+}
+
+std::unique_ptr<DataObject> make_tsurf(bool filled)
+{
+    auto t = std::make_unique<Tsurface>("ts");
+    if (filled)
+    {
+        t->set_vertexes(grid(4, 3, 2));
+        t->set_triangles(NdArray::from_values<std::int32_t>({0, 1, 2, 1, 2, 3}, {2, 3}));
+        t->add_property("Z", NdArray::from_values<double>({2, 5, 8, 11}));
+        t->surf_style.draw_edge = true;
+        t->surf_style.edge_color = {0.25, 0.5, 0.75, 1};
+    }
+    return t;
+}
+
+std::unique_ptr<DataObject> make_gsurf(bool filled)
+{
+    auto g = std::make_unique<Gsurface>("gs");
+    if (filled)
+    {
+        g->set_dict_sidx({10, 12, 1, 3, 20, 23, 1, 4});
+        g->set_gridz(grid(3, 4, 100));
+        g->add_property("Z", grid(3, 4, 100));
+        g->current_property = "Z";
+        g->surf_style.face_pure = true;
+    }
+    return g;
+}
+
+std::unique_ptr<DataObject> make_cube(bool filled)
+{
+    auto c = std::make_unique<Cube>("cb");
+    if (filled)
+    {
+        c->dict_vidx = {1, 3, 1, 3, 5, 6, 1, 2, 0, 8, 4, 3};
+        c->dict_vxyz = {1, 2, 0, 3, 4, 0, 5, 6, 0, 1, 2, 8};
+        c->section_number = {2, 5, 4};
+        c->add_property("amp", grid(6, 3, -1).reshape({3, 2, 3}));
+        c->current_property = "amp";
+    }
+    return c;
+}
+
+std::unique_ptr<DataObject> make_label(bool filled)
+{
+    auto l = std::make_unique<Label>("lb");
+    if (filled)
+    {
+        l->set_vertexes(grid(2, 3, 7));
+        l->set_labels(NdArray::from_texts({"IL = 1", "Origin"}));
+        l->text_style.font_size = 20;
+        l->text_style.angle = 45;
+    }
+    return l;
+}
+
+const Kind k_kinds[] = {{"Point", make_point},    {"Line", make_line}, {"Tsurface", make_tsurf},
+                        {"Gsurface", make_gsurf}, {"Cube", make_cube}, {"Label", make_label}};
+
+void expect_same_props(const DataObject& a, const DataObject& b)
+{
+    ASSERT_EQ(a.prop.size(), b.prop.size());
+    for (const auto& [name, entry] : a.prop)
+    {
+        const PropEntry& other = b.prop.at(name);
+        EXPECT_EQ(entry.array(a.prop_array_key), other.array(b.prop_array_key)) << name;
+        EXPECT_EQ(entry.colorClip, other.colorClip) << name;
+        EXPECT_EQ(entry.colorGradient, other.colorGradient) << name;
+    }
+    EXPECT_EQ(a.current_property, b.current_property);
+}
+
+// What each kind stores comes back.
+void expect_same(const DataObject& a, const DataObject& b)
+{
+    ASSERT_EQ(a.geometry_type(), b.geometry_type());
+    expect_same_props(a, b);
+    if (const auto* p = dynamic_cast<const Point*>(&a))
+    {
+        const auto& q = dynamic_cast<const Point&>(b);
+        EXPECT_EQ(p->vertexes.xyz.array, q.vertexes.xyz.array);
+        EXPECT_EQ(q.atom_style.symbol, p->atom_style.symbol);
+        const auto& f = p->atom_style.face_color;
+        EXPECT_EQ(q.atom_style.face_color,
+                  (std::vector<double>{f[0], f[1], f[2], p->atom_style.opacity}));
+    }
+    if (const auto* l = dynamic_cast<const Line*>(&a))
+    {
+        const auto& m = dynamic_cast<const Line&>(b);
+        EXPECT_EQ(l->vertexes.connect->array, m.vertexes.connect->array);
+        EXPECT_EQ(m.line_style->width, 5);
+    }
+    if (const auto* t = dynamic_cast<const Tsurface*>(&a))
+    {
+        const auto& u = dynamic_cast<const Tsurface&>(b);
+        EXPECT_EQ(t->vertexes.xyz.array, u.vertexes.xyz.array);
+        EXPECT_EQ(t->triangles.ijk.array, u.triangles.ijk.array);
+        EXPECT_EQ(u.surf_style.draw_edge, true);
+        EXPECT_EQ(u.surf_style.edge_color, t->surf_style.edge_color);
+    }
+    if (const auto* g = dynamic_cast<const Gsurface*>(&a))
+    {
+        const auto& h = dynamic_cast<const Gsurface&>(b);
+        EXPECT_EQ(h.dict_sidx, g->dict_sidx);
+        EXPECT_EQ(h.gridz.array.array, g->gridz.array.array);
+        EXPECT_EQ(h.surf_style.face_pure, true);
+    }
+    if (const auto* c = dynamic_cast<const Cube*>(&a))
+    {
+        const auto& d = dynamic_cast<const Cube&>(b);
+        EXPECT_EQ(d.dict_vidx, c->dict_vidx);
+        EXPECT_EQ(d.dict_vxyz, c->dict_vxyz);
+        EXPECT_EQ(d.section_number, c->section_number);
+    }
+    if (const auto* l = dynamic_cast<const Label*>(&a))
+    {
+        const auto& m = dynamic_cast<const Label&>(b);
+        EXPECT_EQ(m.vertexes.xyz.array, l->vertexes.xyz.array);
+        EXPECT_EQ(m.vertexes.label->array, l->vertexes.label->array);
+        EXPECT_EQ(m.text_style.font_size, 20);
+        EXPECT_EQ(m.text_style.angle, 45);
+    }
+}
+
+class DataObjectStoreTest : public tavik::test::StoreTest
+{
+};
+
+TEST_F(DataObjectStoreTest, EveryKindRoundTripsThroughAProjectFile)
+{
+    for (const Kind& kind : k_kinds)
+    {
+        SCOPED_TRACE(kind.geometry_type);
+        auto vault = open(std::string(kind.geometry_type) + ".db");
+        auto saved = kind.make(true);
+        save_to_project(*saved, vault);
+        vault->connect->commit();
+        vault->connect->close();
+
+        auto reopened = open(std::string(kind.geometry_type) + ".db", false);
+        EXPECT_EQ(reopened->load_geom(saved->name), kind.geometry_type);
+        auto back = kind.make(false);
+        load_from_file(*back, reopened, false);
+        expect_same(*saved, *back);
+        EXPECT_EQ(back->projvault(), reopened);
+    }
+}
+
+TEST_F(DataObjectStoreTest, EveryKindRoundTripsThroughASingleObjectFile)
+{
+    for (const Kind& kind : k_kinds)
+    {
+        SCOPED_TRACE(kind.geometry_type);
+        const std::string file = std::string(kind.geometry_type) + "-one.db";
+        auto store = open(file, false);
+        auto saved = kind.make(true);
+        save_to_object_file(*saved, store);
+        EXPECT_EQ(saved->projvault(), nullptr); // the object's own store is untouched
+        store->connect->commit();
+
+        auto back = kind.make(false);
+        load_from_file(*back, open(file, false), false);
+        expect_same(*saved, *back);
+        EXPECT_EQ(store->load_geom_all().size(), 1U);
+    }
+}
+
+TEST_F(DataObjectStoreTest, SavingIntoAnotherProjectFileWritesEveryBlock)
+{
+    auto a = open("a.db");
+    auto b = open("b.db");
+    auto line = make_line(true);
+    save_to_project(*line, a);
+    CaptureSink sink;
+    save_to_project(*line, a); // the same file: unchanged blocks are skipped
+    EXPECT_EQ(sink.texts()[4], "Skip saving vertex array");
+
+    sink.clear();
+    save_to_project(*line, b); // "save as": the stamps say nothing about b
+    const auto texts = sink.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Skip saving vertex array"), 0);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Skip saving property array"), 0);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Skip saving line connection"), 0);
+    auto back = make_line(false);
+    load_from_file(*back, b);
+    expect_same(*line, *back);
+
+    // Back in the first file the stamps no longer describe it either.
+    sink.clear();
+    save_to_project(*line, a);
+    EXPECT_EQ(sink.texts()[4], "Saving vertex array");
+}
+
+TEST_F(DataObjectStoreTest, AnObjectLoadedFromItsOwnFileIsWrittenWholeIntoTheProject)
+{
+    auto one = open("one.db", false);
+    save_to_object_file(*make_gsurf(true), one);
+    auto gsurf = make_gsurf(false);
+    load_from_file(*gsurf, one, false); // its arrays count as saved, but into one.db
+
+    auto project = open("p.db");
+    save_to_project(*gsurf, project);
+    auto back = make_gsurf(false);
+    load_from_file(*back, project);
+    expect_same(*gsurf, *back);
+
+    // Loaded from the project as saved, a project save there skips them.
+    auto again = make_gsurf(false);
+    load_from_file(*again, project, false);
+    CaptureSink sink;
+    save_to_project(*again, project);
+    const auto texts = sink.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Skip saving gsurface gridz"), 1);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Skip saving property array"), 1);
+}
+
+TEST_F(DataObjectStoreTest, NewPropertiesGetAColourScaleOverTheirFiniteValues)
+{
+    Point p("p");
+    p.add_property("v", NdArray::from_values<double>({3, std::nan(""), -1, 7}));
+    const PropEntry& e = p.prop.at("v");
+    EXPECT_EQ(e.colorClip, (std::array<double, 2>{-1, 7}));
+    ASSERT_EQ(e.colorGradient.ticks.size(), 2U);
+    EXPECT_EQ(e.colorGradient.ticks[1].value, 7);
+    EXPECT_TRUE(e.arrayLST < e.arrayLMT);
+
+    // A constant property has one tick, so that it can be stored.
+    p.add_property("c", NdArray::from_values<double>({2, 2}), false);
+    EXPECT_EQ(p.prop.at("c").colorGradient.ticks.size(), 1U);
+    EXPECT_FALSE(p.prop.at("c").arrayLMT > p.prop.at("c").arrayLST);
+    auto vault = open("p.db");
+    EXPECT_NO_THROW(p.save_to_sqlite(vault));
+}
+
+TEST(DataObjectTest, ShapesOfArraysAreChecked)
+{
+    Point p("p");
+    EXPECT_EQ(p.n_vertexes(), 0);
+    EXPECT_THROW(p.set_vertexes(NdArray::zeros(DType::float64, {3, 2})), ValueError);
+    EXPECT_THROW(p.init_property({"X", "Y"}, NdArray::zeros(DType::float64, {3, 3})), ValueError);
+    Tsurface t("t");
+    EXPECT_THROW(t.set_triangles(NdArray::zeros(DType::float64, {1, 3})), ValueError);
+    Label l("l");
+    EXPECT_THROW(l.set_labels(NdArray::from_values<double>({1})), ValueError);
+    Gsurface g("g");
+    EXPECT_THROW(g.set_gridz(NdArray::zeros(DType::float64, {4})), ValueError);
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+tavik_test(test_convert_grid SOURCES host/test_convert_grid.cpp LIBS tavik.utils.convert_grid)
+tavik_test(test_survey SOURCES gosurvey/test_survey.cpp
+    LIBS tavik.gosurvey.survey tavik.goline.line tavik.golabel.label tavik.utils.projvault
+         tavik.utils.sqlite_array tavik.utils.logger)
+tavik_test(test_line SOURCES goline/test_line.cpp LIBS tavik.goline.line)
+tavik_test(test_line_visual SOURCES goline/test_line_visual.cpp
+    LIBS tavik.goline.line tavik.utils.logger VTK::CommonCore VTK::CommonDataModel
+         VTK::RenderingCore)
+tavik_test(test_line_db SOURCES goline/test_line_db.cpp
+    LIBS tavik.goline.line tavik.utils.projvault tavik.utils.sqlite_array tavik.utils.logger)
+tavik_test(test_dataobjects SOURCES host/test_dataobjects.cpp
+    LIBS tavik.gopoint.point tavik.goline.line tavik.gotsurf.surface tavik.gogsurf.surface
+         tavik.gocube.cube tavik.golabel.label tavik.utils.projvault tavik.utils.sqlite_array
+         tavik.utils.logger)
+tavik_test(test_factories SOURCES host/test_factories.cpp
+    LIBS tavik.goline.new.new tavik.golabel.new.new tavik.gogsurf.cut tavik.utils.dframe)
