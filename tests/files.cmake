@@ -1,3 +1,6 @@
-tavik_test(test_volbin SOURCES utils/test_volbin.cpp LIBS tavik.utils.volbin)
+tavik_test(test_volbin SOURCES utils/test_volbin.cpp utils/test_volbin_load.cpp
+    LIBS tavik.utils.volbin)
 tavik_test(test_geomparse SOURCES gosurvey/test_geomparse.cpp LIBS tavik.gosurvey.impt.geomparse)
 tavik_test(test_polyparse SOURCES goline/test_polyparse.cpp LIBS tavik.goline.impt.polyparse)
+tavik_test(test_geomingest SOURCES gosurvey/test_geomingest.cpp
+    LIBS tavik.gosurvey.impt.geomingest tavik.utils.logger)

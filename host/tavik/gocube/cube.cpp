@@ -3,6 +3,9 @@
 #include "tavik/utils/logger.h"
 #include "tavik/utils/projvault.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tavik::gocube::cube
 {
 
@@ -54,6 +57,93 @@ void Cube::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
     load_from_sqlite_props(save);
     load_from_sqlite_cprop();
     logger.info("Complete load {}", name);
+}
+
+void Cube::calc_prop_percentile()
+{
+    constexpr std::int64_t k_sample = 1'000'000;
+    for (auto it = prop.begin(); it != prop.end(); ++it)
+    {
+        const NdArray& a = it->second.array(prop_array_key);
+        if (a.dtype() == DType::text || a.size() == 0)
+        {
+            continue;
+        }
+        const std::int64_t stride = std::max<std::int64_t>(1, a.size() / k_sample);
+        std::vector<double> v;
+        for (std::int64_t i = 0; i < a.size(); i += stride)
+        {
+            const double x = a.value_at(i);
+            if (std::isfinite(x))
+            {
+                v.push_back(x);
+            }
+        }
+        if (v.empty())
+        {
+            continue;
+        }
+        const auto at = [&v](double q)
+        {
+            const auto k = static_cast<std::size_t>(q * static_cast<double>(v.size() - 1));
+            std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+            return v[k];
+        };
+        const double lo = at(0.01);
+        const double hi = at(0.99);
+        it.value().colorClip = {lo, hi};
+    }
+}
+
+void Cube::init_xyz_range()
+{
+    const DictVxyz& c = dict_vxyz;
+    // The fourth map corner is IL + XL - OR.
+    const double xs[] = {c.AXIS_ORX, c.AXIS_ILX, c.AXIS_XLX, c.AXIS_ILX + c.AXIS_XLX - c.AXIS_ORX};
+    const double ys[] = {c.AXIS_ORY, c.AXIS_ILY, c.AXIS_XLY, c.AXIS_ILY + c.AXIS_XLY - c.AXIS_ORY};
+    const auto [xmin, xmax] = std::minmax_element(std::begin(xs), std::end(xs));
+    const auto [ymin, ymax] = std::minmax_element(std::begin(ys), std::end(ys));
+    xyz_range = {*xmin,
+                 *xmax,
+                 *ymin,
+                 *ymax,
+                 std::min(c.AXIS_ORZ, c.AXIS_DPZ),
+                 std::max(c.AXIS_ORZ, c.AXIS_DPZ)};
+}
+
+void Cube::set_section_number()
+{
+    const DictVidx& v = dict_vidx;
+    const auto middle = [](double first, double increment, double amount)
+    {
+        return first + increment * std::floor((amount - 1) / 2);
+    };
+    section_number = {middle(v.IL_FRST, v.IL_NCRT, v.IL_AMNT),
+                      middle(v.XL_FRST, v.XL_NCRT, v.XL_AMNT),
+                      middle(v.DP_FRST, v.DP_NCRT, v.DP_AMNT)};
+}
+
+void Cube::init_colormap()
+{
+    for (auto it = prop.begin(); it != prop.end(); ++it)
+    {
+        PropEntry& e = it.value();
+        const auto [lo, hi] = e.colorClip;
+        e.colorGradient.mode = "rgb";
+        e.colorGradient.ticks = {{lo, {0, 0, 255, 255}}};
+        if (hi > lo)
+        {
+            e.colorGradient.ticks.push_back({hi, {255, 0, 0, 255}});
+        }
+    }
+}
+
+void Cube::set_current_property()
+{
+    if (!prop.empty() && (!current_property || !prop.contains(*current_property)))
+    {
+        current_property = prop.begin()->first;
+    }
 }
 
 } // namespace tavik::gocube::cube

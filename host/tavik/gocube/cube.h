@@ -4,8 +4,11 @@
 
 #include "tavik/api/dataobject.h"
 #include "tavik/core/blocks.h"
+#include "tavik/core/dict_parm.h"
 #include "tavik/core/records.h"
 
+#include <array>
+#include <optional>
 #include <string>
 
 namespace tavik::gocube::cube
@@ -31,6 +34,25 @@ public:
     DictVxyz dict_vxyz;
     /// The inline, crossline and depth numbers of the sections shown.
     SectionNumber section_number;
+    /// The parameter record of the binary cube file the cube was loaded from; none otherwise.
+    std::optional<DictParm> dict_parm;
+    /// Map and depth extent of the cube (x min, x max, y min, y max, z min, z max), set by
+    /// `init_xyz_range`.
+    std::array<double, 6> xyz_range{};
+
+    /// Sets every property's colour clip to the 1st and 99th percentiles of its finite values
+    /// (from an even sample of at most a million values), so that a few extreme samples do not
+    /// wash out the display.
+    void calc_prop_percentile();
+    /// Sets `xyz_range` from the corners `dict_vxyz`.
+    void init_xyz_range();
+    /// Shows the middle inline, crossline and depth section of `dict_vidx`.
+    void set_section_number();
+    /// Gives every property a two-tick gradient from blue at its clip minimum to red at its
+    /// clip maximum (one tick when they are equal).
+    void init_colormap();
+    /// Makes the first property current when no property, or one that is gone, is current.
+    void set_current_property();
 
     /// Geometry type, current property, index, corners, section numbers and the three
     /// property tables.

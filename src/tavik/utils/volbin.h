@@ -11,7 +11,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+
+namespace tavik::gocube::cube
+{
+class Cube;
+}
+namespace tavik::gosurvey::survey
+{
+class Survey;
+}
 
 namespace tavik::utils::volbin
 {
@@ -78,5 +89,23 @@ NdArray read_seis(const std::string& seisfn, std::int64_t npanel, std::int64_t n
 /// existing file as it was. From SEIS_PART_LIMIT values on the data are written in parts, with
 /// a console line per part. Throws TypeError for a text array and OSError when writing fails.
 void write_seis(const std::string& seisfn, const NdArray& array3d);
+
+/// Fills `cube` from the parameter file `parmfn` and its data file (`parmfn` with its extension
+/// replaced by ".seis": vel.parm -> vel.seis, vel -> vel.seis, .parm -> .parm.seis). The samples
+/// become the property named by DATA_VEL_TYPE; then `dict_parm`, `dict_vidx` (the volume index
+/// in the line numbers of `survey`'s geometry or, without a survey, numbered from 1 at the
+/// cube's own corners), `dict_vxyz` and `survey` are set, in this order and only once everything
+/// was read. Prints the readers' lines and the volume index. Throws what the readers throw, and
+/// KeyError when `survey` has no geometry (the cube is then unchanged).
+void read_parms(gocube::cube::Cube& cube, const std::string& parmfn,
+                std::shared_ptr<gosurvey::survey::Survey> survey = nullptr);
+
+/// A new cube named `object_name` (by default the stem of `fufn`: /data/vel.parm -> vel; an
+/// empty name is a name) filled by `read_parms` from the parameter file `fufn` and prepared for
+/// display: percentile colour clips, extent, middle sections, colour map, current property.
+/// Throws as `read_parms`.
+std::shared_ptr<gocube::cube::Cube>
+load_cube(const std::string& fufn, std::shared_ptr<gosurvey::survey::Survey> survey,
+          std::optional<std::string> object_name = std::nullopt);
 
 } // namespace tavik::utils::volbin

@@ -1,0 +1,73 @@
+// Loading a binary cube file pair into a cube of the host.
+#include "tavik/utils/volbin.h"
+
+#include "tavik/core/textfile.h"
+#include "tavik/gocube/cube.h"
+#include "tavik/gosurvey/survey.h"
+#include "tavik/utils/convert_parms.h"
+#include "tavik/utils/print_dict.h"
+
+namespace tavik::utils::volbin
+{
+namespace
+{
+
+// Without a survey the cube's own corners are the geometry: inline 1 and crossline 1 at the
+// origin, the last crossline (NTRACE) at the far end of the first inline, the last inline
+// (NPANEL) at the far end of the first crossline.
+DictSgmt corner_geometry(const DictParm& parm, const DictVxyz& c)
+{
+    DictSgmt g;
+    g.P1_ILNO = 1;
+    g.P1_XLNO = 1;
+    g.P1_CRSX = c.AXIS_ORX;
+    g.P1_CRSY = c.AXIS_ORY;
+    g.P2_ILNO = 1;
+    g.P2_XLNO = need(parm.NTRACE, "NTRACE");
+    g.P2_CRSX = c.AXIS_XLX;
+    g.P2_CRSY = c.AXIS_XLY;
+    g.P3_ILNO = need(parm.NPANEL, "NPANEL");
+    g.P3_XLNO = 1;
+    g.P3_CRSX = c.AXIS_ILX;
+    g.P3_CRSY = c.AXIS_ILY;
+    return g;
+}
+
+} // namespace
+
+void read_parms(gocube::cube::Cube& cube, const std::string& parmfn,
+                std::shared_ptr<gosurvey::survey::Survey> survey)
+{
+    DictParm parm = read_parm(parmfn);
+    const std::int64_t npanel = need(parm.NPANEL, "NPANEL");
+    const std::int64_t ntrace = need(parm.NTRACE, "NTRACE");
+    const std::int64_t nsample = need(parm.NSAMPLE, "NSAMPLE");
+    const std::string seisfn = parmfn.substr(0, extension_pos(parmfn)) + ".seis";
+    NdArray array3d = read_seis(seisfn, npanel, ntrace, nsample);
+    const DictVxyz vxyz = convert_parms::get_vxyz_from_parm(parm);
+    const DictSgmt sgmt = survey == nullptr ? corner_geometry(parm, vxyz) : survey->geometry();
+    const DictVidx vidx = convert_parms::get_vidx_from_parm(parm, sgmt);
+    print_dict::print_vidx(vidx);
+    cube.add_property(need(parm.DATA_VEL_TYPE, "DATA_VEL_TYPE"), std::move(array3d));
+    cube.dict_parm = std::move(parm);
+    cube.dict_vidx = vidx;
+    cube.dict_vxyz = vxyz;
+    cube.survey = std::move(survey);
+}
+
+std::shared_ptr<gocube::cube::Cube> load_cube(const std::string& fufn,
+                                              std::shared_ptr<gosurvey::survey::Survey> survey,
+                                              std::optional<std::string> object_name)
+{
+    auto cube = std::make_shared<gocube::cube::Cube>(object_name ? std::move(*object_name)
+                                                                 : std::string(file_stem(fufn)));
+    read_parms(*cube, fufn, std::move(survey));
+    cube->calc_prop_percentile();
+    cube->init_xyz_range();
+    cube->set_section_number();
+    cube->init_colormap();
+    cube->set_current_property();
+    return cube;
+}
+
+} // namespace tavik::utils::volbin
