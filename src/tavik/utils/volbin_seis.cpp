@@ -415,7 +415,7 @@ void write_seis(const std::string& seisfn, const NdArray& array3d)
     std::vector<std::byte> block(
         4 * static_cast<std::size_t>(std::min<std::int64_t>(
                 std::max<std::int64_t>(n, 1), static_cast<std::int64_t>(k_block_values))));
-    const std::int64_t limit = SEIS_PART_LIMIT.load();
+    const std::int64_t limit = std::max<std::int64_t>(1, SEIS_PART_LIMIT.load());
     if (n < limit)
     {
         write_values(out, array3d, 0, n, block);
