@@ -34,10 +34,11 @@ TEST(SurveyLoaderTest, BothFormatsGiveAnInitializedSurveyNamedAfterTheFile)
 {
     const std::pair<const char*, Loader> cases[] = {{"survey_north.sgmt", load_survey_sgmt},
                                                     {"survey_north.db", load_survey_veskdb}};
-    for (const auto& [file, loader] : cases)
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE(file);
-        const std::string fn = k_data + "/" + file;
+        SCOPED_TRACE(c.first);
+        const Loader loader = c.second;
+        const std::string fn = k_data + "/" + c.first;
         CaptureSink sink;
         std::shared_ptr<Survey> s;
         EXPECT_EQ(stdout_of(
@@ -67,8 +68,10 @@ TEST(SurveyLoaderTest, NameIsTheLastPathComponentWithoutItsExtension)
         {"north.", "north"},     {"north..sgmt", "north."},
         {".sgmt", ".sgmt"},      {"..sgmt", "..sgmt"},
     };
-    for (const auto& [file, name] : cases)
+    for (const auto& c : cases)
     {
+        const std::string& file = c.first;
+        const std::string& name = c.second;
         SCOPED_TRACE(file);
         write_bytes(dir / file, k_north_text);
         std::shared_ptr<Survey> s;

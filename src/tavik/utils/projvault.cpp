@@ -162,6 +162,9 @@ struct Overloaded : Fs...
 {
     using Fs::operator()...;
 };
+// clang before 17 deduces no template arguments for aggregates by itself.
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
 
 Native element_value(const ArrayElement& e)
 {
