@@ -579,36 +579,35 @@ bool is_chunk_number(const Value& value, std::int64_t expected)
     return false;
 }
 
-void append_piece(RowAppender& joiner, const Value& piece, std::int64_t chunk)
-{
-    if (const auto* array = std::get_if<NdArray>(&piece))
-    {
-        joiner.append(*array);
-        return;
-    }
-    if (const auto* blob = std::get_if<dbapi::Blob>(&piece))
-    {
-        // A connection without the codec's converter hands the stored bytes over as they are:
-        // decode them straight into place.
-        const sqlite_array::ArrayHeader h = sqlite_array::read_array_header(*blob);
-        joiner.append(h.dtype, h.text_width, h.shape, blob->data() + h.data_offset);
-        return;
-    }
-    throw ValueError("chunk " + std::to_string(chunk) + " holds no array");
-}
-
 } // namespace
 
 NdArray ProjVault::join_chunks(dbapi::Cursor& dbCursor, std::int64_t capacity_bytes,
                                const std::string& what)
 {
-    // Each piece is decoded straight into the joined array and dropped, so a load holds the
-    // array and about one piece, never every piece at once.
+    // Each piece is decoded from SQLite's own bytes straight into its place in the joined
+    // array, so a load holds the array and one stored piece, never every piece at once.
     RowAppender joiner(capacity_bytes);
     std::int64_t expected = 1;
+    bool decoded = false;
+    const dbapi::BlobVisitor decode =
+        [&](const Row& earlier, std::size_t column, dbapi::BlobView bytes)
+    {
+        if (column != 1)
+        {
+            return;
+        }
+        // The order is checked before the piece is joined.
+        if (earlier.empty() || !is_chunk_number(earlier[0], expected))
+        {
+            throw AssertionError("Chunk order is wrong");
+        }
+        const sqlite_array::ArrayHeader h = sqlite_array::read_array_header(bytes);
+        joiner.append(h.dtype, h.text_width, h.shape, bytes.data() + h.data_offset);
+        decoded = true;
+    };
     try
     {
-        while (std::optional<Row> row = dbCursor.fetchone())
+        while (std::optional<Row> row = dbCursor.fetchone_blob_views(decode))
         {
             if (row->size() != 2)
             {
@@ -619,7 +618,11 @@ NdArray ProjVault::join_chunks(dbapi::Cursor& dbCursor, std::int64_t capacity_by
             {
                 throw AssertionError("Chunk order is wrong");
             }
-            append_piece(joiner, (*row)[1], expected);
+            if (!decoded)
+            {
+                throw ValueError("chunk " + std::to_string(expected) + " holds no array");
+            }
+            decoded = false;
             ++expected;
         }
     }
@@ -697,7 +700,29 @@ void ProjVault::write_array(const BlockSpec& spec, const std::string& object_nam
         keys.emplace_back(*prop_name);
     }
     cur().execute(spec.delete_sql, keys);
-    cur().executemany(spec.insert_sql, split_chunks(object_name, array, prop_name));
+    const std::vector<Params> rows = split_chunks(object_name, array, prop_name);
+    // The pieces are views of the array; each is encoded into one buffer that serves every
+    // row, so a save holds the array and one encoded piece.
+    std::size_t next = 0;
+    cur().executemany_streamed(spec.insert_sql,
+                               [&](Params& row)
+                               {
+                                   if (next == rows.size())
+                                   {
+                                       return false;
+                                   }
+                                   const Params& chunk = rows[next++];
+                                   if (row.empty())
+                                   {
+                                       row.assign(chunk.begin(), chunk.end() - 1);
+                                       row.emplace_back(dbapi::Blob{});
+                                   }
+                                   std::copy(chunk.begin(), chunk.end() - 1, row.begin());
+                                   sqlite_array::adapt_array_into(
+                                       std::get<NdArray>(chunk.back()),
+                                       std::get<dbapi::Blob>(row.back()));
+                                   return true;
+                               });
 }
 
 void ProjVault::save_block_to_project(const BlockSpec& spec, const std::string& object_name,
