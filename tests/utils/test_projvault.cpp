@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 #include <functional>
-#include <regex>
+#include <cctype>
 
 using namespace tavik;
 using namespace tavik::test;
@@ -25,9 +25,23 @@ std::string env_tmpdir()
     return v == nullptr ? "<unset>" : v;
 }
 
+// The statement with every run of white space as one blank.
 std::string squeeze(const std::string& sql)
 {
-    return std::regex_replace(sql, std::regex("\\s+"), " ");
+    std::string out;
+    for (const char ch : sql)
+    {
+        const bool blank = std::isspace(static_cast<unsigned char>(ch)) != 0;
+        if (!blank)
+        {
+            out.push_back(ch);
+        }
+        else if (out.empty() || out.back() != ' ')
+        {
+            out.push_back(' ');
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -334,7 +348,7 @@ std::vector<BlockCase> block_cases()
          [](ProjVault& s, const std::string& n, NdArray a, bool p, bool o)
          {
              Vertexes v;
-             v.label = Block{std::move(a)};
+             v.label.emplace(Block{std::move(a)});
              s.save_lbl(n, v, p, o);
          },
          &ProjVault::load_lbl},
@@ -343,7 +357,7 @@ std::vector<BlockCase> block_cases()
          [](ProjVault& s, const std::string& n, NdArray a, bool p, bool o)
          {
              Vertexes v;
-             v.connect = Block{std::move(a)};
+             v.connect.emplace(Block{std::move(a)});
              s.save_lcon(n, v, p, o);
          },
          &ProjVault::load_lcon},

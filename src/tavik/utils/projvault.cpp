@@ -162,6 +162,8 @@ struct Overloaded : Fs...
 {
     using Fs::operator()...;
 };
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
 
 Native element_value(const ArrayElement& e)
 {
