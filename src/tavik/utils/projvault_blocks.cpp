@@ -251,8 +251,9 @@ void ProjVault::write_array(const BlockSpec& spec, const std::string& object_nam
     {
         keys.emplace_back(*prop_name);
     }
-    cur().execute(spec.delete_sql, keys);
+    // Cut before the old rows go: an array that cannot be cut leaves the stored one in place.
     const std::vector<Params> rows = split_chunks(object_name, array, prop_name);
+    cur().execute(spec.delete_sql, keys);
     // The pieces are views of the array; each is encoded into one buffer that serves every
     // row, so a save holds the array and one encoded piece.
     std::size_t next = 0;
