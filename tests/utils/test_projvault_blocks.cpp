@@ -217,6 +217,18 @@ TEST_F(ProjectTest, ShrinkingBlockLeavesNoStaleChunkAndOtherObjectsAlone)
     EXPECT_TRUE(store_.load_vtx("p2") == other.xyz.array);
 }
 
+TEST_F(ProjectTest, ArrayThatCannotBeCutLeavesTheStoredOne)
+{
+    Vertexes v;
+    v.xyz.array = float_grid(4, 3);
+    store_.save_vtx_to_object("p", v);
+    const ChunkLimit limit(8); // one row alone is 12 bytes
+    v.xyz.array = float_grid(5, 3, 50.0F);
+    EXPECT_THROW(store_.save_vtx("p", v, true), ValueError);
+    EXPECT_TRUE(v.xyz.changed());
+    EXPECT_TRUE(store_.load_vtx("p") == float_grid(4, 3));
+}
+
 TEST_F(ProjectTest, MissingBlockOfARecordIsAKeyError)
 {
     Vertexes v;
