@@ -1,6 +1,7 @@
 // Arbitrary chunk rows (any chunk number, any stored value) through the store's block and
 // property reads. Every input either loads or fails with one of the store's errors, and what
 // loads equals the stored pieces decoded one by one and joined.
+#include "tavik/utils/logger.h"
 #include "tavik/utils/projvault.h"
 #include "tavik/utils/sqlite_array.h"
 
@@ -150,6 +151,13 @@ void check(const std::optional<NdArray>& expected, Load&& load)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    // The store logs every load; at thousands of runs a second that is only noise.
+    tavik::utils::logger::logger.set_console(false);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
