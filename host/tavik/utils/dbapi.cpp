@@ -449,7 +449,47 @@ Cursor& Cursor::executescript(std::string_view sql)
     return *this;
 }
 
+Cursor& Cursor::executemany_streamed(std::string_view sql, const RowSource& next_row)
+{
+    std::lock_guard lock(connection_->impl_->mutex);
+    auto& db = connection_->impl_->database();
+    finish();
+    state_->stmt.reset();
+    columns_.clear();
+    rowcount_ = 0;
+    try
+    {
+        begin_if_needed(db, sql);
+        state_->stmt = std::make_unique<SQLite::Statement>(db, std::string(sql));
+        Params params;
+        while (next_row(params))
+        {
+            bind_all(*state_->stmt, params, state_->bound);
+            state_->stmt->executeStep();
+            rowcount_ += state_->stmt->getChanges();
+            state_->stmt->reset();
+            state_->bound.clear();
+        }
+    }
+    catch (const SQLite::Exception& e)
+    {
+        finish();
+        raise(e);
+    }
+    return *this;
+}
+
 std::optional<Row> Cursor::fetchone()
+{
+    return next_row(nullptr);
+}
+
+std::optional<Row> Cursor::fetchone_blob_views(const BlobVisitor& on_blob)
+{
+    return next_row(&on_blob);
+}
+
+std::optional<Row> Cursor::next_row(const BlobVisitor* on_blob)
 {
     std::lock_guard lock(connection_->impl_->mutex);
     if (!state_->has_row || !state_->stmt)
@@ -479,7 +519,12 @@ std::optional<Row> Cursor::fetchone()
             const auto* p = static_cast<const std::byte*>(col.getBlob());
             const std::span<const std::byte> bytes(p, static_cast<std::size_t>(col.getBytes()));
             const auto& conv = state_->converters[static_cast<std::size_t>(i)];
-            if (conv)
+            if (on_blob != nullptr)
+            {
+                (*on_blob)(row, static_cast<std::size_t>(i), bytes);
+                row.emplace_back(std::monostate{});
+            }
+            else if (conv)
             {
                 row.push_back((*conv)(bytes));
             }

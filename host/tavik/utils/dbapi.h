@@ -56,6 +56,17 @@ using Value = std::variant<std::monostate, std::int64_t, double, std::string, Bl
 using Row = std::vector<Value>;
 using Params = std::vector<Value>;
 
+/// The bytes of a BLOB value as SQLite holds them; valid only during the call that receives
+/// them.
+using BlobView = std::span<const std::byte>;
+/// Receives a BLOB column of the row being read: the columns before it (already read), its
+/// index and its bytes.
+using BlobVisitor = std::function<void(const Row& earlier, std::size_t column, BlobView bytes)>;
+/// Fills the parameters of the next row to run and returns true, or returns false when there is
+/// none. It gets the same `Params` object on every call, so a large value's buffer can be
+/// reused from row to row.
+using RowSource = std::function<bool(Params& row)>;
+
 /// Reads a stored value of a declared column type into a Value.
 using Converter = std::function<Value(std::span<const std::byte>)>;
 /// Turns an NdArray parameter into the bytes stored.
@@ -138,11 +149,18 @@ public:
     Cursor& execute(std::string_view sql, const Params& params = {});
     /// Runs `sql` once per parameter row, in one transaction like `execute`.
     Cursor& executemany(std::string_view sql, const std::vector<Params>& rows);
+    /// Runs `sql` once per row that `next_row` fills, as one prepared statement in one
+    /// transaction like `execute`: for writing large values one at a time.
+    Cursor& executemany_streamed(std::string_view sql, const RowSource& next_row);
     /// Runs several statements separated by ';', with no parameters and no implicit BEGIN.
     Cursor& executescript(std::string_view sql);
 
     /// The next row of the last query, or nothing when it has no more.
     std::optional<Row> fetchone();
+    /// Like fetchone, but BLOB values are neither converted nor copied: each goes to `on_blob`
+    /// as SQLite's own bytes, and the row holds NULL in its place. For reading large stored
+    /// values straight into their destination.
+    std::optional<Row> fetchone_blob_views(const BlobVisitor& on_blob);
     /// Every remaining row of the last query.
     std::vector<Row> fetchall();
     /// Rows changed by the last INSERT, UPDATE or DELETE; -1 for other statements.
@@ -166,6 +184,7 @@ private:
     friend class Connection;
     explicit Cursor(std::shared_ptr<Connection> connection);
     void finish();
+    std::optional<Row> next_row(const BlobVisitor* on_blob);
 
     std::shared_ptr<Connection> connection_;
     std::unique_ptr<State> state_;

@@ -62,6 +62,11 @@ spdlog::level::level_enum to_spdlog(Level level)
 
 } // namespace
 
+void Logger::set_console(bool on)
+{
+    backend().set_level(on ? spdlog::level::info : spdlog::level::off);
+}
+
 void Logger::log(Level level, std::string_view line)
 {
     {

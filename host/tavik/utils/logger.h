@@ -25,6 +25,9 @@ class Logger
 {
 public:
     void log(Level level, std::string_view line);
+    /// Turns the standard-error output on or off (capture sinks see every line either way);
+    /// fuzzers and benchmarks turn it off.
+    void set_console(bool on);
 
     void info(std::string_view line)
     {

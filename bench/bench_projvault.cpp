@@ -1,0 +1,315 @@
+// Project save and load of a large float32 property through ProjVault, next to a plain SQLite
+// program that inserts and selects the same bytes as blobs in one transaction.
+//
+// Each half runs in a child process of its own, so that its peak resident memory can be read
+// from the kernel. Goals: at least 0.8 of the plain program's speed both ways; extra memory
+// during a save at most two chunks beyond the array, and a load's peak at most the array plus
+// two chunks.
+//
+// Usage: bench_projvault [MiB] 2>/dev/null   (default 1024 MiB, files in $TMPDIR or /tmp; the
+// store's log goes to standard error)
+#include "tavik/core/ndarray.h"
+#include "tavik/utils/envars.h"
+#include "tavik/utils/projvault.h"
+#include "tavik/utils/sqlite_array.h"
+
+#include <sqlite3.h>
+// sqlite3.h names one of its limits like the store's chunk limit; only the latter is used here.
+#undef SQLITE_LIMIT_LENGTH
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+using namespace tavik;
+using Clock = std::chrono::steady_clock;
+constexpr double k_mib = 1024.0 * 1024.0;
+
+struct Figures
+{
+    double seconds = 0;
+    // Peak resident memory above the figure taken just before the timed part, and the peak
+    // itself, in MiB.
+    double extra_mib = 0;
+    double peak_mib = 0;
+    bool agrees = true;
+};
+
+double maxrss_mib()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The same values in every half, so that a load can check what it read.
+NdArray make_array(std::int64_t bytes)
+{
+    NdArray a = NdArray::uninitialized(DType::float32, {bytes / 4});
+    auto v = a.values<float>();
+    for (std::size_t i = 0; i < v.size(); ++i)
+    {
+        v[i] = static_cast<float>(i % 1000003);
+    }
+    return a;
+}
+
+bool same_as_made(const NdArray& a, std::int64_t bytes)
+{
+    if (a.dtype() != DType::float32 || a.nbytes() != bytes)
+    {
+        return false;
+    }
+    auto v = a.values<float>();
+    for (std::size_t i = 0; i < v.size(); i += 4099)
+    {
+        if (v[i] != static_cast<float>(i % 1000003))
+        {
+            return false;
+        }
+    }
+    return v.back() == static_cast<float>((v.size() - 1) % 1000003);
+}
+
+// Runs `half` in a child process and returns what it measured.
+Figures in_child(const std::function<Figures()>& half)
+{
+    // What an earlier half left for the disk must not slow this one down.
+    sync();
+    int fds[2];
+    if (pipe(fds) != 0)
+    {
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        Figures f;
+        try
+        {
+            f = half();
+        }
+        catch (const std::exception& e)
+        {
+            std::fprintf(stderr, "failed: %s\n", e.what());
+            _exit(2);
+        }
+        const bool written = write(fds[1], &f, sizeof f) == sizeof f;
+        _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    Figures f;
+    const bool got = read(fds[0], &f, sizeof f) == sizeof f;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    {
+        throw std::runtime_error("a benchmark half failed");
+    }
+    return f;
+}
+
+template <class F>
+Figures timed(F&& work)
+{
+    Figures f;
+    const double before = maxrss_mib();
+    const auto t0 = Clock::now();
+    f.agrees = work();
+    f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    f.peak_mib = maxrss_mib();
+    f.extra_mib = f.peak_mib - before;
+    return f;
+}
+
+// ---- ProjVault ----
+
+Figures store_save(const std::string& file, std::int64_t bytes)
+{
+    utils::sqlite_array::register_codec();
+    PropMap prop;
+    prop["amplitude"].array1d = make_array(bytes);
+    utils::projvault::ProjVault store(file);
+    store.create_tables();
+    store.connect->commit();
+    return timed(
+        [&]
+        {
+            store.save_props("cube", prop, "array1d", true, false);
+            store.connect->commit();
+            return true;
+        });
+}
+
+Figures store_load(const std::string& file, std::int64_t bytes)
+{
+    utils::sqlite_array::register_codec();
+    utils::projvault::ProjVault store(file);
+    return timed(
+        [&]
+        {
+            const auto packs = store.load_props("cube");
+            return packs.size() == 1 && same_as_made(packs[0].array, bytes);
+        });
+}
+
+// ---- The plain SQLite program ----
+
+void check(int rc, sqlite3* db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+    {
+        throw std::runtime_error(sqlite3_errmsg(db));
+    }
+}
+
+Figures raw_save(const std::string& file, std::int64_t bytes, std::int64_t chunk)
+{
+    const NdArray a = make_array(bytes);
+    sqlite3* db = nullptr;
+    check(sqlite3_open(file.c_str(), &db), db);
+    check(sqlite3_exec(db,
+                       "CREATE TABLE blobs (object_name TEXT, prop_name TEXT, chunkID INTEGER, "
+                       "arr BLOB, PRIMARY KEY (object_name, prop_name, chunkID))",
+                       nullptr, nullptr, nullptr),
+          db);
+    Figures f = timed(
+        [&]
+        {
+            check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+            sqlite3_stmt* st = nullptr;
+            check(sqlite3_prepare_v2(db, "INSERT INTO blobs VALUES ('cube', 'amplitude', ?, ?)", -1,
+                                     &st, nullptr),
+                  db);
+            for (std::int64_t off = 0, n = 1; off < bytes; off += chunk, ++n)
+            {
+                const auto len = static_cast<int>(std::min(chunk, bytes - off));
+                sqlite3_bind_int64(st, 1, n);
+                sqlite3_bind_blob(st, 2, a.data() + off, len, SQLITE_STATIC);
+                check(sqlite3_step(st), db);
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+            check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+            return true;
+        });
+    sqlite3_close(db);
+    return f;
+}
+
+Figures raw_load(const std::string& file, std::int64_t bytes)
+{
+    sqlite3* db = nullptr;
+    check(sqlite3_open(file.c_str(), &db), db);
+    Figures f = timed(
+        [&]
+        {
+            // The same destination as the store's: one array of the whole size.
+            NdArray out = NdArray::uninitialized(DType::float32, {bytes / 4});
+            sqlite3_stmt* st = nullptr;
+            check(sqlite3_prepare_v2(db,
+                                     "SELECT chunkID, arr FROM blobs WHERE object_name = "
+                                     "'cube' AND prop_name = 'amplitude'",
+                                     -1, &st, nullptr),
+                  db);
+            std::int64_t off = 0;
+            while (sqlite3_step(st) == SQLITE_ROW)
+            {
+                const auto len = sqlite3_column_bytes(st, 1);
+                if (off + len > bytes)
+                {
+                    return false;
+                }
+                std::memcpy(out.data() + off, sqlite3_column_blob(st, 1),
+                            static_cast<std::size_t>(len));
+                off += len;
+            }
+            sqlite3_finalize(st);
+            return off == bytes && same_as_made(out, bytes);
+        });
+    sqlite3_close(db);
+    return f;
+}
+
+void report(const char* what, const Figures& ours, const Figures& raw, double mib)
+{
+    std::printf("%s: ProjVault %.3f s (%.0f MiB/s), plain SQLite %.3f s (%.0f MiB/s), "
+                "ratio %.2f of plain speed (goal >= 0.8)\n",
+                what, ours.seconds, mib / ours.seconds, raw.seconds, mib / raw.seconds,
+                raw.seconds / ours.seconds);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::int64_t mib = argc > 1 ? std::atoll(argv[1]) : 1024;
+    const std::int64_t bytes = mib * 1024 * 1024;
+    const std::int64_t chunk = utils::envars::SQLITE_LIMIT_LENGTH.load();
+    const char* tmp = std::getenv("TMPDIR");
+    const std::filesystem::path dir = std::filesystem::path(tmp != nullptr ? tmp : "/tmp") /
+                                      ("tavik-bench-projvault-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string ours_file = (dir / "project.db").string();
+    const std::string raw_file = (dir / "raw.db").string();
+
+    std::printf("float32 property of %lld MiB, chunks of %.0f MiB, files in %s\n",
+                static_cast<long long>(mib), static_cast<double>(chunk) / k_mib, dir.c_str());
+    std::fflush(stdout);
+    int status = 0;
+    try
+    {
+        const Figures raw_s = in_child(
+            [&]
+            {
+                return raw_save(raw_file, bytes, chunk);
+            });
+        const Figures ours_s = in_child(
+            [&]
+            {
+                return store_save(ours_file, bytes);
+            });
+        const Figures raw_l = in_child(
+            [&]
+            {
+                return raw_load(raw_file, bytes);
+            });
+        const Figures ours_l = in_child(
+            [&]
+            {
+                return store_load(ours_file, bytes);
+            });
+        report("save", ours_s, raw_s, static_cast<double>(mib));
+        report("load", ours_l, raw_l, static_cast<double>(mib));
+        const double two_chunks = 2.0 * static_cast<double>(chunk) / k_mib;
+        std::printf("save memory: ProjVault %.0f MiB above the array (plain SQLite %.0f MiB); "
+                    "goal <= two chunks = %.0f MiB\n",
+                    ours_s.extra_mib, raw_s.extra_mib, two_chunks);
+        std::printf("load memory: ProjVault peak %.0f MiB above the process before the load "
+                    "(plain SQLite %.0f MiB); goal <= array + two chunks = %.0f MiB\n",
+                    ours_l.extra_mib, raw_l.extra_mib, static_cast<double>(mib) + two_chunks);
+        std::printf("loaded arrays agree with the saved one: ProjVault %s, plain SQLite %s\n",
+                    ours_l.agrees ? "yes" : "NO", raw_l.agrees ? "yes" : "NO");
+        status = ours_l.agrees && raw_l.agrees ? 0 : 1;
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "%s\n", e.what());
+        status = 1;
+    }
+    std::filesystem::remove_all(dir);
+    return status;
+}

@@ -1,0 +1,434 @@
+// Array blocks: an array cut into numbered chunk rows, saved by the change-stamp rule and
+// joined again on load.
+#include "tavik/utils/projvault.h"
+
+#include "tavik/utils/chunker.h"
+#include "tavik/utils/envars.h"
+#include "tavik/utils/logger.h"
+#include "tavik/utils/projvault_p.h"
+#include "tavik/utils/sqlite_array.h"
+
+namespace tavik::utils::projvault
+{
+
+using dbapi::Params;
+using dbapi::Row;
+using dbapi::Value;
+using logger::logger;
+
+namespace detail
+{
+
+// The statement texts keep the layout the project files were always written with.
+const BlockSpec k_vtx{
+    "point_vertexes",
+    "xyz",
+    "Saving vertex array",
+    "Skip saving vertex array",
+    "Loading vertexes",
+    "INSERT INTO point_vertexes VALUES             (?,?,?)",
+    "DELETE from point_vertexes             WHERE object_name = ?",
+    "SELECT chunkID, arr FROM point_vertexes             WHERE object_name = ?",
+    "SELECT SUM(length(arr)) FROM point_vertexes WHERE object_name = ?",
+};
+const BlockSpec k_lbl{
+    "text_labels",
+    "label",
+    "Saving label array",
+    "Skip saving label array",
+    "Loading labels",
+    "INSERT INTO text_labels VALUES             (?,?,?)",
+    "DELETE from text_labels             WHERE object_name = ?",
+    "SELECT chunkID, arr FROM text_labels             WHERE object_name = ?",
+    "SELECT SUM(length(arr)) FROM text_labels WHERE object_name = ?",
+};
+const BlockSpec k_lcon{
+    "line_connection",
+    "connect",
+    "Saving line connection",
+    "Skip saving line connection",
+    "Loading line connection",
+    "INSERT INTO line_connection VALUES             (?,?,?)",
+    "DELETE from line_connection             WHERE object_name = ?",
+    "SELECT chunkID, arr FROM line_connection             WHERE object_name = ?",
+    "SELECT SUM(length(arr)) FROM line_connection WHERE object_name = ?",
+};
+const BlockSpec k_tcon{
+    "tsurf_connection",
+    "ijk",
+    "Saving tsurface connection",
+    "Skip saving tsurface connection",
+    "Loading tsurface connection",
+    "INSERT INTO tsurf_connection VALUES             (?,?,?)",
+    "DELETE from tsurf_connection             WHERE object_name = ?",
+    "SELECT chunkID, arr FROM tsurf_connection             WHERE object_name = ?",
+    "SELECT SUM(length(arr)) FROM tsurf_connection WHERE object_name = ?",
+};
+const BlockSpec k_gridz{
+    "gsurf_gridz",
+    "array",
+    "Saving gsurface gridz",
+    "Skip saving gsurface gridz",
+    "Loading gsurface griz",
+    "INSERT INTO gsurf_gridz VALUES             (?,?,?)",
+    "DELETE FROM gsurf_gridz WHERE             object_name = ?",
+    "SELECT chunkID, arr FROM gsurf_gridz             WHERE object_name = ?",
+    "SELECT SUM(length(arr)) FROM gsurf_gridz WHERE object_name = ?",
+};
+const BlockSpec k_prop{
+    "property_arrays",
+    "array",
+    "Saving property array",
+    "Skip saving property array",
+    "",
+    "INSERT INTO property_arrays VALUES (?,?,?,?)",
+    "DELETE from property_arrays                 WHERE object_name = ? AND prop_name = ?",
+    "SELECT chunkID, arr FROM property_arrays WHERE object_name = ? AND prop_name = ?",
+    "SELECT SUM(length(arr)) FROM property_arrays WHERE object_name = ? AND prop_name = ?",
+};
+
+} // namespace detail
+
+using namespace detail;
+
+// ---------------------------------------------------------------------------------------------
+// Chunk rows
+
+std::vector<Params> ProjVault::split_chunks(const std::string& name, const NdArray& array,
+                                            const std::optional<std::string>& name2)
+{
+    const std::vector<NdArray> pieces = chunker::chunker(array, envars::SQLITE_LIMIT_LENGTH.load());
+    std::vector<Params> rows;
+    rows.reserve(pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+    {
+        Params row{name};
+        if (name2)
+        {
+            row.emplace_back(*name2);
+        }
+        row.emplace_back(static_cast<std::int64_t>(i + 1));
+        row.emplace_back(pieces[i]);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+namespace
+{
+
+// Chunk numbers are compared by value, as they were always checked: 2.0 is chunk 2.
+bool is_chunk_number(const Value& value, std::int64_t expected)
+{
+    if (const auto* n = std::get_if<std::int64_t>(&value))
+    {
+        return *n == expected;
+    }
+    if (const auto* d = std::get_if<double>(&value))
+    {
+        return *d == static_cast<double>(expected);
+    }
+    return false;
+}
+
+} // namespace
+
+NdArray ProjVault::join_chunks(dbapi::Cursor& dbCursor, std::int64_t capacity_bytes,
+                               const std::string& what)
+{
+    // Each piece is decoded from SQLite's own bytes straight into its place in the joined
+    // array, so a load holds the array and one stored piece, never every piece at once.
+    RowAppender joiner(capacity_bytes);
+    std::int64_t expected = 1;
+    bool decoded = false;
+    const dbapi::BlobVisitor decode =
+        [&](const Row& earlier, std::size_t column, dbapi::BlobView bytes)
+    {
+        if (column != 1)
+        {
+            return;
+        }
+        // The order is checked before the piece is joined.
+        if (earlier.empty() || !is_chunk_number(earlier[0], expected))
+        {
+            throw AssertionError("Chunk order is wrong");
+        }
+        const sqlite_array::ArrayHeader h = sqlite_array::read_array_header(bytes);
+        joiner.append(h.dtype, h.text_width, h.shape, bytes.data() + h.data_offset);
+        decoded = true;
+    };
+    try
+    {
+        while (std::optional<Row> row = dbCursor.fetchone_blob_views(decode))
+        {
+            if (row->size() != 2)
+            {
+                throw ValueError("a chunk row has " + std::to_string(row->size()) +
+                                 " columns, expected 2");
+            }
+            if (!is_chunk_number((*row)[0], expected))
+            {
+                throw AssertionError("Chunk order is wrong");
+            }
+            if (!decoded)
+            {
+                throw ValueError("chunk " + std::to_string(expected) + " holds no array");
+            }
+            decoded = false;
+            ++expected;
+        }
+    }
+    catch (const AssertionError&)
+    {
+        throw;
+    }
+    catch (const ValueError& e)
+    {
+        throw ValueError("cannot load " + what + ": " + e.what());
+    }
+    if (joiner.parts() == 0)
+    {
+        throw ValueError("cannot load " + what + ": no chunk rows are stored");
+    }
+    return joiner.finish();
+}
+
+NdArray ProjVault::read_array(const BlockSpec& spec, const Params& keys, const std::string& what)
+{
+    dbapi::Cursor& c = cur();
+    std::int64_t capacity = 0;
+    c.execute(spec.size_sql, keys);
+    if (std::optional<Row> row = c.fetchone())
+    {
+        if (const auto* n = std::get_if<std::int64_t>(&row->at(0)))
+        {
+            capacity = *n;
+        }
+    }
+    c.execute(spec.select_sql, keys);
+    return join_chunks(c, capacity, what);
+}
+
+NdArray ProjVault::load_vtx(const std::string& object_name)
+{
+    logger.info(k_vtx.loading_text);
+    return read_array(k_vtx, {object_name}, "point_vertexes of " + quote_name(object_name));
+}
+
+NdArray ProjVault::load_lbl(const std::string& object_name)
+{
+    logger.info(k_lbl.loading_text);
+    return read_array(k_lbl, {object_name}, "text_labels of " + quote_name(object_name));
+}
+
+NdArray ProjVault::load_lcon(const std::string& object_name)
+{
+    logger.info(k_lcon.loading_text);
+    return read_array(k_lcon, {object_name}, "line_connection of " + quote_name(object_name));
+}
+
+NdArray ProjVault::load_tcon(const std::string& object_name)
+{
+    logger.info(k_tcon.loading_text);
+    return read_array(k_tcon, {object_name}, "tsurf_connection of " + quote_name(object_name));
+}
+
+NdArray ProjVault::load_gridz(const std::string& object_name)
+{
+    logger.info(k_gridz.loading_text);
+    return read_array(k_gridz, {object_name}, "gsurf_gridz of " + quote_name(object_name));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving array blocks
+
+void ProjVault::write_array(const BlockSpec& spec, const std::string& object_name,
+                            const std::optional<std::string>& prop_name, const NdArray& array)
+{
+    logger.info(spec.saving_text);
+    Params keys{object_name};
+    if (prop_name)
+    {
+        keys.emplace_back(*prop_name);
+    }
+    // Cut before the old rows go: an array that cannot be cut leaves the stored one in place.
+    const std::vector<Params> rows = split_chunks(object_name, array, prop_name);
+    cur().execute(spec.delete_sql, keys);
+    // The pieces are views of the array; each is encoded into one buffer that serves every
+    // row, so a save holds the array and one encoded piece.
+    std::size_t next = 0;
+    cur().executemany_streamed(spec.insert_sql,
+                               [&](Params& row)
+                               {
+                                   if (next == rows.size())
+                                   {
+                                       return false;
+                                   }
+                                   const Params& chunk = rows[next++];
+                                   if (row.empty())
+                                   {
+                                       row.assign(chunk.begin(), chunk.end() - 1);
+                                       row.emplace_back(dbapi::Blob{});
+                                   }
+                                   std::copy(chunk.begin(), chunk.end() - 1, row.begin());
+                                   sqlite_array::adapt_array_into(
+                                       std::get<NdArray>(chunk.back()),
+                                       std::get<dbapi::Blob>(row.back()));
+                                   return true;
+                               });
+}
+
+void ProjVault::save_block_to_project(const BlockSpec& spec, const std::string& object_name,
+                                      Block* block)
+{
+    if (block == nullptr)
+    {
+        throw KeyError(spec.key);
+    }
+    if (!block->changed())
+    {
+        logger.info(spec.skip_text);
+        return;
+    }
+    write_array(spec, object_name, std::nullopt, block->array);
+    // The last-saved stamp moves only after every chunk row is in: a failure half-way leaves
+    // the block counted as changed, so that the next project save writes it again.
+    block->LST = now();
+}
+
+void ProjVault::save_block_to_object(const BlockSpec& spec, const std::string& object_name,
+                                     Block* block)
+{
+    if (block == nullptr)
+    {
+        throw KeyError(spec.key);
+    }
+    write_array(spec, object_name, std::nullopt, block->array);
+}
+
+namespace
+{
+
+Block* optional_block(std::optional<Block>& block)
+{
+    return block ? &*block : nullptr;
+}
+
+} // namespace
+
+void ProjVault::save_vtx(const std::string& object_name, Vertexes& vertexes, bool to_project,
+                         bool to_object)
+{
+    if (to_project)
+    {
+        save_vtx_to_project(object_name, vertexes);
+    }
+    if (to_object)
+    {
+        save_vtx_to_object(object_name, vertexes);
+    }
+}
+
+void ProjVault::save_vtx_to_project(const std::string& object_name, Vertexes& vertexes)
+{
+    save_block_to_project(k_vtx, object_name, &vertexes.xyz);
+}
+
+void ProjVault::save_vtx_to_object(const std::string& object_name, Vertexes& vertexes)
+{
+    save_block_to_object(k_vtx, object_name, &vertexes.xyz);
+}
+
+void ProjVault::save_lbl(const std::string& object_name, Vertexes& vertexes, bool to_project,
+                         bool to_object)
+{
+    if (to_project)
+    {
+        save_lbl_to_project(object_name, vertexes);
+    }
+    if (to_object)
+    {
+        save_lbl_to_object(object_name, vertexes);
+    }
+}
+
+void ProjVault::save_lbl_to_project(const std::string& object_name, Vertexes& vertexes)
+{
+    save_block_to_project(k_lbl, object_name, optional_block(vertexes.label));
+}
+
+void ProjVault::save_lbl_to_object(const std::string& object_name, Vertexes& vertexes)
+{
+    save_block_to_object(k_lbl, object_name, optional_block(vertexes.label));
+}
+
+void ProjVault::save_lcon(const std::string& object_name, Vertexes& vertexes, bool to_project,
+                          bool to_object)
+{
+    if (to_project)
+    {
+        save_lcon_to_project(object_name, vertexes);
+    }
+    if (to_object)
+    {
+        save_lcon_to_object(object_name, vertexes);
+    }
+}
+
+void ProjVault::save_lcon_to_project(const std::string& object_name, Vertexes& vertexes)
+{
+    save_block_to_project(k_lcon, object_name, optional_block(vertexes.connect));
+}
+
+void ProjVault::save_lcon_to_object(const std::string& object_name, Vertexes& vertexes)
+{
+    save_block_to_object(k_lcon, object_name, optional_block(vertexes.connect));
+}
+
+void ProjVault::save_tcon(const std::string& object_name, Triangles& triangles, bool to_project,
+                          bool to_object)
+{
+    if (to_project)
+    {
+        save_tcon_to_project(object_name, triangles);
+    }
+    if (to_object)
+    {
+        save_tcon_to_object(object_name, triangles);
+    }
+}
+
+void ProjVault::save_tcon_to_project(const std::string& object_name, Triangles& triangles)
+{
+    save_block_to_project(k_tcon, object_name, &triangles.ijk);
+}
+
+void ProjVault::save_tcon_to_object(const std::string& object_name, Triangles& triangles)
+{
+    save_block_to_object(k_tcon, object_name, &triangles.ijk);
+}
+
+void ProjVault::save_gridz(const std::string& object_name, Gridz& gridz, bool to_project,
+                           bool to_object)
+{
+    if (to_project)
+    {
+        save_gridz_to_project(object_name, gridz);
+    }
+    if (to_object)
+    {
+        save_gridz_to_object(object_name, gridz);
+    }
+}
+
+void ProjVault::save_gridz_to_project(const std::string& object_name, Gridz& gridz)
+{
+    save_block_to_project(k_gridz, object_name, &gridz.array);
+}
+
+void ProjVault::save_gridz_to_object(const std::string& object_name, Gridz& gridz)
+{
+    save_block_to_object(k_gridz, object_name, &gridz.array);
+}
+
+} // namespace tavik::utils::projvault

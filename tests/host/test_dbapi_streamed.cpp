@@ -1,0 +1,59 @@
+// Writing rows one at a time from a reused buffer, and reading BLOBs without copies.
+#include "tavik/utils/dbapi.h"
+
+#include "tavik/utils/sqlite_array.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavik;
+using namespace tavik::utils::dbapi;
+
+TEST(DbapiStreamedTest, StreamedRowsReuseTheirBufferInOneTransaction)
+{
+    utils::sqlite_array::register_codec();
+    test::TempDir dir;
+    auto c = Connection::open(dir / "s.db");
+    auto cur = c->cursor();
+    cur->execute("CREATE TABLE t (n INTEGER, arr ARRAY)");
+    std::vector<const std::byte*> buffers;
+    std::int64_t n = 0;
+    cur->executemany_streamed("INSERT INTO t VALUES (?, ?)",
+                              [&](Params& row)
+                              {
+                                  if (n == 3)
+                                  {
+                                      return false;
+                                  }
+                                  if (row.empty())
+                                  {
+                                      row = {std::int64_t{0}, Blob(1024)};
+                                  }
+                                  row[0] = ++n;
+                                  Blob& blob = std::get<Blob>(row[1]);
+                                  std::fill(blob.begin(), blob.end(), std::byte(n));
+                                  buffers.push_back(blob.data());
+                                  return true;
+                              });
+    EXPECT_EQ(cur->rowcount(), 3);
+    EXPECT_TRUE(c->in_transaction());
+    EXPECT_EQ(buffers.front(), buffers.back());
+
+    // Views: the BLOB goes to the visitor with the columns before it, and is NULL in the row.
+    cur->execute("SELECT n, arr FROM t");
+    std::vector<std::int64_t> seen;
+    const BlobVisitor visit = [&](const Row& earlier, std::size_t column, BlobView bytes)
+    {
+        EXPECT_EQ(column, 1U);
+        ASSERT_EQ(earlier.size(), 1U);
+        EXPECT_EQ(bytes.size(), 1024U);
+        EXPECT_EQ(bytes[0], std::byte(as_int(earlier[0], "n")));
+        seen.push_back(as_int(earlier[0], "n"));
+    };
+    while (auto row = cur->fetchone_blob_views(visit))
+    {
+        ASSERT_EQ(row->size(), 2U);
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(row->at(1)));
+    }
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 3}));
+}
