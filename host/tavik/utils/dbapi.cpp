@@ -406,31 +406,17 @@ Cursor& Cursor::execute(std::string_view sql, const Params& params)
 
 Cursor& Cursor::executemany(std::string_view sql, const std::vector<Params>& rows)
 {
-    std::lock_guard lock(connection_->impl_->mutex);
-    auto& db = connection_->impl_->database();
-    finish();
-    state_->stmt.reset();
-    columns_.clear();
-    rowcount_ = 0;
-    try
-    {
-        begin_if_needed(db, sql);
-        state_->stmt = std::make_unique<SQLite::Statement>(db, std::string(sql));
-        for (const Params& params : rows)
-        {
-            bind_all(*state_->stmt, params, state_->bound);
-            state_->stmt->executeStep();
-            rowcount_ += state_->stmt->getChanges();
-            state_->stmt->reset();
-            state_->bound.clear();
-        }
-    }
-    catch (const SQLite::Exception& e)
-    {
-        finish();
-        raise(e);
-    }
-    return *this;
+    std::size_t i = 0;
+    return executemany_streamed(sql,
+                                [&](Params& params)
+                                {
+                                    if (i == rows.size())
+                                    {
+                                        return false;
+                                    }
+                                    params = rows[i++];
+                                    return true;
+                                });
 }
 
 Cursor& Cursor::executescript(std::string_view sql)
