@@ -57,6 +57,25 @@ TEST(NumTextTest, ParsingAcceptsBlanksAndSignsAndRejectsJunk)
     }
 }
 
+TEST(NumTextTest, RealsBeyondTheRangeOfADoubleReadAsInfinityOrZero)
+{
+    struct Case
+    {
+        const char* text;
+        double value;
+    };
+    for (const Case& c :
+         {Case{"1e400", HUGE_VAL}, Case{"-1e400", -HUGE_VAL}, Case{"1e-400", 0.0},
+          Case{"-1e-400", -0.0}, Case{"+0.00001e-320", 0.0}, Case{"100000e-330", 0.0},
+          Case{"0.001e312", HUGE_VAL}, Case{"1e-99999999999999999999999", 0.0},
+          Case{"1e+99999999999999999999999", HUGE_VAL}})
+    {
+        const double v = parse_double(c.text);
+        EXPECT_EQ(v, c.value) << c.text;
+        EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << c.text;
+    }
+}
+
 #include "tavik/core/stamps.h"
 
 #include <thread>

@@ -2,6 +2,7 @@
 
 #include "tavik/core/error.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -59,6 +60,44 @@ std::string format_int(std::int64_t value)
     return {buf.data(), res.ptr};
 }
 
+namespace
+{
+
+// Whether the unsigned decimal text `t`, which a double cannot hold, is too small rather than too
+// large: the power of ten of its first significant digit, plus its exponent, is negative.
+bool underflows(std::string_view t)
+{
+    const std::size_t e = t.find_first_of("eE");
+    std::int64_t exponent = 0;
+    if (e != std::string_view::npos)
+    {
+        std::string_view digits = t.substr(e + 1);
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (digits.front() == '+' || negative))
+        {
+            digits.remove_prefix(1);
+        }
+        const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
+        if (res.ec != std::errc{})
+        {
+            exponent = std::int64_t{1} << 60; // beyond any mantissa's length
+        }
+        exponent = negative ? -exponent : exponent;
+    }
+    const std::string_view mantissa = t.substr(0, e);
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_not_of("0.");
+    if (first == std::string_view::npos)
+    {
+        return true;
+    }
+    const auto power = first < point ? static_cast<std::int64_t>(point - first) - 1
+                                     : -static_cast<std::int64_t>(first - point);
+    return power + exponent < 0;
+}
+
+} // namespace
+
 double parse_double(std::string_view text)
 {
     std::string_view t = strip(text);
@@ -73,10 +112,13 @@ double parse_double(std::string_view text)
     double value = 0;
     const auto res = t.empty() ? std::from_chars_result{t.data(), std::errc::invalid_argument}
                                : std::from_chars(t.data(), t.data() + t.size(), value);
-    // A value too large for a double reads as an infinity, as other readers of these files do.
+    // A value too large for a double reads as an infinity and one too small as a zero, as other
+    // readers of these files do.
     if (res.ec == std::errc::result_out_of_range && res.ptr == t.data() + t.size())
     {
-        return t.front() == '-' ? -HUGE_VAL : HUGE_VAL;
+        const bool negative = t.front() == '-';
+        const double magnitude = underflows(negative ? t.substr(1) : t) ? 0.0 : HUGE_VAL;
+        return negative ? -magnitude : magnitude;
     }
     if (res.ec != std::errc{} || res.ptr != t.data() + t.size())
     {
