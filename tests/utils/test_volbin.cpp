@@ -1,6 +1,7 @@
 #include "tavik/utils/volbin.h"
 
 #include "tavik/core/error.h"
+#include "tavik/core/textfile.h"
 #include "readers_support.h"
 #include "test_support.h"
 
@@ -433,6 +434,29 @@ TEST(ParmFileTest, ReaderErrorsNameTheLineOrTheMissingKey)
             read_parm(missing);
         },
         "cannot open '" + missing + "': No such file or directory");
+}
+
+TEST(ParmFileTest, BinaryFileWithoutLineEndsFailsAtItsOverlongLine)
+{
+    // A data file of zeros given as the parameter file: its first "line" may be gigabytes.
+    test::TempDir dir;
+    const std::string fn = (dir / "cube.seis").string();
+    const std::string head = "NTRACE 10\n";
+    write_bytes(fn, head);
+    std::filesystem::resize_file(fn, head.size() + TextLines::k_max_line);
+    expect_error<KeyError>(
+        [&]
+        {
+            read_parm(fn);
+        },
+        "TRDX");
+    std::filesystem::resize_file(fn, head.size() + TextLines::k_max_line + 1);
+    expect_error<ValueError>(
+        [&]
+        {
+            read_parm(fn);
+        },
+        "cannot read '" + fn + "': line 2 is longer than 67108864 bytes");
 }
 
 TEST(ParmFileTest, RecordSurvivesWriteReadWrite)

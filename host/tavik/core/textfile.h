@@ -32,6 +32,11 @@ inline std::string os_reason(int error_number)
 class TextLines
 {
 public:
+    /// The longest line read: far beyond any line of the text formats, while a binary file
+    /// chosen by mistake (a cube's data can be gigabytes without a line end) fails before it
+    /// fills the memory.
+    static constexpr std::size_t k_max_line = std::size_t{64} << 20;
+
     /// Opens `path`. Throws OSError "cannot open '<path>': <reason>" when it cannot be opened for
     /// reading or is a directory.
     explicit TextLines(std::string path)
@@ -59,7 +64,8 @@ public:
     TextLines& operator=(const TextLines&) = delete;
 
     /// Reads the next line into `line`; false at the end of the file. Throws OSError when
-    /// reading fails.
+    /// reading fails and ValueError "cannot read '<path>': line <n> is longer than <k_max_line>
+    /// bytes" for a longer line.
     bool next(std::string& line)
     {
         line.clear();
@@ -83,6 +89,12 @@ public:
                 }
                 ++number_;
                 return true;
+            }
+            if (line.size() == k_max_line)
+            {
+                throw ValueError("cannot read '" + path_ + "': line " +
+                                 std::to_string(number_ + 1) + " is longer than " +
+                                 std::to_string(k_max_line) + " bytes");
             }
             line.push_back(c);
             any = true;
