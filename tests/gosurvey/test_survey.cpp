@@ -174,6 +174,11 @@ TEST(SurveyGeometryTest, LastInlineBelowTheFirstGivesANegativeCount)
     EXPECT_EQ(b.ilno_min, 100);
     EXPECT_EQ(b.ilno_max, 90);
     EXPECT_EQ(b.il_amnt, -9.0);
+
+    // Counts across more line numbers than a 64-bit integer difference holds.
+    g.P1_ILNO = g.P2_ILNO = -(std::int64_t{1} << 62);
+    g.P3_ILNO = std::int64_t{1} << 62;
+    EXPECT_EQ(initialized(g).binning().il_amnt, std::ldexp(1.0, 63) + 1);
 }
 
 std::vector<std::string> texts_of(const NdArray& label)

@@ -46,6 +46,17 @@ TEST(ConvertGridTest, StepsComeFromTheThreeCorners)
     EXPECT_NEAR(r[3], 12.5, 1e-12);
 }
 
+TEST(ConvertGridTest, LineNumbersFarApartKeepTheDirectionOfTheSteps)
+{
+    // Inline numbers 2^63 apart: their difference does not fit a 64-bit integer.
+    DictSgmt g = k_regular;
+    g.P1_ILNO = g.P2_ILNO = -(std::int64_t{1} << 62);
+    g.P3_ILNO = std::int64_t{1} << 62;
+    const auto s = get_step(g);
+    EXPECT_EQ(s[0], 0.0);
+    EXPECT_GT(s[1], 0.0);
+}
+
 TEST(ConvertGridTest, CornersWhoseLineNumbersDoNotSpanTheGridAreRejected)
 {
     DictSgmt g = k_regular;

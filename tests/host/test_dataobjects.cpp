@@ -265,6 +265,27 @@ TEST_F(DataObjectStoreTest, SavingIntoAnotherProjectFileWritesEveryBlock)
     EXPECT_EQ(sink.texts()[4], "Saving vertex array");
 }
 
+TEST_F(DataObjectStoreTest, AFailedSaveAsLeavesNoBlockCountedAsSavedInTheFirstFile)
+{
+    auto a = open("a.db");
+    auto b = open("b.db");
+    Line line("ln");
+    line.set_vertexes(grid(3, 3, 1));
+    line.set_connect(line.make_connect());
+    save_to_project(line, a);
+
+    // Changed vertexes reach b, then the save fails at the missing connection flags.
+    line.set_vertexes(grid(4, 3, 50));
+    line.vertexes.connect.reset();
+    EXPECT_THROW(save_to_project(line, b), KeyError);
+
+    line.set_connect(line.make_connect());
+    save_to_project(line, a);
+    Line back("ln");
+    load_from_file(back, a);
+    EXPECT_EQ(back.vertexes.xyz.array, grid(4, 3, 50));
+}
+
 TEST_F(DataObjectStoreTest, AnObjectLoadedFromItsOwnFileIsWrittenWholeIntoTheProject)
 {
     auto one = open("one.db", false);

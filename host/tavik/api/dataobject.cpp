@@ -164,9 +164,11 @@ void save_to_project(DataObject& dob, const std::shared_ptr<ProjVault>& projvaul
     {
         dob.mark_changed();
     }
+    // While the save runs, the stamps of the blocks already written describe `projvault` and
+    // those of the others the earlier file: after a failure they describe no file, so that the
+    // next project save, into either file, writes everything again.
+    dob.set_stamps_file({});
     dob.save_to_sqlite(projvault, true, false);
-    // Only a save that went through describes the new file; after a failure the next save
-    // into it writes everything again.
     dob.set_stamps_file(std::move(target));
 }
 

@@ -158,7 +158,8 @@ std::string database_identity(const ProjVault& projvault);
 /// The host's project save of one object. Change stamps describe saves into one file; when
 /// `projvault` is another file than the one the object's stamps refer to (a "save as", or a
 /// project save after a load from a single-object file), every array is marked changed first,
-/// so that the new file receives all of it. Afterwards the stamps refer to `projvault`'s file.
+/// so that the new file receives all of it. Afterwards the stamps refer to `projvault`'s file;
+/// after a failed save they refer to no file, and the next project save writes everything.
 void save_to_project(DataObject& dob, const std::shared_ptr<ProjVault>& projvault);
 
 /// The host's save of one object into a single-object file: creates the object's tables there

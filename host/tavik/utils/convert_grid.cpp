@@ -67,10 +67,16 @@ Eigen::Matrix2d step_matrix(const SurveyStep& step)
 
 std::array<double, 4> get_step(const DictSgmt& g)
 {
-    // Line-number offsets of P2 and P3 from P1 (columns) and their map offsets (columns).
+    // Line-number offsets of P2 and P3 from P1 (columns) and their map offsets (columns). The
+    // offsets are taken in reals: line numbers read from a file may lie too far apart for their
+    // difference to fit an integer.
+    const auto offset = [](std::int64_t to, std::int64_t from)
+    {
+        return static_cast<double>(to) - static_cast<double>(from);
+    };
     Eigen::Matrix2d ln;
-    ln << static_cast<double>(g.P2_ILNO - g.P1_ILNO), static_cast<double>(g.P3_ILNO - g.P1_ILNO),
-        static_cast<double>(g.P2_XLNO - g.P1_XLNO), static_cast<double>(g.P3_XLNO - g.P1_XLNO);
+    ln << offset(g.P2_ILNO, g.P1_ILNO), offset(g.P3_ILNO, g.P1_ILNO), offset(g.P2_XLNO, g.P1_XLNO),
+        offset(g.P3_XLNO, g.P1_XLNO);
     Eigen::Matrix2d xy;
     xy << g.P2_CRSX - g.P1_CRSX, g.P3_CRSX - g.P1_CRSX, g.P2_CRSY - g.P1_CRSY,
         g.P3_CRSY - g.P1_CRSY;

@@ -128,12 +128,14 @@ void Survey::initialize()
     b.azimuth_iline = azimuth_iline;
     b.ilno_min = g.P1_ILNO;
     b.ilno_max = g.P3_ILNO;
-    b.il_amnt = static_cast<double>(b.ilno_max - b.ilno_min) / ilno_step + 1;
+    // Counted in reals: corners read from a file may lie too far apart for an integer
+    // difference.
+    b.il_amnt = (static_cast<double>(b.ilno_max) - static_cast<double>(b.ilno_min)) / ilno_step + 1;
     b.il_dist = std::sqrt(ILDX * ILDX + ILDY * ILDY);
     b.azimuth_xline = azimuth_xline;
     b.xlno_min = g.P1_XLNO;
     b.xlno_max = g.P2_XLNO;
-    b.xl_amnt = static_cast<double>(b.xlno_max - b.xlno_min) / xlno_step + 1;
+    b.xl_amnt = (static_cast<double>(b.xlno_max) - static_cast<double>(b.xlno_min)) / xlno_step + 1;
     b.xl_dist = std::sqrt(XLDX * XLDX + XLDY * XLDY);
     b.x_filend = g.P2_CRSX;
     b.y_filend = g.P2_CRSY;
