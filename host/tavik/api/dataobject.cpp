@@ -146,7 +146,7 @@ std::string database_identity(const ProjVault& projvault)
     const std::filesystem::path& path = connection->path();
     if (path.empty() || path == ":memory:")
     {
-        return "memory:" + std::to_string(reinterpret_cast<std::uintptr_t>(connection));
+        return "memory:" + std::to_string(connection->serial());
     }
     std::error_code ec;
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <map>
@@ -153,6 +154,8 @@ std::shared_ptr<Connection> Connection::open(const std::filesystem::path& path, 
     c->impl_ = std::make_unique<Impl>();
     c->impl_->options = options;
     c->path_ = path;
+    static std::atomic<std::uint64_t> next_serial{1};
+    c->serial_ = next_serial.fetch_add(1);
     try
     {
         c->impl_->db = std::make_unique<SQLite::Database>(

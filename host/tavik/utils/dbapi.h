@@ -123,6 +123,12 @@ public:
     {
         return path_;
     }
+    /// A number no other connection of this process has had: tells apart databases that
+    /// have no file (":memory:").
+    std::uint64_t serial() const noexcept
+    {
+        return serial_;
+    }
 
     struct Impl;
 
@@ -132,6 +138,7 @@ private:
     friend class Cursor;
     std::unique_ptr<Impl> impl_;
     std::filesystem::path path_;
+    std::uint64_t serial_ = 0;
 };
 
 /// Runs statements and reads their rows, one statement at a time. Rows of a query are read
