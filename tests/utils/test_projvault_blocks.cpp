@@ -233,10 +233,20 @@ TEST_F(ProjectTest, MissingBlockOfARecordIsAKeyError)
 {
     Vertexes v;
     v.xyz.array = float_grid(2, 3);
+    // A project save finds no stamps and fails before its line; a single-object save reads
+    // none, logs its line and then finds no array.
     EXPECT_THROW(store_.save_lcon("l", v, true), KeyError);
-    EXPECT_THROW(store_.save_lbl("l", v, false, true), KeyError);
     EXPECT_TRUE(log().empty());
+    EXPECT_THROW(store_.save_lbl("l", v, false, true), KeyError);
+    EXPECT_EQ(log(), std::vector<std::string>{"Saving label array"});
+    sink_.clear();
     store_.save_lcon("l", v); // no flag: nothing to read
+    EXPECT_TRUE(log().empty());
+
+    PropMap prop;
+    prop["p"].array1d = float_grid(2, 1).reshape({2});
+    EXPECT_THROW(store_.save_prop_array(prop, "p", "array2d", "l"), KeyError);
+    EXPECT_EQ(log(), std::vector<std::string>{"Saving property array"});
 }
 
 namespace

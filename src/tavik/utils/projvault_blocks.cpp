@@ -245,7 +245,6 @@ NdArray ProjVault::load_gridz(const std::string& object_name)
 void ProjVault::write_array(const BlockSpec& spec, const std::string& object_name,
                             const std::optional<std::string>& prop_name, const NdArray& array)
 {
-    logger.info(spec.saving_text);
     Params keys{object_name};
     if (prop_name)
     {
@@ -290,6 +289,7 @@ void ProjVault::save_block_to_project(const BlockSpec& spec, const std::string& 
         logger.info(spec.skip_text);
         return;
     }
+    logger.info(spec.saving_text);
     write_array(spec, object_name, std::nullopt, block->array);
     // The last-saved stamp moves only after every chunk row is in: a failure half-way leaves
     // the block counted as changed, so that the next project save writes it again.
@@ -299,6 +299,9 @@ void ProjVault::save_block_to_project(const BlockSpec& spec, const std::string& 
 void ProjVault::save_block_to_object(const BlockSpec& spec, const std::string& object_name,
                                      Block* block)
 {
+    // This path reads no stamps: the saving line comes first, also for a record without the
+    // block.
+    logger.info(spec.saving_text);
     if (block == nullptr)
     {
         throw KeyError(spec.key);

@@ -136,6 +136,7 @@ void ProjVault::save_prop_color_gradient(const PropMap& prop, const std::string&
 void ProjVault::save_prop_array(const PropMap& prop, const std::string& prop_name,
                                 const std::string& prop_array_key, const std::string& object_name)
 {
+    logger.info(k_prop.saving_text);
     const NdArray& array = entry_of(prop, prop_name).array(prop_array_key);
     write_array(k_prop, object_name, prop_name, array);
 }
