@@ -92,6 +92,38 @@ TEST(CubeLoadTest, WithoutSurveyTheCubeIsNamedAfterTheFileAndNumberedFromOne)
     EXPECT_EQ(cube->section_number, (SectionNumber{1, 2, 4}));
 }
 
+TEST(CubeLoadTest, ASingleSectionCubeLoadsWithoutSurvey)
+{
+    struct Case
+    {
+        const char* counts;
+        Shape shape;
+        DictVidx vidx;
+    };
+    const Case cases[] = {
+        {"NTRACE 3\nNPANEL 1\n", {1, 3, 4}, {1, 1, 1, 1, 1, 3, 1, 3, 0, 12, 4, 4}},
+        {"NTRACE 1\nNPANEL 2\n", {2, 1, 4}, {1, 2, 1, 2, 1, 1, 1, 1, 0, 12, 4, 4}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.counts);
+        test::TempDir dir;
+        write_bytes(dir / "one.parm", c.counts + k_parm.substr(k_parm.find("NSAMPLE")));
+        stdout_of(
+            [&]
+            {
+                write_seis((dir / "one.seis").string(), NdArray::zeros(DType::float32, c.shape));
+            });
+        std::shared_ptr<Cube> cube;
+        stdout_of(
+            [&]
+            {
+                cube = load_cube((dir / "one.parm").string(), nullptr);
+            });
+        EXPECT_EQ(cube->dict_vidx, c.vidx);
+    }
+}
+
 TEST(CubeLoadTest, WithSurveyTheIndexIsInItsLineNumbersAndTheSurveyIsKept)
 {
     test::TempDir dir;

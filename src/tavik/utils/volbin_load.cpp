@@ -14,7 +14,9 @@ namespace
 
 // Without a survey the cube's own corners are the geometry: inline 1 and crossline 1 at the
 // origin, the last crossline (NTRACE) at the far end of the first inline, the last inline
-// (NPANEL) at the far end of the first crossline.
+// (NPANEL) at the far end of the first crossline. A cube of one panel (or one trace), such as a
+// single section, has no far end on that axis: the corner one step beyond, where line 2 would
+// stand, takes its place, so that the grid still spans the map and the cube loads.
 DictSgmt corner_geometry(const DictParm& parm, const DictVxyz& c)
 {
     DictSgmt g;
@@ -26,10 +28,22 @@ DictSgmt corner_geometry(const DictParm& parm, const DictVxyz& c)
     g.P2_XLNO = need(parm.NTRACE, "NTRACE");
     g.P2_CRSX = c.AXIS_XLX;
     g.P2_CRSY = c.AXIS_XLY;
+    if (g.P2_XLNO == 1)
+    {
+        g.P2_XLNO = 2;
+        g.P2_CRSX = c.AXIS_ORX + need(parm.TRDX, "TRDX");
+        g.P2_CRSY = c.AXIS_ORY + need(parm.TRDY, "TRDY");
+    }
     g.P3_ILNO = need(parm.NPANEL, "NPANEL");
     g.P3_XLNO = 1;
     g.P3_CRSX = c.AXIS_ILX;
     g.P3_CRSY = c.AXIS_ILY;
+    if (g.P3_ILNO == 1)
+    {
+        g.P3_ILNO = 2;
+        g.P3_CRSX = c.AXIS_ORX + need(parm.PNDX, "PNDX");
+        g.P3_CRSY = c.AXIS_ORY + need(parm.PNDY, "PNDY");
+    }
     return g;
 }
 
