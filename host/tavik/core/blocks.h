@@ -49,11 +49,16 @@ struct Block
     {
         return stamps_changed(LMT, LST);
     }
+    /// Stamps a change of the array now (see touch_stamps).
+    void touch(bool save = true)
+    {
+        touch_stamps(LMT, LST, save);
+    }
     /// Replaces the array and stamps the change (see touch_stamps).
     void set(NdArray value, bool save = true)
     {
         array = std::move(value);
-        touch_stamps(LMT, LST, save);
+        touch(save);
     }
 };
 
@@ -77,6 +82,19 @@ struct Vertexes
     std::optional<Block> label;
     std::optional<Block> connect;
     std::optional<Block> segment;
+
+    /// Marks every block present as changed, so that the next project save writes them all.
+    void touch_all()
+    {
+        xyz.touch();
+        for (std::optional<Block>* block : {&label, &connect, &segment})
+        {
+            if (block->has_value())
+            {
+                (*block)->touch();
+            }
+        }
+    }
 };
 
 /// The triangles of a triangulated surface: `ijk`, (M,3) vertex indexes.

@@ -82,7 +82,7 @@ void Gsurface::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
 void Gsurface::mark_changed()
 {
     DataObject::mark_changed();
-    touch_stamps(gridz.array.LMT, gridz.array.LST, true);
+    gridz.array.touch();
 }
 
 } // namespace tavik::gogsurf::surface

@@ -78,11 +78,7 @@ void Label::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
 void Label::mark_changed()
 {
     DataObject::mark_changed();
-    touch_stamps(vertexes.xyz.LMT, vertexes.xyz.LST, true);
-    if (vertexes.label)
-    {
-        touch_stamps(vertexes.label->LMT, vertexes.label->LST, true);
-    }
+    vertexes.touch_all();
 }
 
 } // namespace tavik::golabel::label

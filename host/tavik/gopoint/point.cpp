@@ -134,14 +134,7 @@ void Point::load_from_sqlite_atom()
 void Point::mark_changed()
 {
     DataObject::mark_changed();
-    for (std::optional<Block>* block : {&vertexes.label, &vertexes.connect, &vertexes.segment})
-    {
-        if (block->has_value())
-        {
-            touch_stamps((*block)->LMT, (*block)->LST, true);
-        }
-    }
-    touch_stamps(vertexes.xyz.LMT, vertexes.xyz.LST, true);
+    vertexes.touch_all();
 }
 
 } // namespace tavik::gopoint::point

@@ -84,8 +84,8 @@ void Tsurface::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
 void Tsurface::mark_changed()
 {
     DataObject::mark_changed();
-    touch_stamps(vertexes.xyz.LMT, vertexes.xyz.LST, true);
-    touch_stamps(triangles.ijk.LMT, triangles.ijk.LST, true);
+    vertexes.touch_all();
+    triangles.ijk.touch();
 }
 
 } // namespace tavik::gotsurf::surface
