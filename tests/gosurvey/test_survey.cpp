@@ -24,6 +24,26 @@ using tavik::utils::logger::CaptureSink;
 const DictSgmt k_regular{100,    200,    1000.0, 2000.0, 100,    300,
                          3500.0, 2000.0, 150,    200,    1000.0, 3250.0};
 
+// Inlines 10 to 110 every 12.5 m, crosslines 20 to 220 every 25 m; the first inline runs
+// 30 degrees from x towards y.
+DictSgmt rotated()
+{
+    const double c = std::cos(std::numbers::pi / 6);
+    const double s = std::sin(std::numbers::pi / 6);
+    return {10,
+            20,
+            5000.0,
+            7000.0,
+            10,
+            220,
+            5000.0 + 5000 * c,
+            7000.0 + 5000 * s,
+            110,
+            20,
+            5000.0 - 1250 * s,
+            7000.0 + 1250 * c};
+}
+
 Survey initialized(const DictSgmt& g, const std::string& name = "S1")
 {
     Survey s(name);
@@ -100,20 +120,7 @@ TEST(SurveyGeometryTest, BinningSummarisesTheGrid)
 
 TEST(SurveyGeometryTest, RotatedSurveyGetsItsAzimuthsAndFourthCorner)
 {
-    const double c = std::cos(std::numbers::pi / 6);
-    const double s = std::sin(std::numbers::pi / 6);
-    DictSgmt g{10,
-               20,
-               5000.0,
-               7000.0,
-               10,
-               220,
-               5000.0 + 5000 * c,
-               7000.0 + 5000 * s,
-               110,
-               20,
-               5000.0 - 1250 * s,
-               7000.0 + 1250 * c};
+    const DictSgmt g = rotated();
     const Survey sv = initialized(g);
     EXPECT_NEAR(sv.azimuth().iline, 30.0, 1e-9);
     EXPECT_NEAR(sv.azimuth().xline, 120.0, 1e-9);
@@ -215,20 +222,7 @@ TEST(SurveyOutlineTest, OutlineRunsRoundTheCornersAndLabelsMarkTheEdges)
 
 TEST(SurveyOutlineTest, RotatedOutlineFollowsTheCorners)
 {
-    const double c = std::cos(std::numbers::pi / 6);
-    const double s = std::sin(std::numbers::pi / 6);
-    const DictSgmt g{10,
-                     20,
-                     5000.0,
-                     7000.0,
-                     10,
-                     220,
-                     5000.0 + 5000 * c,
-                     7000.0 + 5000 * s,
-                     110,
-                     20,
-                     5000.0 - 1250 * s,
-                     7000.0 + 1250 * c};
+    const DictSgmt g = rotated();
     const Survey sv = initialized(g);
     const Binning& b = sv.binning();
     const auto [line, label] = sv.make_plot();
