@@ -1,0 +1,6 @@
+# Vector geometry and the mesh data of surface visuals, read by the vertex normals.
+tavik_module(tavik.utils.vector SOURCES tavik/utils/vector.cpp LIBS Eigen3::Eigen)
+tavik_module(tavik.utils.meshdata
+    SOURCES tavik/utils/meshdata.cpp
+    LOADS tavik.core
+    LIBS Eigen3::Eigen TBB::tbb)

@@ -1,0 +1,137 @@
+#include "tavik/utils/meshdata.h"
+
+#include "tavik/core/error.h"
+
+#include <Eigen/Core>
+#include <Eigen/Geometry>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <string>
+
+namespace tavik::utils::meshdata
+{
+
+namespace
+{
+
+NdArray checked_vertices(NdArray vertices)
+{
+    const bool real = vertices.dtype() == DType::float32 || vertices.dtype() == DType::float64;
+    if (!real || vertices.ndim() != 2 || vertices.shape()[1] != 3)
+    {
+        throw ValueError("mesh vertices must be float32 or float64 of shape (N, 3), not " +
+                         vertices.dtype_name() + " " + shape_text(vertices.shape()));
+    }
+    return vertices;
+}
+
+NdArray checked_faces(const NdArray& faces, std::int64_t n_vertices)
+{
+    const bool integer = faces.dtype() == DType::int32 || faces.dtype() == DType::int64;
+    if (!integer || faces.ndim() != 2 || faces.shape()[1] != 3)
+    {
+        throw ValueError("mesh faces must be int32 or int64 of shape (F, 3), not " +
+                         faces.dtype_name() + " " + shape_text(faces.shape()));
+    }
+    NdArray out = faces.dtype() == DType::int64 ? faces : faces.astype(DType::int64);
+    for (const std::int64_t v : out.values<std::int64_t>())
+    {
+        if (v < 0 || v >= n_vertices)
+        {
+            throw IndexError("mesh face corner " + std::to_string(v) + " is out of bounds for " +
+                             std::to_string(n_vertices) + " vertices");
+        }
+    }
+    return out;
+}
+
+template <class T>
+void fill_face_normals(const NdArray& vertices, const NdArray& faces, NdArray& normals)
+{
+    const T* p = vertices.values<T>().data();
+    const std::int64_t* f = faces.values<std::int64_t>().data();
+    double* out = normals.values<double>().data();
+    auto at = [p](std::int64_t v)
+    {
+        return Eigen::Vector3d(static_cast<double>(p[3 * v]), static_cast<double>(p[3 * v + 1]),
+                               static_cast<double>(p[3 * v + 2]));
+    };
+    tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, faces.rows(), 4096),
+                      [&](const tbb::blocked_range<std::int64_t>& r)
+                      {
+                          for (std::int64_t i = r.begin(); i != r.end(); ++i)
+                          {
+                              const Eigen::Vector3d p0 = at(f[3 * i]);
+                              const Eigen::Vector3d n =
+                                  (at(f[3 * i + 1]) - p0).cross(at(f[3 * i + 2]) - p0);
+                              out[3 * i] = n.x();
+                              out[3 * i + 1] = n.y();
+                              out[3 * i + 2] = n.z();
+                          }
+                      });
+}
+
+} // namespace
+
+MeshData::MeshData(NdArray vertices, NdArray faces)
+    : vertices_(checked_vertices(std::move(vertices)))
+    , faces_(checked_faces(faces, vertices_.rows()))
+{
+}
+
+const NdArray& MeshData::get_vertices() const
+{
+    return vertices_;
+}
+
+const VertexFaces& MeshData::get_vertex_faces() const
+{
+    std::lock_guard lock(cache_mutex_);
+    if (!vertex_faces_)
+    {
+        // A counting sort of the corners by vertex; walking the faces in order fills each row
+        // in increasing face order.
+        const auto f = faces_.values<std::int64_t>();
+        VertexFaces vf;
+        vf.offsets.assign(static_cast<std::size_t>(vertices_.rows()) + 1, 0);
+        for (const std::int64_t v : f)
+        {
+            ++vf.offsets[static_cast<std::size_t>(v) + 1];
+        }
+        for (std::size_t i = 1; i < vf.offsets.size(); ++i)
+        {
+            vf.offsets[i] += vf.offsets[i - 1];
+        }
+        vf.values.resize(f.size());
+        std::vector<std::int64_t> next(vf.offsets.begin(), vf.offsets.end() - 1);
+        for (std::size_t c = 0; c < f.size(); ++c)
+        {
+            vf.values[static_cast<std::size_t>(next[static_cast<std::size_t>(f[c])]++)] =
+                static_cast<std::int64_t>(c / 3);
+        }
+        vertex_faces_ = std::move(vf);
+    }
+    return *vertex_faces_;
+}
+
+const NdArray& MeshData::get_face_normals() const
+{
+    std::lock_guard lock(cache_mutex_);
+    if (!face_normals_)
+    {
+        NdArray normals = NdArray::uninitialized(DType::float64, {faces_.rows(), 3});
+        if (vertices_.dtype() == DType::float32)
+        {
+            fill_face_normals<float>(vertices_, faces_, normals);
+        }
+        else
+        {
+            fill_face_normals<double>(vertices_, faces_, normals);
+        }
+        face_normals_ = std::move(normals);
+    }
+    return *face_normals_;
+}
+
+} // namespace tavik::utils::meshdata

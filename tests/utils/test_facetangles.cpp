@@ -1,0 +1,307 @@
+#include "tavik/utils/facetangles.h"
+
+#include "tavik/utils/meshdata.h"
+#include "tavik/utils/vector.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <random>
+
+namespace
+{
+
+using namespace tavik;
+using tavik::utils::facetangles::get_vertex_angles;
+using tavik::utils::facetangles::get_vertex_normals;
+using tavik::utils::meshdata::MeshData;
+using tavik::utils::meshdata::VertexFaces;
+using tavik::utils::vector::angle_between;
+
+constexpr double k_pi = std::numbers::pi;
+
+NdArray positions(const std::vector<double>& xyz)
+{
+    return NdArray::from_values(xyz, {static_cast<std::int64_t>(xyz.size() / 3), 3});
+}
+
+NdArray triangles(const std::vector<std::int64_t>& ijk)
+{
+    return NdArray::from_values(ijk, {static_cast<std::int64_t>(ijk.size() / 3), 3});
+}
+
+// Mesh data whose face normals or vertex faces are replaced, as another mesh implementation
+// could hand them.
+class ReplacedMesh : public MeshData
+{
+public:
+    using MeshData::MeshData;
+    std::optional<NdArray> face_normals;
+    std::optional<VertexFaces> vertex_faces;
+
+    const NdArray& get_face_normals() const override
+    {
+        return face_normals ? *face_normals : MeshData::get_face_normals();
+    }
+    const VertexFaces& get_vertex_faces() const override
+    {
+        return vertex_faces ? *vertex_faces : MeshData::get_vertex_faces();
+    }
+};
+
+// Vertex 0 at the origin is shared by face A (0, 1, 2) in the plane z = 0, normal +z, and the
+// larger face B (0, 3, 1) in the plane y = 0, normal -y; both have a right angle at vertex 0.
+// Vertex 4 belongs to no face.
+const std::vector<double> k_hinge_xyz{0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, -3, 9, 9, 9};
+const std::vector<std::int64_t> k_hinge_faces{0, 1, 2, 0, 3, 1};
+
+std::array<double, 3> row(const NdArray& a, std::int64_t r)
+{
+    return {a.value_at(3 * r), a.value_at(3 * r + 1), a.value_at(3 * r + 2)};
+}
+
+void expect_row_near(const NdArray& a, std::int64_t r, std::array<double, 3> want)
+{
+    const auto got = row(a, r);
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_NEAR(got[c], want[c], 1e-15) << "row " << r << " column " << c;
+    }
+}
+
+TEST(AngleBetweenTest, GivesRadiansFromZeroToPi)
+{
+    struct Case
+    {
+        Eigen::Vector3d a, b;
+        double angle;
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, {0, 2, 0}, k_pi / 2},
+        {{1, 0, 0}, {3, 0, 0}, 0.0},
+        {{1, 0, 0}, {-1, 0, 0}, k_pi},
+        {{1, 1, 0}, {1, 0, 0}, k_pi / 4},
+        {{0, 0, 0}, {1, 0, 0}, 0.0},
+        // Nearly parallel: the arc cosine of the dot product would give 0 here.
+        {{1, 0, 0}, {1, 1e-9, 0}, 1e-9},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_NEAR(angle_between(c.a, c.b), c.angle, 1e-15 * (1 + c.angle)) << c.a.transpose();
+    }
+    EXPECT_TRUE(std::isnan(angle_between({NAN, 0, 0}, {1, 0, 0})));
+}
+
+TEST(MeshDataTest, ListsFacesPerVertexInFaceOrderAndCrossProductNormals)
+{
+    const MeshData mesh(positions(k_hinge_xyz), triangles({0, 1, 2, 0, 3, 1, 1, 1, 2}));
+    const VertexFaces& vf = mesh.get_vertex_faces();
+    ASSERT_EQ(vf.rows(), 5);
+    const std::vector<std::vector<std::int64_t>> want{{0, 1}, {0, 1, 2, 2}, {0, 2}, {1}, {}};
+    for (std::int64_t v = 0; v < 5; ++v)
+    {
+        EXPECT_EQ(std::vector<std::int64_t>(vf[v].begin(), vf[v].end()), want[v]) << v;
+    }
+    const NdArray& fn = mesh.get_face_normals();
+    EXPECT_EQ(fn.shape(), (Shape{3, 3}));
+    expect_row_near(fn, 0, {0, 0, 1});
+    expect_row_near(fn, 1, {0, -3, 0});
+    expect_row_near(fn, 2, {0, 0, 0});
+    EXPECT_EQ(mesh.faces().dtype(), DType::int64);
+}
+
+TEST(MeshDataTest, RejectsBadArrays)
+{
+    EXPECT_THROW(MeshData(positions(k_hinge_xyz).reshape({5, 3}).astype(DType::int32),
+                          triangles(k_hinge_faces)),
+                 ValueError);
+    EXPECT_THROW(MeshData(positions(k_hinge_xyz), triangles(k_hinge_faces).reshape({3, 2})),
+                 ValueError);
+    try
+    {
+        MeshData(positions(k_hinge_xyz), triangles({0, 1, 5}));
+        FAIL() << "no error";
+    }
+    catch (const IndexError& e)
+    {
+        EXPECT_STREQ(e.what(), "mesh face corner 5 is out of bounds for 5 vertices");
+    }
+}
+
+TEST(VertexAnglesTest, TakesTheCornerAngleOfEachListedFace)
+{
+    const MeshData mesh(positions(k_hinge_xyz), triangles(k_hinge_faces));
+    const auto angles = get_vertex_angles(mesh);
+    ASSERT_EQ(angles.rows(), 5);
+    const std::vector<std::vector<double>> want{{k_pi / 2, k_pi / 2},
+                                                {k_pi / 4, std::acos(1 / std::sqrt(10.0))},
+                                                {k_pi / 4},
+                                                {std::atan(1 / 3.0)},
+                                                {}};
+    for (std::int64_t v = 0; v < 5; ++v)
+    {
+        ASSERT_EQ(angles[v].size(), want[v].size()) << v;
+        for (std::size_t i = 0; i < want[v].size(); ++i)
+        {
+            EXPECT_NEAR(angles[v][i], want[v][i], 1e-15) << v;
+        }
+    }
+}
+
+TEST(VertexNormalsTest, WeighsUnitFaceNormalsByCornerAngle)
+{
+    const MeshData mesh(positions(k_hinge_xyz), triangles(k_hinge_faces));
+    const NdArray n = get_vertex_normals(mesh);
+    EXPECT_EQ(n.dtype(), DType::float64);
+    EXPECT_EQ(n.shape(), (Shape{5, 3}));
+    // Equal angles: the bisector, whatever the areas.
+    expect_row_near(n, 0, {0, -std::sqrt(0.5), std::sqrt(0.5)});
+    // Angles pi/4 in A and acos(1/sqrt(10)) in B.
+    const double a = k_pi / 4;
+    const double b = std::acos(1 / std::sqrt(10.0));
+    const double len = std::hypot(a, b);
+    expect_row_near(n, 1, {0, -b / len, a / len});
+    // One face each: its unit normal.
+    expect_row_near(n, 2, {0, 0, 1});
+    expect_row_near(n, 3, {0, -1, 0});
+    // No face: exactly zero.
+    EXPECT_EQ(row(n, 4), (std::array<double, 3>{0, 0, 0}));
+}
+
+TEST(VertexNormalsTest, FaceNormalLengthDoesNotCountButZeroLengthGivesNotANumber)
+{
+    ReplacedMesh mesh(positions(k_hinge_xyz), triangles(k_hinge_faces));
+    const NdArray plain = get_vertex_normals(mesh);
+
+    mesh.face_normals = NdArray::from_values<double>({0, 0, 0.01, 0, -70, 0}, {2, 3});
+    EXPECT_EQ(get_vertex_normals(mesh), plain);
+
+    mesh.face_normals = NdArray::from_values<double>({0, 0, 0, 0, -3, 0}, {2, 3});
+    const NdArray n = get_vertex_normals(mesh);
+    for (const std::int64_t v : {0, 1, 2})
+    {
+        for (const double c : row(n, v))
+        {
+            EXPECT_TRUE(std::isnan(c)) << "vertex " << v;
+        }
+    }
+    EXPECT_EQ(row(n, 3), row(plain, 3));
+    EXPECT_EQ(row(n, 4), row(plain, 4));
+}
+
+TEST(VertexNormalsTest, MeshWithoutFacesGivesZeroRowsAndSinglePrecisionGivesDoubles)
+{
+    const MeshData empty(positions({1, 2, 3, 4, 5, 6}), NdArray::zeros(DType::int32, {0, 3}));
+    EXPECT_EQ(get_vertex_normals(empty), NdArray::zeros(DType::float64, {2, 3}));
+
+    const MeshData single(positions({0, 0, 0, 2, 0, 0, 0, 0, 2}).astype(DType::float32),
+                          triangles({0, 1, 2}).astype(DType::int32));
+    const NdArray n = get_vertex_normals(single);
+    EXPECT_EQ(n.dtype(), DType::float64);
+    for (const std::int64_t v : {0, 1, 2})
+    {
+        expect_row_near(n, v, {0, -1, 0});
+    }
+}
+
+TEST(VertexNormalsTest, FaceListedForAVertexItLacksIsAnError)
+{
+    ReplacedMesh mesh(positions(k_hinge_xyz), triangles(k_hinge_faces));
+    VertexFaces wrong = mesh.MeshData::get_vertex_faces();
+    wrong.values.back() = 0; // vertex 3 listed in face 0 instead of face 1
+    mesh.vertex_faces = wrong;
+    for (const auto& call : {+[](const MeshData& m)
+                             {
+                                 get_vertex_angles(m);
+                             },
+                             +[](const MeshData& m)
+                             {
+                                 get_vertex_normals(m);
+                             }})
+    {
+        try
+        {
+            call(mesh);
+            FAIL() << "no error";
+        }
+        catch (const ValueError& e)
+        {
+            EXPECT_STREQ(e.what(), "Vertex not in vertex face.");
+        }
+    }
+    wrong.values.back() = 2;
+    mesh.vertex_faces = wrong;
+    try
+    {
+        get_vertex_normals(mesh);
+        FAIL() << "no error";
+    }
+    catch (const IndexError& e)
+    {
+        EXPECT_STREQ(e.what(), "index 2 is out of bounds for axis 0 with size 2");
+    }
+}
+
+// A bumpy grid large enough to be shared out between threads, against a face-by-face
+// accumulation of the same sums.
+TEST(VertexNormalsTest, LargeMeshMatchesFaceByFaceAccumulation)
+{
+    constexpr std::int64_t k_side = 120;
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+    std::vector<double> xyz;
+    for (std::int64_t i = 0; i < k_side; ++i)
+    {
+        for (std::int64_t j = 0; j < k_side; ++j)
+        {
+            xyz.insert(xyz.end(), {i + jitter(rng), j + jitter(rng), jitter(rng) * 5});
+        }
+    }
+    std::vector<std::int64_t> ijk;
+    for (std::int64_t i = 0; i + 1 < k_side; ++i)
+    {
+        for (std::int64_t j = 0; j + 1 < k_side; ++j)
+        {
+            const std::int64_t a = i * k_side + j;
+            ijk.insert(ijk.end(), {a, a + k_side, a + 1, a + 1, a + k_side, a + k_side + 1});
+        }
+    }
+    const MeshData mesh(positions(xyz), triangles(ijk));
+    const NdArray n = get_vertex_normals(mesh);
+
+    const auto fn = mesh.get_face_normals().values<double>();
+    std::vector<Eigen::Vector3d> sum(xyz.size() / 3, Eigen::Vector3d::Zero());
+    std::vector<double> angle_sum(xyz.size() / 3, 0.0);
+    for (std::size_t f = 0; f < ijk.size() / 3; ++f)
+    {
+        const Eigen::Vector3d u =
+            Eigen::Vector3d(fn[3 * f], fn[3 * f + 1], fn[3 * f + 2]).normalized();
+        for (int c = 0; c < 3; ++c)
+        {
+            auto p = [&](int k)
+            {
+                const auto v = static_cast<std::size_t>(ijk[3 * f + static_cast<std::size_t>(k)]);
+                return Eigen::Vector3d(xyz[3 * v], xyz[3 * v + 1], xyz[3 * v + 2]);
+            };
+            const double a = angle_between(p((c + 1) % 3) - p(c), p((c + 2) % 3) - p(c));
+            const auto v = static_cast<std::size_t>(ijk[3 * f + static_cast<std::size_t>(c)]);
+            sum[v] += a * u;
+            angle_sum[v] += a;
+        }
+    }
+    double worst = 0;
+    for (std::size_t v = 0; v < sum.size(); ++v)
+    {
+        const Eigen::Vector3d want = (sum[v] / angle_sum[v]).normalized();
+        for (int c = 0; c < 3; ++c)
+        {
+            worst = std::max(worst,
+                             std::abs(n.value_at(static_cast<std::int64_t>(3 * v) + c) - want[c]));
+        }
+    }
+    EXPECT_LT(worst, 1e-13);
+}
+
+} // namespace
