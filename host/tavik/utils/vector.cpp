@@ -1,15 +1,3 @@
+// The vector functions are inline in the header; this unit gives the module its library and
+// checks that the header stands on its own.
 #include "tavik/utils/vector.h"
-
-#include <Eigen/Geometry>
-
-#include <cmath>
-
-namespace tavik::utils::vector
-{
-
-double angle_between(const Eigen::Vector3d& a, const Eigen::Vector3d& b) noexcept
-{
-    return std::atan2(a.cross(b).norm(), a.dot(b));
-}
-
-} // namespace tavik::utils::vector

@@ -88,27 +88,32 @@ void fill_angles(const MeshData& mesh, const VertexFaces& vertex_faces, VertexAn
                       });
 }
 
-// One vertex's normal, summed in the order of its face list so that the result does not depend
-// on how the vertexes are shared out between threads.
-void vertex_normal(std::span<const std::int64_t> faces, std::span<const double> angles,
+// One vertex's normal from its corner angles, summed in the order of its face list so that the
+// result does not depend on how the vertexes are shared out between threads. The angles are taken
+// in the same pass: every corner angle is still known before a normal leaves the function, since
+// the result is handed out only when all rows are done.
+template <class T>
+void vertex_normal(const T* p, const std::int64_t* faces, std::int64_t n_faces,
+                   std::span<const std::int64_t> vertex_faces, std::int64_t v,
                    const double* face_normals, double* out)
 {
-    if (faces.empty())
+    if (vertex_faces.empty())
     {
         out[0] = out[1] = out[2] = 0.0;
         return;
     }
     double wsum[3] = {0.0, 0.0, 0.0};
     double angle_sum = 0.0;
-    for (std::size_t i = 0; i < faces.size(); ++i)
+    for (const std::int64_t f : vertex_faces)
     {
-        const double* n = face_normals + 3 * faces[i];
+        const double angle = corner_angle(p, faces, checked_face(f, n_faces), v);
+        const double* n = face_normals + 3 * f;
         const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         for (int c = 0; c < 3; ++c)
         {
-            wsum[c] += n[c] / length * angles[i];
+            wsum[c] += n[c] / length * angle;
         }
-        angle_sum += angles[i];
+        angle_sum += angle;
     }
     for (double& c : wsum)
     {
@@ -119,6 +124,25 @@ void vertex_normal(std::span<const std::int64_t> faces, std::span<const double> 
     {
         out[c] = wsum[c] / length;
     }
+}
+
+template <class T>
+void fill_normals(const MeshData& mesh, const VertexFaces& vertex_faces,
+                  const NdArray& face_normals, NdArray& normals)
+{
+    const T* p = mesh.vertices().values<T>().data();
+    const std::int64_t* faces = mesh.faces().values<std::int64_t>().data();
+    const std::int64_t n_faces = mesh.faces().rows();
+    const double* fn = face_normals.values<double>().data();
+    double* out = normals.values<double>().data();
+    tbb::parallel_for(Range(0, vertex_faces.rows(), k_grain),
+                      [&](const Range& r)
+                      {
+                          for (std::int64_t v = r.begin(); v != r.end(); ++v)
+                          {
+                              vertex_normal(p, faces, n_faces, vertex_faces[v], v, fn, out + 3 * v);
+                          }
+                      });
 }
 
 const VertexFaces& checked_vertex_faces(const MeshData& mesh, std::int64_t n_vertexes)
@@ -165,17 +189,14 @@ NdArray get_vertex_normals(const MeshData& meshdata)
                          face_normals.dtype_name() + " " + shape_text(face_normals.shape()));
     }
     const VertexFaces& vertex_faces = checked_vertex_faces(meshdata, n);
-    const VertexAngles angles = get_vertex_angles(meshdata);
-    const double* fn = face_normals.values<double>().data();
-    double* out = normals.values<double>().data();
-    tbb::parallel_for(Range(0, n, k_grain),
-                      [&](const Range& r)
-                      {
-                          for (std::int64_t v = r.begin(); v != r.end(); ++v)
-                          {
-                              vertex_normal(vertex_faces[v], angles[v], fn, out + 3 * v);
-                          }
-                      });
+    if (meshdata.vertices().dtype() == DType::float32)
+    {
+        fill_normals<float>(meshdata, vertex_faces, face_normals, normals);
+    }
+    else
+    {
+        fill_normals<double>(meshdata, vertex_faces, face_normals, normals);
+    }
     return normals;
 }
 
