@@ -1,0 +1,324 @@
+#include "tavik/utils/delaunay2d.h"
+
+#include "tavik/core/error.h"
+
+#include <CGAL/Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Triangulation_data_structure_2.h>
+#include <CGAL/Triangulation_face_base_with_info_2.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <string>
+#include <utility>
+
+namespace tavik::utils::delaunay2d
+{
+
+namespace
+{
+
+// Exact predicates: whether a point lies inside, on an edge or outside is decided exactly, so
+// a node on a shared edge is never lost between two triangles.
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using VertexBase = CGAL::Triangulation_vertex_base_with_info_2<std::int64_t, Kernel>;
+using FaceBase = CGAL::Triangulation_face_base_with_info_2<std::int64_t, Kernel>;
+using Tds = CGAL::Triangulation_data_structure_2<VertexBase, FaceBase>;
+using Triangulation = CGAL::Delaunay_triangulation_2<Kernel, Tds>;
+using CgalPoint = Kernel::Point_2;
+using FaceHandle = Triangulation::Face_handle;
+using VertexHandle = Triangulation::Vertex_handle;
+
+std::vector<double> read_points(const NdArray& points)
+{
+    if (points.ndim() != 2 || points.shape()[1] != 2 || points.dtype() == DType::text)
+    {
+        throw ValueError("cannot triangulate: points must be a numeric (N, 2) array, not " +
+                         points.dtype_name() + " " + shape_text(points.shape()));
+    }
+    NdArray as_double = points.astype(DType::float64);
+    std::span<const double> values = as_double.values<double>();
+    for (std::size_t k = 0; k < values.size(); ++k)
+    {
+        if (!std::isfinite(values[k]))
+        {
+            throw ValueError("cannot triangulate: point " + std::to_string(k / 2) +
+                             " is not finite");
+        }
+    }
+    return {values.begin(), values.end()};
+}
+
+// The lowest input index at each position: sorting by (x, y, index) puts every run of equal
+// positions together with its lowest index first.
+std::vector<std::int64_t> find_representatives(const std::vector<double>& xy)
+{
+    const std::int64_t n = static_cast<std::int64_t>(xy.size() / 2);
+    std::vector<std::int64_t> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), std::int64_t{0});
+    std::sort(order.begin(), order.end(),
+              [&xy](std::int64_t a, std::int64_t b)
+              {
+                  const double ax = xy[2 * a], ay = xy[2 * a + 1];
+                  const double bx = xy[2 * b], by = xy[2 * b + 1];
+                  return ax < bx || (ax == bx && (ay < by || (ay == by && a < b)));
+              });
+    std::vector<std::int64_t> rep(static_cast<std::size_t>(n));
+    std::int64_t current = -1;
+    for (std::int64_t i : order)
+    {
+        if (current < 0 || xy[2 * i] != xy[2 * current] || xy[2 * i + 1] != xy[2 * current + 1])
+        {
+            current = i;
+        }
+        rep[i] = current;
+    }
+    return rep;
+}
+
+} // namespace
+
+struct Delaunay2d::Impl
+{
+    Triangulation tri;
+    NdArray points;
+    NdArray simplices;
+    NdArray neighbors;
+    std::vector<FaceHandle> faces;
+    std::vector<VertexHandle> vertexes;
+    // A finite triangle at each vertex (-1 for an input point that is no vertex): the hint
+    // for the search after a nearest-vertex query.
+    std::vector<std::int64_t> vertex_face;
+    std::vector<std::int64_t> representative;
+
+    std::int64_t finite_face_at(VertexHandle v) const
+    {
+        Triangulation::Face_circulator fc = tri.incident_faces(v), done = fc;
+        do
+        {
+            if (!tri.is_infinite(fc))
+            {
+                return fc->info();
+            }
+        } while (++fc != done);
+        return -1;
+    }
+
+    FaceHandle hint_face(std::int64_t hint) const
+    {
+        if (hint >= 0 && hint < static_cast<std::int64_t>(faces.size()))
+        {
+            return faces[static_cast<std::size_t>(hint)];
+        }
+        return FaceHandle();
+    }
+};
+
+Delaunay2d::Delaunay2d(const NdArray& points)
+    : impl_(std::make_unique<Impl>())
+{
+    std::vector<double> xy = read_points(points);
+    const std::int64_t n = static_cast<std::int64_t>(xy.size() / 2);
+    impl_->points = NdArray::from_values(xy, {n, 2});
+    impl_->representative = find_representatives(xy);
+
+    std::vector<std::pair<CgalPoint, std::int64_t>> unique;
+    for (std::int64_t i = 0; i < n; ++i)
+    {
+        if (impl_->representative[i] == i)
+        {
+            unique.emplace_back(CgalPoint(xy[2 * i], xy[2 * i + 1]), i);
+        }
+    }
+    if (unique.size() < 3)
+    {
+        throw ValueError("cannot triangulate: fewer than three distinct points (" +
+                         std::to_string(unique.size()) + ")");
+    }
+    Triangulation& tri = impl_->tri;
+    tri.insert(unique.begin(), unique.end());
+    if (tri.dimension() < 2)
+    {
+        throw ValueError("cannot triangulate: all " + std::to_string(unique.size()) +
+                         " distinct points lie on one straight line");
+    }
+
+    const std::int64_t m = static_cast<std::int64_t>(tri.number_of_faces());
+    impl_->faces.reserve(static_cast<std::size_t>(m));
+    std::int64_t index = 0;
+    for (auto f = tri.all_faces_begin(); f != tri.all_faces_end(); ++f)
+    {
+        f->info() = -1;
+    }
+    for (FaceHandle f : tri.finite_face_handles())
+    {
+        f->info() = index++;
+        impl_->faces.push_back(f);
+    }
+    impl_->simplices = NdArray::uninitialized(DType::int64, {m, 3});
+    impl_->neighbors = NdArray::uninitialized(DType::int64, {m, 3});
+    std::span<std::int64_t> sim = impl_->simplices.values<std::int64_t>();
+    std::span<std::int64_t> nbr = impl_->neighbors.values<std::int64_t>();
+    for (std::int64_t t = 0; t < m; ++t)
+    {
+        FaceHandle f = impl_->faces[static_cast<std::size_t>(t)];
+        for (int k = 0; k < 3; ++k)
+        {
+            sim[3 * t + k] = f->vertex(k)->info();
+            nbr[3 * t + k] = f->neighbor(k)->info();
+        }
+    }
+    impl_->vertexes.assign(static_cast<std::size_t>(n), VertexHandle());
+    impl_->vertex_face.assign(static_cast<std::size_t>(n), -1);
+    for (VertexHandle v : tri.finite_vertex_handles())
+    {
+        impl_->vertexes[v->info()] = v;
+        impl_->vertex_face[v->info()] = impl_->finite_face_at(v);
+    }
+}
+
+Delaunay2d::~Delaunay2d() = default;
+Delaunay2d::Delaunay2d(Delaunay2d&&) noexcept = default;
+Delaunay2d& Delaunay2d::operator=(Delaunay2d&&) noexcept = default;
+
+std::int64_t Delaunay2d::n_points() const noexcept
+{
+    return impl_->points.rows();
+}
+
+std::int64_t Delaunay2d::n_simplices() const noexcept
+{
+    return impl_->simplices.rows();
+}
+
+const NdArray& Delaunay2d::points() const noexcept
+{
+    return impl_->points;
+}
+
+const NdArray& Delaunay2d::simplices() const noexcept
+{
+    return impl_->simplices;
+}
+
+const NdArray& Delaunay2d::neighbors() const noexcept
+{
+    return impl_->neighbors;
+}
+
+const std::vector<std::int64_t>& Delaunay2d::representative() const noexcept
+{
+    return impl_->representative;
+}
+
+std::int64_t Delaunay2d::find_simplex(double x, double y, std::int64_t hint) const
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+    {
+        return -1;
+    }
+    const Triangulation& tri = impl_->tri;
+    Triangulation::Locate_type lt;
+    int li = 0;
+    FaceHandle f = tri.locate(CgalPoint(x, y), lt, li, impl_->hint_face(hint));
+    switch (lt)
+    {
+    case Triangulation::FACE:
+        return f->info();
+    case Triangulation::EDGE:
+        // On a hull edge the search may answer with the outer (infinite) side.
+        return tri.is_infinite(f) ? f->neighbor(li)->info() : f->info();
+    case Triangulation::VERTEX:
+        return tri.is_infinite(f) ? impl_->finite_face_at(f->vertex(li)) : f->info();
+    default:
+        return -1;
+    }
+}
+
+NdArray Delaunay2d::find_simplex(const NdArray& points) const
+{
+    if (points.ndim() != 2 || points.shape()[1] != 2 || points.dtype() == DType::text)
+    {
+        throw ValueError("cannot locate points: they must be a numeric (K, 2) array, not " +
+                         points.dtype_name() + " " + shape_text(points.shape()));
+    }
+    NdArray as_double = points.astype(DType::float64);
+    std::span<const double> xy = as_double.values<double>();
+    NdArray out = NdArray::uninitialized(DType::int64, {points.rows()});
+    std::span<std::int64_t> idx = out.values<std::int64_t>();
+    std::int64_t hint = -1;
+    for (std::int64_t k = 0; k < points.rows(); ++k)
+    {
+        idx[k] = find_simplex(xy[2 * k], xy[2 * k + 1], hint);
+        if (idx[k] >= 0)
+        {
+            hint = idx[k];
+        }
+    }
+    return out;
+}
+
+std::array<double, 3> Delaunay2d::barycentric(std::int64_t simplex, double x, double y) const
+{
+    if (simplex < 0 || simplex >= n_simplices())
+    {
+        throw IndexError("triangle " + std::to_string(simplex) + " is out of range for " +
+                         std::to_string(n_simplices()) + " triangles");
+    }
+    std::span<const std::int64_t> sim = impl_->simplices.values<std::int64_t>();
+    std::span<const double> p = impl_->points.values<double>();
+    const std::int64_t a = sim[3 * simplex], b = sim[3 * simplex + 1], c = sim[3 * simplex + 2];
+    const double ax = p[2 * a] - p[2 * c], ay = p[2 * a + 1] - p[2 * c + 1];
+    const double bx = p[2 * b] - p[2 * c], by = p[2 * b + 1] - p[2 * c + 1];
+    const double dx = x - p[2 * c], dy = y - p[2 * c + 1];
+    const double det = ax * by - bx * ay;
+    const double l0 = (by * dx - bx * dy) / det;
+    const double l1 = (ax * dy - ay * dx) / det;
+    return {l0, l1, 1.0 - l0 - l1};
+}
+
+std::array<std::int64_t, 2> Delaunay2d::nearest_vertex_with_hint(double x, double y,
+                                                                 std::int64_t hint) const
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+    {
+        throw ValueError("cannot find the nearest vertex of a point that is not finite");
+    }
+    VertexHandle v = impl_->tri.nearest_vertex(CgalPoint(x, y), impl_->hint_face(hint));
+    return {v->info(), impl_->vertex_face[v->info()]};
+}
+
+std::int64_t Delaunay2d::nearest_vertex(double x, double y, std::int64_t hint) const
+{
+    return nearest_vertex_with_hint(x, y, hint)[0];
+}
+
+void Delaunay2d::vertex_neighbors(std::vector<std::int64_t>& indptr,
+                                  std::vector<std::int64_t>& indices) const
+{
+    const Triangulation& tri = impl_->tri;
+    const std::int64_t n = n_points();
+    indptr.assign(static_cast<std::size_t>(n + 1), 0);
+    indices.clear();
+    indices.reserve(static_cast<std::size_t>(6 * n));
+    for (std::int64_t i = 0; i < n; ++i)
+    {
+        VertexHandle v = impl_->vertexes[static_cast<std::size_t>(i)];
+        if (v != VertexHandle())
+        {
+            Triangulation::Vertex_circulator vc = tri.incident_vertices(v), done = vc;
+            do
+            {
+                if (!tri.is_infinite(vc))
+                {
+                    indices.push_back(vc->info());
+                }
+            } while (++vc != done);
+        }
+        indptr[static_cast<std::size_t>(i + 1)] = static_cast<std::int64_t>(indices.size());
+    }
+}
+
+} // namespace tavik::utils::delaunay2d

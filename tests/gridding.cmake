@@ -1,0 +1,1 @@
+tavik_test(test_delaunay2d SOURCES utils/test_delaunay2d.cpp LIBS tavik.utils.delaunay2d)
