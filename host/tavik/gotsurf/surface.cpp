@@ -88,4 +88,27 @@ void Tsurface::mark_changed()
     triangles.ijk.touch();
 }
 
+std::shared_ptr<const utils::delaunay2d::Delaunay2d> Tsurface::delaunay() const
+{
+    std::lock_guard lock(delaunay_mutex_);
+    const Block& xyz = vertexes.xyz;
+    if (!delaunay_ || xyz.array.data() != delaunay_xyz_.array.data() ||
+        xyz.array.shape() != delaunay_xyz_.array.shape() || xyz.LMT != delaunay_xyz_.LMT)
+    {
+        api::dataobject::check_xyz(xyz.array, "vertexes of " + name);
+        const NdArray v = xyz.array.astype(DType::float64);
+        const auto in = v.values<double>();
+        NdArray xy = NdArray::uninitialized(DType::float64, {v.rows(), 2});
+        auto out = xy.values<double>();
+        for (std::size_t i = 0; i < out.size() / 2; ++i)
+        {
+            out[2 * i] = in[3 * i];
+            out[2 * i + 1] = in[3 * i + 1];
+        }
+        delaunay_ = std::make_shared<const utils::delaunay2d::Delaunay2d>(xy);
+        delaunay_xyz_ = xyz;
+    }
+    return delaunay_;
+}
+
 } // namespace tavik::gotsurf::surface

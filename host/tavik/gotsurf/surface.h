@@ -4,8 +4,11 @@
 
 #include "tavik/api/dataobject.h"
 #include "tavik/core/blocks.h"
+#include "tavik/utils/delaunay2d.h"
 #include "tavik/utils/plotting.h"
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -57,6 +60,18 @@ public:
                           bool save = true) override;
 
     void mark_changed() override;
+
+    /// The Delaunay triangulation of the vertexes in map coordinates (x, y of `xyz`); its
+    /// indexes are rows of `xyz`, and of vertexes at one map position the first stands for all.
+    /// Made on first use and again once `xyz` was replaced or stamped changed. Throws
+    /// ValueError "cannot triangulate: ..." when the vertexes span no area.
+    std::shared_ptr<const utils::delaunay2d::Delaunay2d> delaunay() const;
+
+private:
+    mutable std::mutex delaunay_mutex_;
+    mutable std::shared_ptr<const utils::delaunay2d::Delaunay2d> delaunay_;
+    /// The `xyz` block the triangulation was made from, to tell when it is out of date.
+    mutable Block delaunay_xyz_;
 };
 
 } // namespace tavik::gotsurf::surface
