@@ -7,13 +7,18 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <vector>
 
 namespace tavik::utils::meshdata
 {
 
 namespace
 {
+
+using Range = tbb::blocked_range<std::int64_t>;
 
 NdArray checked_vertices(NdArray vertices)
 {
@@ -72,6 +77,57 @@ void fill_face_normals(const NdArray& vertices, const NdArray& faces, NdArray& n
                       });
 }
 
+// A counting sort of the corners by vertex, shared out over threads: count, place, then put
+// each vertex's short list in increasing face order, so that the result is the same whatever
+// the thread count.
+VertexFaces build_vertex_faces(const NdArray& faces, std::int64_t n_vertices)
+{
+    const auto f = faces.values<std::int64_t>();
+    const auto n_corners = static_cast<std::int64_t>(f.size());
+    VertexFaces vf;
+    vf.offsets.assign(static_cast<std::size_t>(n_vertices) + 1, 0);
+    vf.values.resize(f.size());
+    const Range corners(0, n_corners, 1 << 14);
+    tbb::parallel_for(corners,
+                      [&](const Range& r)
+                      {
+                          for (std::int64_t c = r.begin(); c != r.end(); ++c)
+                          {
+                              std::atomic_ref(vf.offsets[static_cast<std::size_t>(f[c]) + 1])
+                                  .fetch_add(1, std::memory_order_relaxed);
+                          }
+                      });
+    for (std::size_t i = 1; i < vf.offsets.size(); ++i)
+    {
+        vf.offsets[i] += vf.offsets[i - 1];
+    }
+    std::vector<std::int64_t> next(vf.offsets.begin(), vf.offsets.end() - 1);
+    tbb::parallel_for(corners,
+                      [&](const Range& r)
+                      {
+                          for (std::int64_t c = r.begin(); c != r.end(); ++c)
+                          {
+                              const std::int64_t slot =
+                                  std::atomic_ref(next[static_cast<std::size_t>(f[c])])
+                                      .fetch_add(1, std::memory_order_relaxed);
+                              vf.values[static_cast<std::size_t>(slot)] = c / 3;
+                          }
+                      });
+    tbb::parallel_for(Range(0, n_vertices, 1 << 12),
+                      [&](const Range& r)
+                      {
+                          for (std::int64_t v = r.begin(); v != r.end(); ++v)
+                          {
+                              const auto b =
+                                  vf.values.begin() + vf.offsets[static_cast<std::size_t>(v)];
+                              const auto e =
+                                  vf.values.begin() + vf.offsets[static_cast<std::size_t>(v) + 1];
+                              std::sort(b, e);
+                          }
+                      });
+    return vf;
+}
+
 } // namespace
 
 MeshData::MeshData(NdArray vertices, NdArray faces)
@@ -90,27 +146,7 @@ const VertexFaces& MeshData::get_vertex_faces() const
     std::lock_guard lock(cache_mutex_);
     if (!vertex_faces_)
     {
-        // A counting sort of the corners by vertex; walking the faces in order fills each row
-        // in increasing face order.
-        const auto f = faces_.values<std::int64_t>();
-        VertexFaces vf;
-        vf.offsets.assign(static_cast<std::size_t>(vertices_.rows()) + 1, 0);
-        for (const std::int64_t v : f)
-        {
-            ++vf.offsets[static_cast<std::size_t>(v) + 1];
-        }
-        for (std::size_t i = 1; i < vf.offsets.size(); ++i)
-        {
-            vf.offsets[i] += vf.offsets[i - 1];
-        }
-        vf.values.resize(f.size());
-        std::vector<std::int64_t> next(vf.offsets.begin(), vf.offsets.end() - 1);
-        for (std::size_t c = 0; c < f.size(); ++c)
-        {
-            vf.values[static_cast<std::size_t>(next[static_cast<std::size_t>(f[c])]++)] =
-                static_cast<std::int64_t>(c / 3);
-        }
-        vertex_faces_ = std::move(vf);
+        vertex_faces_ = build_vertex_faces(faces_, vertices_.rows());
     }
     return *vertex_faces_;
 }
