@@ -4,6 +4,7 @@
 #include "tavik/utils/vector.h"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <cmath>
 #include <numbers>
@@ -245,8 +246,8 @@ TEST(VertexNormalsTest, FaceListedForAVertexItLacksIsAnError)
 }
 
 // A bumpy grid large enough to be shared out between threads, against a face-by-face
-// accumulation of the same sums.
-TEST(VertexNormalsTest, LargeMeshMatchesFaceByFaceAccumulation)
+// accumulation of the same sums, and against itself on one thread.
+TEST(VertexNormalsTest, LargeMeshMatchesFaceByFaceAccumulationOnAnyThreadCount)
 {
     constexpr std::int64_t k_side = 120;
     std::mt19937_64 rng(7);
@@ -302,6 +303,15 @@ TEST(VertexNormalsTest, LargeMeshMatchesFaceByFaceAccumulation)
         }
     }
     EXPECT_LT(worst, 1e-13);
+
+    // Each vertex sums in its own face order, so one thread gives the same bits.
+    NdArray serial;
+    tbb::task_arena(1).execute(
+        [&]
+        {
+            serial = get_vertex_normals(mesh);
+        });
+    EXPECT_EQ(serial, n);
 }
 
 } // namespace

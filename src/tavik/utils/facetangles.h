@@ -25,8 +25,9 @@ VertexAngles get_vertex_angles(const meshdata::MeshData& meshdata);
 /// (a1·u1 + … + ak·uk) / (a1 + … + ak), where u are the face normals of the vertex's faces scaled
 /// to unit length and a its corner angles; (0, 0, 0) for a vertex no face uses. Nothing guards
 /// against zero lengths: a face normal of length 0, an angle sum of 0 or cancelling normals give
-/// not-a-number components for the vertexes concerned. Every corner angle is computed before the
-/// first normal, so the errors of `get_vertex_angles` leave without a result.
+/// not-a-number components for the vertexes concerned. The corner angles are those of
+/// `get_vertex_angles`, taken in the same pass; its errors leave without a result. Runs in
+/// parallel on the calling thread's task arena; the result does not depend on the thread count.
 NdArray get_vertex_normals(const meshdata::MeshData& meshdata);
 
 } // namespace tavik::utils::facetangles
