@@ -6,6 +6,7 @@
 #include <Eigen/Geometry>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,14 +40,32 @@ NdArray checked_faces(const NdArray& faces, std::int64_t n_vertices)
         throw ValueError("mesh faces must be int32 or int64 of shape (F, 3), not " +
                          faces.dtype_name() + " " + shape_text(faces.shape()));
     }
-    NdArray out = faces.dtype() == DType::int64 ? faces : faces.astype(DType::int64);
-    for (const std::int64_t v : out.values<std::int64_t>())
-    {
-        if (v < 0 || v >= n_vertices)
+    // A copy, so that a later change of the caller's array cannot put a corner out of range.
+    NdArray out = faces.dtype() == DType::int64 ? faces.copy() : faces.astype(DType::int64);
+    const auto f = out.values<std::int64_t>();
+    const auto n = static_cast<std::int64_t>(f.size());
+    // The first corner out of range, so that the message does not depend on the thread count.
+    const std::int64_t bad = tbb::parallel_reduce(
+        Range(0, n, 1 << 16), n,
+        [&](const Range& r, std::int64_t first)
         {
-            throw IndexError("mesh face corner " + std::to_string(v) + " is out of bounds for " +
-                             std::to_string(n_vertices) + " vertices");
-        }
+            for (std::int64_t c = r.begin(); c != r.end() && c < first; ++c)
+            {
+                if (f[c] < 0 || f[c] >= n_vertices)
+                {
+                    return c;
+                }
+            }
+            return first;
+        },
+        [](std::int64_t a, std::int64_t b)
+        {
+            return std::min(a, b);
+        });
+    if (bad < n)
+    {
+        throw IndexError("mesh face corner " + std::to_string(f[bad]) + " is out of bounds for " +
+                         std::to_string(n_vertices) + " vertices");
     }
     return out;
 }

@@ -38,8 +38,9 @@ struct RaggedRows
 /// holds the vertex at two corners is listed once per corner.
 using VertexFaces = RaggedRows<std::int64_t>;
 
-/// Triangle mesh data. The arrays are fixed at construction; the face normals and the vertex
-/// faces are computed on first use and kept. Reading is safe from several threads.
+/// Triangle mesh data. The faces are copied at construction; the vertex array is shared with the
+/// caller and must not be changed while the mesh data is in use, since the face normals and the
+/// vertex faces are computed on first use and kept. Reading is safe from several threads.
 class MeshData
 {
 public:
