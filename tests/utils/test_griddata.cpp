@@ -271,6 +271,8 @@ TEST(GriddataTest, RefusesBadInput)
          "cannot interpolate: (2,) values for 3 points"},
         {NdArray::zeros(DType::float64, {0, 2}), NdArray::zeros(DType::float64, {0}),
          Method::nearest, "cannot interpolate: no points"},
+        {pts({0, 0, std::nan(""), 1, 0, 1}), NdArray::from_values<double>({1, 2, 3}),
+         Method::nearest, "cannot interpolate: point 1 is not finite"},
     };
     for (const Case& c : cases)
     {

@@ -7,6 +7,7 @@
 #include <CGAL/Triangulation_data_structure_2.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
+#include <tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <cmath>
@@ -51,20 +52,21 @@ std::vector<double> read_points(const NdArray& points)
     return {values.begin(), values.end()};
 }
 
-// The lowest input index at each position: sorting by (x, y, index) puts every run of equal
-// positions together with its lowest index first.
-std::vector<std::int64_t> find_representatives(const std::vector<double>& xy)
+} // namespace
+
+std::vector<std::int64_t> lowest_index_at_position(std::span<const double> xy)
 {
-    const std::int64_t n = static_cast<std::int64_t>(xy.size() / 2);
+    const auto n = static_cast<std::int64_t>(xy.size() / 2);
     std::vector<std::int64_t> order(static_cast<std::size_t>(n));
     std::iota(order.begin(), order.end(), std::int64_t{0});
-    std::sort(order.begin(), order.end(),
-              [&xy](std::int64_t a, std::int64_t b)
-              {
-                  const double ax = xy[2 * a], ay = xy[2 * a + 1];
-                  const double bx = xy[2 * b], by = xy[2 * b + 1];
-                  return ax < bx || (ax == bx && (ay < by || (ay == by && a < b)));
-              });
+    // Sorting by (x, y, index) puts every run of equal positions together, lowest index first.
+    tbb::parallel_sort(order.begin(), order.end(),
+                       [&xy](std::int64_t a, std::int64_t b)
+                       {
+                           const double ax = xy[2 * a], ay = xy[2 * a + 1];
+                           const double bx = xy[2 * b], by = xy[2 * b + 1];
+                           return ax < bx || (ax == bx && (ay < by || (ay == by && a < b)));
+                       });
     std::vector<std::int64_t> rep(static_cast<std::size_t>(n));
     std::int64_t current = -1;
     for (std::int64_t i : order)
@@ -77,8 +79,6 @@ std::vector<std::int64_t> find_representatives(const std::vector<double>& xy)
     }
     return rep;
 }
-
-} // namespace
 
 struct Delaunay2d::Impl
 {
@@ -95,15 +95,7 @@ struct Delaunay2d::Impl
 
     std::int64_t finite_face_at(VertexHandle v) const
     {
-        Triangulation::Face_circulator fc = tri.incident_faces(v), done = fc;
-        do
-        {
-            if (!tri.is_infinite(fc))
-            {
-                return fc->info();
-            }
-        } while (++fc != done);
-        return -1;
+        return vertex_face[v->info()];
     }
 
     FaceHandle hint_face(std::int64_t hint) const
@@ -122,26 +114,39 @@ Delaunay2d::Delaunay2d(const NdArray& points)
     std::vector<double> xy = read_points(points);
     const std::int64_t n = static_cast<std::int64_t>(xy.size() / 2);
     impl_->points = NdArray::from_values(xy, {n, 2});
-    impl_->representative = find_representatives(xy);
 
-    std::vector<std::pair<CgalPoint, std::int64_t>> unique;
+    std::vector<std::pair<CgalPoint, std::int64_t>> all;
+    all.reserve(static_cast<std::size_t>(n));
     for (std::int64_t i = 0; i < n; ++i)
     {
-        if (impl_->representative[i] == i)
-        {
-            unique.emplace_back(CgalPoint(xy[2 * i], xy[2 * i + 1]), i);
-        }
-    }
-    if (unique.size() < 3)
-    {
-        throw ValueError("cannot triangulate: fewer than three distinct points (" +
-                         std::to_string(unique.size()) + ")");
+        all.emplace_back(CgalPoint(xy[2 * i], xy[2 * i + 1]), i);
     }
     Triangulation& tri = impl_->tri;
-    tri.insert(unique.begin(), unique.end());
+    tri.insert(all.begin(), all.end());
+    const auto distinct = static_cast<std::int64_t>(tri.number_of_vertices());
+    if (distinct < n)
+    {
+        // A point at the position of an earlier one is no new vertex, and which index the
+        // vertex kept depends on the insertion order: name it by its lowest index.
+        impl_->representative = lowest_index_at_position(xy);
+        for (VertexHandle v : tri.finite_vertex_handles())
+        {
+            v->info() = impl_->representative[v->info()];
+        }
+    }
+    else
+    {
+        impl_->representative.resize(static_cast<std::size_t>(n));
+        std::iota(impl_->representative.begin(), impl_->representative.end(), std::int64_t{0});
+    }
+    if (distinct < 3)
+    {
+        throw ValueError("cannot triangulate: fewer than three distinct points (" +
+                         std::to_string(distinct) + ")");
+    }
     if (tri.dimension() < 2)
     {
-        throw ValueError("cannot triangulate: all " + std::to_string(unique.size()) +
+        throw ValueError("cannot triangulate: all " + std::to_string(distinct) +
                          " distinct points lie on one straight line");
     }
 
@@ -175,7 +180,13 @@ Delaunay2d::Delaunay2d(const NdArray& points)
     for (VertexHandle v : tri.finite_vertex_handles())
     {
         impl_->vertexes[v->info()] = v;
-        impl_->vertex_face[v->info()] = impl_->finite_face_at(v);
+    }
+    for (std::int64_t t = 0; t < m; ++t)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            impl_->vertex_face[sim[3 * t + k]] = t;
+        }
     }
 }
 

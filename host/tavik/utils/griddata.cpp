@@ -3,6 +3,10 @@
 #include "tavik/core/error.h"
 #include "tavik/utils/logger.h"
 
+#include <CGAL/Orthogonal_k_neighbor_search.h>
+#include <CGAL/Search_traits_2.h>
+#include <CGAL/Search_traits_adapter.h>
+#include <CGAL/Simple_cartesian.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -39,15 +43,27 @@ Method method_from_text(std::string_view text)
 namespace
 {
 
-bool all_finite(const NdArray& points)
+using KdKernel = CGAL::Simple_cartesian<double>;
+using KdPoint = KdKernel::Point_2;
+
+// The tree holds point indexes; this map gives their positions.
+struct IndexToPoint
 {
-    const auto v = points.values<double>();
-    return std::all_of(v.begin(), v.end(),
-                       [](double x)
-                       {
-                           return std::isfinite(x);
-                       });
-}
+    using key_type = std::int64_t;
+    using value_type = KdPoint;
+    using reference = const KdPoint&;
+    using category = boost::readable_property_map_tag;
+    const std::vector<KdPoint>* points = nullptr;
+
+    friend reference get(const IndexToPoint& map, key_type i)
+    {
+        return (*map.points)[static_cast<std::size_t>(i)];
+    }
+};
+
+using KdTraits =
+    CGAL::Search_traits_adapter<std::int64_t, IndexToPoint, CGAL::Search_traits_2<KdKernel>>;
+using KdSearch = CGAL::Orthogonal_k_neighbor_search<KdTraits>;
 
 // Runs `row(i, out_row)` for every grid row. Each row is one independent walk (its first node
 // searched without a hint), so the result does not depend on how rows meet threads.
@@ -69,12 +85,58 @@ NdArray for_each_row(std::int64_t nx, std::int64_t ny, RowFn row)
 
 } // namespace
 
+// A k-d tree over the distinct positions, each named by its lowest input index.
+struct NearestPoint
+{
+    std::vector<KdPoint> positions;
+    std::unique_ptr<KdSearch::Tree> tree;
+
+    explicit NearestPoint(const NdArray& points)
+    {
+        const NdArray p64 = points.astype(DType::float64);
+        const auto xy = p64.values<double>();
+        for (std::size_t k = 0; k < xy.size(); ++k)
+        {
+            if (!std::isfinite(xy[k]))
+            {
+                throw ValueError("cannot interpolate: point " + std::to_string(k / 2) +
+                                 " is not finite");
+            }
+        }
+        const std::vector<std::int64_t> rep = delaunay2d::lowest_index_at_position(xy);
+        std::vector<std::int64_t> distinct;
+        positions.reserve(rep.size());
+        for (std::size_t i = 0; i < rep.size(); ++i)
+        {
+            positions.emplace_back(xy[2 * i], xy[2 * i + 1]);
+            if (rep[i] == static_cast<std::int64_t>(i))
+            {
+                distinct.push_back(static_cast<std::int64_t>(i));
+            }
+        }
+        tree = std::make_unique<KdSearch::Tree>(distinct.begin(), distinct.end(),
+                                                KdSearch::Tree::Splitter(),
+                                                KdTraits(IndexToPoint{&positions}));
+        // Built now, so that the searches afterwards only read it and may run in parallel.
+        tree->template build<CGAL::Parallel_if_available_tag>();
+    }
+
+    std::int64_t index(double x, double y) const
+    {
+        KdSearch search(*tree, KdPoint(x, y), 1, 0.0, true,
+                        KdSearch::Distance(IndexToPoint{&positions}));
+        return search.begin()->first;
+    }
+};
+
 ScatteredGrid::ScatteredGrid(NdArray points)
     : points_(std::move(points))
 {
 }
 
 ScatteredGrid::~ScatteredGrid() = default;
+ScatteredGrid::ScatteredGrid(ScatteredGrid&&) noexcept = default;
+ScatteredGrid& ScatteredGrid::operator=(ScatteredGrid&&) noexcept = default;
 
 const Delaunay2d& ScatteredGrid::triangulation()
 {
@@ -108,40 +170,23 @@ NdArray ScatteredGrid::interpolate(const NdArray& values, std::span<const double
     const auto nx = static_cast<std::int64_t>(xi.size());
     const auto ny = static_cast<std::int64_t>(yi.size());
 
-    if (method == Method::nearest && !tri_)
-    {
-        const NdArray p64 = points_.astype(DType::float64);
-        if (all_finite(p64))
-        {
-            try
-            {
-                triangulation();
-            }
-            catch (const ValueError&)
-            {
-                // Fewer than three distinct points or all on one line: no triangulation, but
-                // every node still has a nearest point.
-                return nearest_on_line(v, xi, yi);
-            }
-        }
-    }
-    const Delaunay2d& tri = triangulation();
-
     if (method == Method::nearest)
     {
+        if (!nearest_)
+        {
+            nearest_ = std::make_unique<NearestPoint>(points_);
+        }
+        const NearestPoint& nearest = *nearest_;
         return for_each_row(nx, ny,
                             [&](std::int64_t i, double* out)
                             {
-                                std::int64_t hint = -1;
                                 for (std::int64_t j = 0; j < ny; ++j)
                                 {
-                                    const auto found =
-                                        tri.nearest_vertex_with_hint(xi[i], yi[j], hint);
-                                    out[j] = v[found[0]];
-                                    hint = found[1];
+                                    out[j] = v[nearest.index(xi[i], yi[j])];
                                 }
                             });
     }
+    const Delaunay2d& tri = triangulation();
     const auto sim = tri.simplices().values<std::int64_t>();
     if (method == Method::linear)
     {
@@ -189,75 +234,6 @@ NdArray ScatteredGrid::interpolate(const NdArray& values, std::span<const double
                                 hint = t;
                                 out[j] =
                                     cubic.value(t, tri.barycentric(t, xi[i], yi[j]), v, grad.xy);
-                            }
-                        });
-}
-
-NdArray ScatteredGrid::nearest_on_line(std::span<const double> values, std::span<const double> xi,
-                                       std::span<const double> yi) const
-{
-    const NdArray p64 = points_.astype(DType::float64);
-    const auto p = p64.values<double>();
-    const std::int64_t n = p64.rows();
-    // Positions along the line through point 0 towards the point farthest from it.
-    std::int64_t far = 0;
-    double far_d2 = 0;
-    for (std::int64_t k = 0; k < n; ++k)
-    {
-        const double dx = p[2 * k] - p[0], dy = p[2 * k + 1] - p[1];
-        if (dx * dx + dy * dy > far_d2)
-        {
-            far_d2 = dx * dx + dy * dy;
-            far = k;
-        }
-    }
-    const double dx = p[2 * far] - p[0], dy = p[2 * far + 1] - p[1];
-    std::vector<double> t(static_cast<std::size_t>(n));
-    for (std::int64_t k = 0; k < n; ++k)
-    {
-        t[k] = (p[2 * k] - p[0]) * dx + (p[2 * k + 1] - p[1]) * dy;
-    }
-    std::vector<std::int64_t> order(static_cast<std::size_t>(n));
-    std::iota(order.begin(), order.end(), std::int64_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&t](std::int64_t a, std::int64_t b)
-                     {
-                         return t[a] < t[b];
-                     });
-    auto dist2 = [&p](std::int64_t k, double x, double y)
-    {
-        const double ex = p[2 * k] - x, ey = p[2 * k + 1] - y;
-        return ex * ex + ey * ey;
-    };
-    return for_each_row(static_cast<std::int64_t>(xi.size()), static_cast<std::int64_t>(yi.size()),
-                        [&](std::int64_t i, double* out)
-                        {
-                            for (std::size_t j = 0; j < yi.size(); ++j)
-                            {
-                                const double tq = (xi[i] - p[0]) * dx + (yi[j] - p[1]) * dy;
-                                auto it = std::lower_bound(order.begin(), order.end(), tq,
-                                                           [&t](std::int64_t k, double value)
-                                                           {
-                                                               return t[k] < value;
-                                                           });
-                                std::int64_t best = it == order.end() ? order.back() : *it;
-                                if (it != order.begin())
-                                {
-                                    // The run of equal positions before `it` starts with the
-                                    // lowest index there.
-                                    auto before =
-                                        std::lower_bound(order.begin(), order.end(), t[*(it - 1)],
-                                                         [&t](std::int64_t k, double value)
-                                                         {
-                                                             return t[k] < value;
-                                                         });
-                                    if (it == order.end() ||
-                                        dist2(*before, xi[i], yi[j]) <= dist2(best, xi[i], yi[j]))
-                                    {
-                                        best = *before;
-                                    }
-                                }
-                                out[j] = values[best];
                             }
                         });
 }

@@ -28,8 +28,11 @@ enum class Method
 /// method '{text}' for 2 dimensional data" for any other text.
 Method method_from_text(std::string_view text);
 
-/// One point set, interpolated for any number of value sets. The triangulation is made at the
-/// first interpolation and then serves every value set (and the cubic interpolant's geometry at
+struct NearestPoint;
+
+/// One point set, interpolated for any number of value sets. The search structure is made at
+/// the first interpolation and then serves every value set: a k-d tree for "nearest", the
+/// Delaunay triangulation for "linear" and "cubic" (with the cubic interpolant's geometry at
 /// the first cubic one).
 ///
 /// Points at one position share one vertex, whose value is that of the lowest input index there.
@@ -39,6 +42,8 @@ public:
     /// Takes the points, a numeric (N, 2) array (read as float64). Nothing is checked yet.
     explicit ScatteredGrid(NdArray points);
     ~ScatteredGrid();
+    ScatteredGrid(ScatteredGrid&&) noexcept;
+    ScatteredGrid& operator=(ScatteredGrid&&) noexcept;
 
     /// The values (N of them, one per point, any numeric type) at every node (xi[i], yi[j]):
     /// float64 (xi.size(), yi.size()), element [i, j] at node (xi[i], yi[j]). "nearest" gives
@@ -46,10 +51,10 @@ public:
     /// "cubic" give `fill_value` at nodes outside the convex hull of the points. Nodes are
     /// evaluated in parallel; the result does not depend on the thread count.
     ///
-    /// Throws ValueError "cannot interpolate: ..." for another count of values or no points,
-    /// and the triangulation's ValueError "cannot triangulate: ..." for points that cannot be
-    /// triangulated (for "nearest" only when a coordinate is not finite: points on one line are
-    /// fine there).
+    /// Throws ValueError "cannot interpolate: ..." for another count of values, no points, or
+    /// (with "nearest") a coordinate that is not finite, and for "linear" and "cubic" the
+    /// triangulation's ValueError "cannot triangulate: ..." for points that cannot be
+    /// triangulated ("nearest" serves points on one line too).
     NdArray interpolate(const NdArray& values, std::span<const double> xi,
                         std::span<const double> yi, Method method, double fill_value = 0.0);
 
@@ -57,10 +62,8 @@ public:
     const delaunay2d::Delaunay2d& triangulation();
 
 private:
-    NdArray nearest_on_line(std::span<const double> values, std::span<const double> xi,
-                            std::span<const double> yi) const;
-
     NdArray points_;
+    std::unique_ptr<NearestPoint> nearest_;
     std::unique_ptr<delaunay2d::Delaunay2d> tri_;
     std::unique_ptr<clough_tocher::CloughTocher> cubic_;
 };
