@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,59 @@ TEST(GriddingTest, ObjectsWithoutSurveyOrVertexesAreRefused)
     {
         EXPECT_EQ(std::string(e.what()), "cannot grid flat: a Gsurface has no vertexes");
     }
+}
+
+TEST(GriddingHostTest, VertexLineNumbersComeFromTheSurvey)
+{
+    Point point("picks");
+    point.set_vertexes(NdArray::from_values<double>({0, 0, 5, 35, 120, 7}, {2, 3}));
+    point.set_survey(make_survey());
+    const NdArray ln = point.calc_line_numbers();
+    ASSERT_EQ(ln.shape(), (tavik::Shape{2, 2}));
+    const auto v = ln.values<double>();
+    EXPECT_NEAR(v[0], 100, 1e-12);
+    EXPECT_NEAR(v[1], 200, 1e-12);
+    EXPECT_NEAR(v[2], 112, 1e-12);
+    EXPECT_NEAR(v[3], 203.5, 1e-12);
+}
+
+TEST(GriddingHostTest, GsurfaceCurrentPropertyPrefersTheKeptOneThenDepthThenFirst)
+{
+    struct Case
+    {
+        std::vector<std::string> names;
+        std::optional<std::string> before;
+        std::optional<std::string> after;
+    };
+    const Case cases[] = {
+        {{"amp", "Z"}, "amp", "amp"},
+        {{"amp", "Z"}, "gone", "Z"},
+        {{"amp", "phase"}, std::nullopt, "amp"},
+        {{}, "gone", std::nullopt},
+    };
+    for (const Case& c : cases)
+    {
+        tavik::gogsurf::surface::Gsurface g("g");
+        for (const std::string& name : c.names)
+        {
+            g.add_property(name, NdArray::zeros(DType::float64, {2, 2}));
+        }
+        g.current_property = c.before;
+        g.set_current_property();
+        EXPECT_EQ(g.current_property, c.after);
+    }
+}
+
+TEST(GriddingHostTest, GsurfaceWithoutSurveyHasNoCornersAndADepthRangeOnly)
+{
+    tavik::gogsurf::surface::Gsurface g("g");
+    g.set_gridz(NdArray::from_values<double>({5, std::nan(""), -2, 9}, {2, 2}));
+    g.init_corners();
+    g.set_xyz_range();
+    EXPECT_EQ(g.corners.shape(), (tavik::Shape{0, 2}));
+    EXPECT_TRUE(std::isnan(g.xyz_range[0]) && std::isnan(g.xyz_range[3]));
+    EXPECT_EQ(g.xyz_range[4], -2.0);
+    EXPECT_EQ(g.xyz_range[5], 9.0);
 }
 
 } // namespace
