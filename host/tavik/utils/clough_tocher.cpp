@@ -1,5 +1,7 @@
 #include "tavik/utils/clough_tocher.h"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,60 +18,63 @@ CloughTocher::CloughTocher(const delaunay2d::Delaunay2d& tri)
     edge_dy_.resize(indices_.size());
     edge_w_.resize(indices_.size());
     q_inverse_.assign(static_cast<std::size_t>(3 * n), 0.0);
-    for (std::int64_t i = 0; i < n; ++i)
-    {
-        double q0 = 0, q1 = 0, q3 = 0;
-        for (std::int64_t e = indptr_[i]; e < indptr_[i + 1]; ++e)
-        {
-            const std::int64_t j = indices_[e];
-            const double ex = p[2 * j] - p[2 * i];
-            const double ey = p[2 * j + 1] - p[2 * i + 1];
-            const double length = std::sqrt(ex * ex + ey * ey);
-            const double w = 1.0 / (length * length * length);
-            edge_dx_[e] = ex;
-            edge_dy_[e] = ey;
-            edge_w_[e] = w;
-            q0 += 4 * ex * ex * w;
-            q1 += 4 * ex * ey * w;
-            q3 += 4 * ey * ey * w;
-        }
-        if (indptr_[i + 1] > indptr_[i])
-        {
-            const double det = q0 * q3 - q1 * q1;
-            q_inverse_[3 * i] = q3 / det;
-            q_inverse_[3 * i + 1] = -q1 / det;
-            q_inverse_[3 * i + 2] = q0 / det;
-        }
-    }
+    tbb::parallel_for(std::int64_t{0}, n,
+                      [&](std::int64_t i)
+                      {
+                          double q0 = 0, q1 = 0, q3 = 0;
+                          for (std::int64_t e = indptr_[i]; e < indptr_[i + 1]; ++e)
+                          {
+                              const std::int64_t j = indices_[e];
+                              const double ex = p[2 * j] - p[2 * i];
+                              const double ey = p[2 * j + 1] - p[2 * i + 1];
+                              const double length = std::sqrt(ex * ex + ey * ey);
+                              const double w = 1.0 / (length * length * length);
+                              edge_dx_[e] = ex;
+                              edge_dy_[e] = ey;
+                              edge_w_[e] = w;
+                              q0 += 4 * ex * ex * w;
+                              q1 += 4 * ex * ey * w;
+                              q3 += 4 * ey * ey * w;
+                          }
+                          if (indptr_[i + 1] > indptr_[i])
+                          {
+                              const double det = q0 * q3 - q1 * q1;
+                              q_inverse_[3 * i] = q3 / det;
+                              q_inverse_[3 * i + 1] = -q1 / det;
+                              q_inverse_[3 * i + 2] = q0 / det;
+                          }
+                      });
 
     const std::int64_t m = tri.n_simplices();
     const auto sim = tri.simplices().values<std::int64_t>();
     const auto nbr = tri.neighbors().values<std::int64_t>();
     g_.resize(static_cast<std::size_t>(3 * m));
-    for (std::int64_t t = 0; t < m; ++t)
-    {
-        for (int k = 0; k < 3; ++k)
-        {
-            const std::int64_t other = nbr[3 * t + k];
-            if (other < 0)
-            {
-                // On the hull: the derivative towards the centroid direction instead.
-                g_[3 * t + k] = -0.5;
-                continue;
-            }
-            double cx = 0, cy = 0;
-            for (int v = 0; v < 3; ++v)
-            {
-                cx += p[2 * sim[3 * other + v]];
-                cy += p[2 * sim[3 * other + v] + 1];
-            }
-            const std::array<double, 3> c = tri.barycentric(t, cx / 3, cy / 3);
-            // Edge k lies opposite vertex k, between vertexes k + 1 and k + 2.
-            const double a = c[(k + 2) % 3];
-            const double b = c[(k + 1) % 3];
-            g_[3 * t + k] = (2 * a + b - 1) / (2 - 3 * a - 3 * b);
-        }
-    }
+    tbb::parallel_for(std::int64_t{0}, m,
+                      [&](std::int64_t t)
+                      {
+                          for (int k = 0; k < 3; ++k)
+                          {
+                              const std::int64_t other = nbr[3 * t + k];
+                              if (other < 0)
+                              {
+                                  // On the hull: the derivative towards the centroid direction
+                                  // instead.
+                                  g_[3 * t + k] = -0.5;
+                                  continue;
+                              }
+                              double cx = 0, cy = 0;
+                              for (int v = 0; v < 3; ++v)
+                              {
+                                  cx += p[2 * sim[3 * other + v]];
+                                  cy += p[2 * sim[3 * other + v] + 1];
+                              }
+                              const std::array<double, 3> c = tri.barycentric(t, cx / 3, cy / 3);
+                              // Edge k lies opposite vertex k, between vertexes k + 1 and k + 2.
+                              const double a = c[(k + 2) % 3];
+                              const double b = c[(k + 1) % 3];
+                              g_[3 * t + k] = (2 * a + b - 1) / (2 - 3 * a - 3 * b);
+                          }
+                      });
 }
 
 Gradients CloughTocher::estimate_gradients(std::span<const double> values, int max_sweeps,

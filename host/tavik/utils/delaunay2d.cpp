@@ -87,7 +87,6 @@ struct Delaunay2d::Impl
     NdArray simplices;
     NdArray neighbors;
     std::vector<FaceHandle> faces;
-    std::vector<VertexHandle> vertexes;
     // A finite triangle at each vertex (-1 for an input point that is no vertex): the hint
     // for the search after a nearest-vertex query.
     std::vector<std::int64_t> vertex_face;
@@ -175,12 +174,7 @@ Delaunay2d::Delaunay2d(const NdArray& points)
             nbr[3 * t + k] = f->neighbor(k)->info();
         }
     }
-    impl_->vertexes.assign(static_cast<std::size_t>(n), VertexHandle());
     impl_->vertex_face.assign(static_cast<std::size_t>(n), -1);
-    for (VertexHandle v : tri.finite_vertex_handles())
-    {
-        impl_->vertexes[v->info()] = v;
-    }
     for (std::int64_t t = 0; t < m; ++t)
     {
         for (int k = 0; k < 3; ++k)
@@ -309,26 +303,42 @@ std::int64_t Delaunay2d::nearest_vertex(double x, double y, std::int64_t hint) c
 void Delaunay2d::vertex_neighbors(std::vector<std::int64_t>& indptr,
                                   std::vector<std::int64_t>& indices) const
 {
-    const Triangulation& tri = impl_->tri;
     const std::int64_t n = n_points();
-    indptr.assign(static_cast<std::size_t>(n + 1), 0);
-    indices.clear();
-    indices.reserve(static_cast<std::size_t>(6 * n));
-    for (std::int64_t i = 0; i < n; ++i)
+    const std::int64_t m = n_simplices();
+    const auto sim = impl_->simplices.values<std::int64_t>();
+    const auto nbr = impl_->neighbors.values<std::int64_t>();
+    // Each edge once: from the triangle with the lower index, or from its only triangle on the
+    // hull. Edge k of a triangle joins its vertexes k + 1 and k + 2.
+    auto owns_edge = [&](std::int64_t t, int k)
     {
-        VertexHandle v = impl_->vertexes[static_cast<std::size_t>(i)];
-        if (v != VertexHandle())
+        return nbr[3 * t + k] < 0 || nbr[3 * t + k] > t;
+    };
+    indptr.assign(static_cast<std::size_t>(n + 1), 0);
+    for (std::int64_t t = 0; t < m; ++t)
+    {
+        for (int k = 0; k < 3; ++k)
         {
-            Triangulation::Vertex_circulator vc = tri.incident_vertices(v), done = vc;
-            do
+            if (owns_edge(t, k))
             {
-                if (!tri.is_infinite(vc))
-                {
-                    indices.push_back(vc->info());
-                }
-            } while (++vc != done);
+                ++indptr[sim[3 * t + (k + 1) % 3] + 1];
+                ++indptr[sim[3 * t + (k + 2) % 3] + 1];
+            }
         }
-        indptr[static_cast<std::size_t>(i + 1)] = static_cast<std::int64_t>(indices.size());
+    }
+    std::partial_sum(indptr.begin(), indptr.end(), indptr.begin());
+    indices.assign(static_cast<std::size_t>(indptr.back()), 0);
+    std::vector<std::int64_t> fill(indptr.begin(), indptr.end() - 1);
+    for (std::int64_t t = 0; t < m; ++t)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            if (owns_edge(t, k))
+            {
+                const std::int64_t a = sim[3 * t + (k + 1) % 3], b = sim[3 * t + (k + 2) % 3];
+                indices[fill[a]++] = b;
+                indices[fill[b]++] = a;
+            }
+        }
     }
 }
 
