@@ -1,0 +1,6 @@
+# The forms' host services, the form template, the value slider and the export-canvas form.
+tavik_test(test_gui_host SOURCES widgets/test_gui_host.cpp
+    LIBS tavik.gui.dialogs tavik.gui.mainwindow tavik.gui.objtree tavik.gui.slotguard
+         tavik.utils.copy_to_clipboard tavik.utils.icon_manager tavik.utils.misc
+         tavik.gopoint.point tavik.gocube.cube tavik.utils.logger Qt5::Test
+    LABELS gui)
