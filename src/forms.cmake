@@ -5,3 +5,7 @@ tavik_module(tavik.widgets.formkit
     LOADS tavik.core tavik.config.base tavik.gui.dialogs tavik.gui.slotguard tavik.gui.objtree
           tavik.gui.mainwindow tavik.utils.icon_manager tavik.utils.misc
     LIBS Qt5::Widgets)
+tavik_module(tavik.dialogs.snapshot
+    SOURCES tavik/dialogs/snapshot.cpp tavik/dialogs/snapshot_main.cpp
+    LOADS tavik.widgets.formkit tavik.config.base
+    LIBS Qt5::Widgets)

@@ -9,3 +9,7 @@ tavik_test(test_formkit
     LIBS tavik.widgets.formkit tavik.gopoint.point tavik.utils.logger Qt5::Test
     LABELS gui)
 add_dependencies(test_formkit tavik-run)
+tavik_test(test_snapshot SOURCES dialogs/test_snapshot.cpp
+    LIBS tavik.dialogs.snapshot tavik.utils.misc Qt5::Test
+    LABELS gui)
+add_dependencies(test_snapshot tavik-run)
