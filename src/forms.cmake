@@ -9,3 +9,7 @@ tavik_module(tavik.dialogs.snapshot
     SOURCES tavik/dialogs/snapshot.cpp tavik/dialogs/snapshot_main.cpp
     LOADS tavik.widgets.formkit tavik.config.base
     LIBS Qt5::Widgets)
+tavik_module(tavik.widgets.fracdial
+    SOURCES tavik/widgets/fracdial.cpp
+    LOADS tavik.core
+    LIBS Qt5::Widgets)

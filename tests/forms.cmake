@@ -13,3 +13,6 @@ tavik_test(test_snapshot SOURCES dialogs/test_snapshot.cpp
     LIBS tavik.dialogs.snapshot tavik.utils.misc Qt5::Test
     LABELS gui)
 add_dependencies(test_snapshot tavik-run)
+tavik_test(test_fracdial SOURCES widgets/test_fracdial.cpp
+    LIBS tavik.widgets.fracdial Qt5::Test
+    LABELS gui)
