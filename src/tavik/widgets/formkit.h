@@ -146,7 +146,8 @@ public:
     /// Help shows. `parent` is the widget the form is opened from (the object tree for the forms
     /// of the operations hub), or none. Throws ValueError when `flags` ask for the tree's main
     /// window or registry and `parent` is not an object tree, or is a tree without a main window
-    /// (`set_tree`); with no parent at all the flags are ignored.
+    /// (`set_tree`); with no parent at all the flags are ignored. `parent` becomes the dialog's Qt
+    /// parent (`parentWidget()`), which owns the form; closing the form only hides it.
     HandyDialog(QWidget* parent, FormTexts texts, const FormFlags& flags = {});
 
     /// The form's column of rows, installed as the dialog's layout; the form adds its rows and,
