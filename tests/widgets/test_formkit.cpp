@@ -3,6 +3,7 @@
 #include "qt_app.h"
 #include "test_support.h"
 
+#include "tavik/core/loader.h"
 #include "tavik/gopoint/point.h"
 #include "tavik/gui/dialogs.h"
 #include "tavik/gui/mainwindow.h"
@@ -256,6 +257,21 @@ TEST_F(FormkitTest, TestModeStacksTwoCaptionedFileRowsAndNoButtonBar)
 
     HandyDialog plain;
     EXPECT_EQ(plain.layout()->count(), 0);
+}
+
+TEST(FormkitLoadTest, LoadingTheModuleMakesNoApplicationAndShowsNothing)
+{
+    // A fresh process, so that no earlier test has made the application object.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const host::Module module = host::load_module("tavik.widgets.formkit");
+            std::exit(QCoreApplication::instance() == nullptr &&
+                              module.symbol("tavik_module_main") != nullptr
+                          ? 0
+                          : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FormkitTest, DemonstrationRunsAsAProgramUntilItsWindowCloses)
