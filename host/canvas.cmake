@@ -9,7 +9,7 @@ tavik_module(tavik.plotting.figure
 vtk_module_autoinit(TARGETS tavik.plotting.figure MODULES ${VTK_LIBRARIES})
 tavik_module(tavik.dialogs.aspect_ratio
     SOURCES tavik/dialogs/aspect_ratio.cpp
-    LOADS tavik.config.base
+    LOADS tavik.config.base tavik.gui.slotguard
     LIBS Qt5::Widgets)
 tavik_module(tavik.utils.functions SOURCES tavik/utils/functions.cpp LIBS tsl::ordered_map)
 tavik_module(tavik.plotting.viewer

@@ -7,6 +7,7 @@
 #include "tavik/core/error.h"
 #include "tavik/core/numtext.h"
 #include "tavik/dialogs/aspect_ratio.h"
+#include "tavik/dialogs/snapshot.h"
 #include "tavik/gopoint/point.h"
 #include "tavik/gosurvey/survey.h"
 #include "tavik/gui/dialogs.h"
@@ -16,11 +17,14 @@
 #include "tavik/widgets/scenepane.h"
 
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSurfaceFormat>
@@ -613,6 +617,104 @@ TEST_F(CanvasTest, UnwritablePathRaisesAfterTheLogLineAndCopiesNothing)
 
     pane->snapshot_worker(QString::fromStdString((dir / "old.png").string()), false);
     EXPECT_EQ(read_png_header(dir / "old.png").colour_type, 6);
+}
+
+QPushButton* bar_button(QWidget& form, const QString& text)
+{
+    for (auto* button : form.findChildren<QPushButton*>())
+    {
+        if (button->text() == text)
+        {
+            return button;
+        }
+    }
+    throw std::runtime_error("no button " + text.toStdString());
+}
+
+// Runs in a fresh current directory, so that the form's relative default name lands there.
+class CanvasSnapshotTest : public CanvasTest
+{
+protected:
+    void SetUp() override
+    {
+        CanvasTest::SetUp();
+        previous = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(dir.path().string()));
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(previous);
+        CanvasTest::TearDown();
+    }
+
+    dialogs::snapshot::Dialog* open_form()
+    {
+        const auto before = pane->findChildren<dialogs::snapshot::Dialog*>().size();
+        pane->snapshot();
+        const auto forms = pane->findChildren<dialogs::snapshot::Dialog*>();
+        EXPECT_EQ(forms.size(), before + 1);
+        return forms.back();
+    }
+
+    test::TempDir dir;
+    QString previous;
+};
+
+TEST_F(CanvasSnapshotTest, OkOnAFreshFormWritesCanvasPngHereAndCopiesTheRelativeName)
+{
+    add_square();
+    auto* form = open_form();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isModal());
+    EXPECT_EQ(form->parent(), pane);
+    QGuiApplication::clipboard()->setText("before");
+    CaptureSink sink;
+
+    bar_button(*form, "OK")->click();
+
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{"Save picture to canvas.png"});
+    EXPECT_EQ(read_png_header(dir / "canvas.png").colour_type, 6);
+    EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(CanvasSnapshotTest, EveryRequestOpensItsOwnFormAndApplyKeepsItOpen)
+{
+    auto* first = open_form();
+    auto* second = open_form();
+    EXPECT_NE(first, second);
+    second->cbClipboard->setChecked(false);
+    second->output->lineedit->edit->setText("other.png");
+    QGuiApplication::clipboard()->setText("before");
+
+    bar_button(*second, "Apply")->click();
+
+    EXPECT_TRUE(std::filesystem::exists(dir / "other.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "canvas.png"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(second->isVisible());
+}
+
+TEST_F(CanvasSnapshotTest, UnwritableNameLeavesTheFormOpenAndTheClipboardAlone)
+{
+    auto* form = open_form();
+    const std::string path = (dir / "missing" / "a.png").string();
+    form->output->lineedit->edit->setText(QString::fromStdString(path));
+    QGuiApplication::clipboard()->setText("before");
+    CaptureSink sink;
+
+    bar_button(*form, "OK")->click();
+
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+    EXPECT_EQ(sink.texts(Level::info), std::vector<std::string>{"Save picture to " + path});
+    const auto errors = sink.texts(Level::error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].starts_with("Export canvas to PNG picture: OK: OSError: cannot write "
+                                      "picture '" +
+                                      path + "': "))
+        << errors[0];
 }
 
 } // namespace

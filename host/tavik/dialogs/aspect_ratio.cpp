@@ -1,6 +1,7 @@
 #include "tavik/dialogs/aspect_ratio.h"
 
 #include "tavik/config/base.h"
+#include "tavik/gui/slotguard.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

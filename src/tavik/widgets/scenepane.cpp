@@ -5,6 +5,7 @@
 #include "tavik/core/error.h"
 #include "tavik/core/numtext.h"
 #include "tavik/dialogs/aspect_ratio.h"
+#include "tavik/dialogs/snapshot.h"
 #include "tavik/gosurvey/survey.h"
 #include "tavik/gui/dialogs.h"
 #include "tavik/gui/mainwindow.h"
@@ -261,6 +262,14 @@ void ScenePane::set_background_color()
     qreal a = 0;
     chosen.getRgbF(&r, &g, &b, &a);
     set_bgcolor({r, g, b, a});
+}
+
+void ScenePane::snapshot()
+{
+    // The form lives on as a Qt child of the canvas; nothing else refers to it.
+    auto* form = new dialogs::snapshot::Dialog(this);
+    connect(form, &dialogs::snapshot::Dialog::sig_start, this, &ScenePane::snapshot_worker);
+    form->show();
 }
 
 void ScenePane::snapshot_worker(const QString& fn, bool copy2clipboard)
