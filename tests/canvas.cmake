@@ -1,5 +1,5 @@
 # The viewer canvas base, in a real OpenGL context.
-tavik_test(test_scenepane SOURCES widgets/test_scenepane.cpp
+tavik_test(test_scenepane SOURCES widgets/test_scenepane.cpp widgets/test_scenepane_snapshot.cpp
     LIBS tavik.widgets.scenepane tavik.dialogs.snapshot tavik.gopoint.point tavik.utils.logger Qt5::Test
          ${VTK_LIBRARIES}
     LABELS gui canvas)

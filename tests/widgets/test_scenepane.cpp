@@ -1,53 +1,23 @@
 // The viewer canvas base in a real OpenGL context: construction through the host chain, pick
-// mode and the pick record, the selection report, display state, aspect, background colour and
-// the PNG picture.
-#include "qt_app.h"
-#include "test_support.h"
+// mode and the pick record, the selection report, display state, aspect and background colour.
+#include "test_scenepane_fixture.h"
 
-#include "tavik/core/error.h"
-#include "tavik/core/numtext.h"
 #include "tavik/dialogs/aspect_ratio.h"
-#include "tavik/dialogs/snapshot.h"
 #include "tavik/gopoint/point.h"
 #include "tavik/gosurvey/survey.h"
 #include "tavik/gui/dialogs.h"
-#include "tavik/gui/mainwindow.h"
-#include "tavik/gui/objtree.h"
-#include "tavik/utils/logger.h"
-#include "tavik/widgets/scenepane.h"
 
-#include <QClipboard>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QDoubleSpinBox>
-#include <QFile>
-#include <QImage>
 #include <QLayout>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSurfaceFormat>
-#include <QTest>
-#include <QToolButton>
-#include <QVTKOpenGLNativeWidget.h>
-#include <vtkActor.h>
-#include <vtkCamera.h>
-#include <vtkNew.h>
-#include <vtkPlaneSource.h>
-#include <vtkPolyDataMapper.h>
-#include <vtkProperty.h>
-#include <vtkRenderer.h>
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
 
 namespace
 {
 
 using namespace tavik;
+using namespace tavik::test;
 using gui::dialogs::ScopedProvider;
 using gui::dialogs::ScriptedDialogProvider;
 using plotting::figure::PickRecord;
@@ -56,112 +26,6 @@ using plotting::viewer::Viewer;
 using utils::logger::CaptureSink;
 using utils::logger::Level;
 using widgets::scenepane::ScenePane;
-
-constexpr int k_size = 200;
-
-QApplication& canvas_app()
-{
-    // VTK draws through a core-profile context, which must be the default before the
-    // application object exists.
-    static const bool format_set = []
-    {
-        QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
-        return true;
-    }();
-    (void)format_set;
-    return test::qt_app();
-}
-
-// A red square from (20, 20) to (80, 80) at z = 0.
-class Square : public api::dataobject::Visual
-{
-public:
-    Square()
-    {
-        plane->SetOrigin(20, 20, 0);
-        plane->SetPoint1(80, 20, 0);
-        plane->SetPoint2(20, 80, 0);
-        mapper->SetInputConnection(plane->GetOutputPort());
-        actor->SetMapper(mapper);
-        actor->GetProperty()->SetColor(1, 0, 0);
-        actor->GetProperty()->LightingOff();
-        actor->GetProperty()->SetAmbient(1.0);
-        actor->GetProperty()->SetDiffuse(0.0);
-        name = "square";
-    }
-    void handy_update(const api::dataobject::VisualUpdate&) override
-    {
-    }
-    vtkProp* node() const override
-    {
-        return actor;
-    }
-
-    vtkNew<vtkPlaneSource> plane;
-    vtkNew<vtkPolyDataMapper> mapper;
-    vtkNew<vtkActor> actor;
-};
-
-NdArray xyz_rows(const std::vector<double>& values)
-{
-    return NdArray::from_values(values, {static_cast<std::int64_t>(values.size() / 3), 3});
-}
-
-PropEntry prop_of(const std::vector<double>& values)
-{
-    PropEntry entry;
-    entry.array1d = NdArray::from_values(values);
-    return entry;
-}
-
-// A main window two host links above a viewer that holds a canvas. The figure is 200 × 200
-// pixels and shows world x, y from 0 to 100 with y up, so that pixel (px, py) lies at
-// (px / 2, (199 - py) / 2).
-class CanvasTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        canvas_app();
-        main = std::make_unique<gui::mainwindow::MainWindow>();
-        top.main = main.get();
-        mid.host_parent = &top;
-        viewer = std::make_unique<Viewer>(&mid);
-        pane = new ScenePane(viewer.get());
-        viewer->add_canvas(pane);
-        pane->canvas->native()->setFixedSize(k_size, k_size);
-        pane->view = pane->canvas00;
-        vtkCamera* camera = pane->canvas00->renderer()->GetActiveCamera();
-        camera->ParallelProjectionOn();
-        camera->SetFocalPoint(50, 50, 0);
-        camera->SetPosition(50, 50, 100);
-        camera->SetViewUp(0, 1, 0);
-        camera->SetParallelScale(50);
-        pane->canvas00->renderer()->ResetCameraClippingRange(-10, 110, -10, 110, -10, 10);
-        viewer->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
-    }
-
-    void add_square()
-    {
-        square = std::make_shared<Square>();
-        pane->canvas->set_parent(*square, pane->canvas00);
-        pane->canvas->visuals.push_back(square);
-    }
-
-    void press(Qt::MouseButton button, QPoint at = {100, 100})
-    {
-        QTest::mousePress(pane->canvas->native(), button, {}, at);
-        QTest::mouseRelease(pane->canvas->native(), button, {}, at);
-    }
-
-    std::unique_ptr<gui::mainwindow::MainWindow> main;
-    HostNode top;
-    HostNode mid;
-    std::unique_ptr<Viewer> viewer;
-    ScenePane* pane = nullptr;
-    std::shared_ptr<Square> square;
-};
 
 TEST(CanvasConstruction, BrokenHostChainIsRejectedBeforeAnyFigure)
 {
@@ -297,6 +161,60 @@ TEST_F(CanvasTest, PressOverEmptySpaceEmitsWithoutReportAndNoVertexInBoxReportsE
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[4], "Data index = []");
     EXPECT_EQ(lines[5], "amp = []");
+}
+
+TEST_F(CanvasTest, SelectionBoxBoundsBelongToTheBox)
+{
+    add_square();
+    // A press at pixel (100, 100) spans x 47.5 to 52.5 and y 47 to 52 in the square's frame.
+    const struct
+    {
+        std::vector<double> xyz;
+        std::string index_line;
+    } cases[] = {
+        {{52.5, 47, 0}, "Data index = 0"},
+        {{47.5, 52, 0}, "Data index = 0"},
+        {{52.6, 50, 0}, "Data index = []"},
+        {{50, 46.9, 0}, "Data index = []"},
+    };
+    pane->toggle_pick_mode(true);
+    for (const auto& c : cases)
+    {
+        square->vertexes = Vertexes{};
+        square->vertexes->xyz.array = xyz_rows(c.xyz);
+        CaptureSink sink;
+        press(Qt::LeftButton);
+        const auto lines = sink.texts();
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[4], c.index_line) << c.xyz[0] << ", " << c.xyz[1];
+    }
+}
+
+TEST_F(CanvasTest, RecordsEmittedThroughTheFigureReachTheCanvasReceivers)
+{
+    QSignalSpy spy(pane, &ScenePane::sigPickedPoint);
+    CaptureSink sink;
+    Q_EMIT pane->canvas->sigPickedPoint(PickRecord{1, 2, 3.5, 4, 5});
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(sink.texts(),
+              std::vector<std::string>{"Mouse pressed at coordinate (1, 2, 3.5, 4, 5)"});
+}
+
+TEST_F(CanvasTest, FigureCellsShareTheWindowInAGrid)
+{
+    auto& right = pane->canvas->cell(0, 1);
+    auto& below = pane->canvas->cell(1, 0);
+    EXPECT_EQ(&pane->canvas->cell(0, 1), &right);
+    const auto viewport = [](const plotting::figure::PlotCell& cell)
+    {
+        std::array<double, 4> v{};
+        cell.renderer()->GetViewport(v.data());
+        return v;
+    };
+    EXPECT_EQ(viewport(*pane->canvas00), (std::array<double, 4>{0, 0.5, 0.5, 1}));
+    EXPECT_EQ(viewport(right), (std::array<double, 4>{0.5, 0.5, 1, 1}));
+    EXPECT_EQ(viewport(below), (std::array<double, 4>{0, 0, 0.5, 0.5}));
+    EXPECT_THROW(pane->canvas->cell(-1, 0), ValueError);
 }
 
 TEST_F(CanvasTest, RightPressLogsTheObjectNameOnlyOverAVisual)
@@ -527,194 +445,6 @@ TEST_F(CanvasTest, BackgroundColourIsReadAsTheViewStoresIt)
     EXPECT_EQ(pane->bgcolor(), QColor(10, 20, 30, 255));
     pane->set_background_color();
     EXPECT_EQ(pane->bgcolor(), QColor(10, 20, 30, 255));
-}
-
-// The PNG's IHDR: width, height, bit depth and colour type.
-struct PngHeader
-{
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    int bit_depth = 0;
-    int colour_type = 0;
-};
-
-PngHeader read_png_header(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    unsigned char bytes[26] = {};
-    in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
-    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    EXPECT_TRUE(std::equal(signature, signature + 8, bytes));
-    auto be32 = [&](int at)
-    {
-        return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
-               (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
-    };
-    return {be32(16), be32(20), bytes[24], bytes[25]};
-}
-
-TEST_F(CanvasTest, SnapshotWorkerWritesAnRgbaPngOfTheFigureAndCopiesItsPath)
-{
-    add_square();
-    pane->set_bgcolor({0.0, 0.0, 1.0, 1.0});
-    test::TempDir dir;
-    const QString fn = QString::fromStdString((dir / "view.picture").string());
-    QGuiApplication::clipboard()->setText("before");
-    CaptureSink sink;
-
-    pane->snapshot_worker(fn, false);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
-    pane->snapshot_worker(fn, true);
-
-    EXPECT_EQ(sink.texts(Level::info),
-              std::vector<std::string>(2, "Save picture to " + fn.toStdString()));
-    const PngHeader header = read_png_header(dir / "view.picture");
-    EXPECT_EQ(header.width, static_cast<std::uint32_t>(k_size));
-    EXPECT_EQ(header.height, static_cast<std::uint32_t>(k_size));
-    EXPECT_EQ(header.bit_depth, 8);
-    EXPECT_EQ(header.colour_type, 6);
-    const QImage back(fn, "png");
-    EXPECT_EQ(back.pixelColor(100, 100), QColor(255, 0, 0, 255));
-    EXPECT_EQ(back.pixelColor(5, 5), QColor(0, 0, 255, 255));
-    EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
-}
-
-TEST_F(CanvasTest, SnapshotFollowsTheFiguresSize)
-{
-    test::TempDir dir;
-    pane->canvas->native()->setFixedSize(120, 80);
-    QTest::qWait(20);
-    const QString fn = QString::fromStdString((dir / "small.png").string());
-    pane->snapshot_worker(fn, false);
-    const PngHeader header = read_png_header(dir / "small.png");
-    EXPECT_EQ(header.width, 120u);
-    EXPECT_EQ(header.height, 80u);
-}
-
-TEST_F(CanvasTest, UnwritablePathRaisesAfterTheLogLineAndCopiesNothing)
-{
-    test::TempDir dir;
-    std::filesystem::create_directory(dir / "folder");
-    {
-        std::ofstream old(dir / "old.png");
-        old << "old";
-    }
-    const std::string cases[] = {
-        "",
-        (dir / "missing" / "a.png").string(),
-        (dir / "folder").string(),
-    };
-    QGuiApplication::clipboard()->setText("before");
-    for (const std::string& path : cases)
-    {
-        CaptureSink sink;
-        EXPECT_THROW(pane->snapshot_worker(QString::fromStdString(path), true), OSError) << path;
-        EXPECT_EQ(sink.texts(), std::vector<std::string>{"Save picture to " + path});
-        EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
-    }
-    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
-
-    pane->snapshot_worker(QString::fromStdString((dir / "old.png").string()), false);
-    EXPECT_EQ(read_png_header(dir / "old.png").colour_type, 6);
-}
-
-QPushButton* bar_button(QWidget& form, const QString& text)
-{
-    for (auto* button : form.findChildren<QPushButton*>())
-    {
-        if (button->text() == text)
-        {
-            return button;
-        }
-    }
-    throw std::runtime_error("no button " + text.toStdString());
-}
-
-// Runs in a fresh current directory, so that the form's relative default name lands there.
-class CanvasSnapshotTest : public CanvasTest
-{
-protected:
-    void SetUp() override
-    {
-        CanvasTest::SetUp();
-        previous = QDir::currentPath();
-        QDir::setCurrent(QString::fromStdString(dir.path().string()));
-    }
-    void TearDown() override
-    {
-        QDir::setCurrent(previous);
-        CanvasTest::TearDown();
-    }
-
-    dialogs::snapshot::Dialog* open_form()
-    {
-        const auto before = pane->findChildren<dialogs::snapshot::Dialog*>().size();
-        pane->snapshot();
-        const auto forms = pane->findChildren<dialogs::snapshot::Dialog*>();
-        EXPECT_EQ(forms.size(), before + 1);
-        return forms.back();
-    }
-
-    test::TempDir dir;
-    QString previous;
-};
-
-TEST_F(CanvasSnapshotTest, OkOnAFreshFormWritesCanvasPngHereAndCopiesTheRelativeName)
-{
-    add_square();
-    auto* form = open_form();
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_FALSE(form->isModal());
-    EXPECT_EQ(form->parent(), pane);
-    QGuiApplication::clipboard()->setText("before");
-    CaptureSink sink;
-
-    bar_button(*form, "OK")->click();
-
-    EXPECT_EQ(sink.texts(), std::vector<std::string>{"Save picture to canvas.png"});
-    EXPECT_EQ(read_png_header(dir / "canvas.png").colour_type, 6);
-    EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
-    EXPECT_FALSE(form->isVisible());
-}
-
-TEST_F(CanvasSnapshotTest, EveryRequestOpensItsOwnFormAndApplyKeepsItOpen)
-{
-    auto* first = open_form();
-    auto* second = open_form();
-    EXPECT_NE(first, second);
-    second->cbClipboard->setChecked(false);
-    second->output->lineedit->edit->setText("other.png");
-    QGuiApplication::clipboard()->setText("before");
-
-    bar_button(*second, "Apply")->click();
-
-    EXPECT_TRUE(std::filesystem::exists(dir / "other.png"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "canvas.png"));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
-    EXPECT_TRUE(first->isVisible());
-    EXPECT_TRUE(second->isVisible());
-}
-
-TEST_F(CanvasSnapshotTest, UnwritableNameLeavesTheFormOpenAndTheClipboardAlone)
-{
-    auto* form = open_form();
-    const std::string path = (dir / "missing" / "a.png").string();
-    form->output->lineedit->edit->setText(QString::fromStdString(path));
-    QGuiApplication::clipboard()->setText("before");
-    CaptureSink sink;
-
-    bar_button(*form, "OK")->click();
-
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
-    EXPECT_EQ(sink.texts(Level::info), std::vector<std::string>{"Save picture to " + path});
-    const auto errors = sink.texts(Level::error);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].starts_with("Export canvas to PNG picture: OK: OSError: cannot write "
-                                      "picture '" +
-                                      path + "': "))
-        << errors[0];
 }
 
 } // namespace
