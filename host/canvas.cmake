@@ -14,5 +14,5 @@ tavik_module(tavik.dialogs.aspect_ratio
 tavik_module(tavik.utils.functions SOURCES tavik/utils/functions.cpp LIBS tsl::ordered_map)
 tavik_module(tavik.plotting.viewer
     SOURCES tavik/plotting/viewer.cpp
-    LOADS tavik.core tavik.config.base
+    LOADS tavik.core tavik.config.base tavik.gui.slotguard
     LIBS Qt5::Widgets)

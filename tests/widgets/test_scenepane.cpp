@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 
 namespace
 {
@@ -96,6 +97,13 @@ TEST_F(CanvasTest, CursorFollowsPickMode)
     pane->toggle_pick_mode(false);
     EXPECT_FALSE(pane->canvas->pick_mode);
     EXPECT_EQ(pane->cursor().shape(), Qt::OpenHandCursor);
+
+    // The viewer's pick button, which the operations hub checks and unchecks.
+    viewer->pick_btn->setChecked(true);
+    EXPECT_TRUE(pane->canvas->pick_mode);
+    EXPECT_EQ(pane->cursor().shape(), Qt::ArrowCursor);
+    viewer->pick_btn->setChecked(false);
+    EXPECT_FALSE(pane->canvas->pick_mode);
 }
 
 TEST_F(CanvasTest, LeftPressInPickModeEmitsOneRecordAndReportsTheVertexUnderTheCursor)

@@ -110,7 +110,11 @@ protected:
         mid.host_parent = &top;
         viewer = std::make_unique<Viewer>(&mid);
         pane = new ScenePane(viewer.get());
-        viewer->add_canvas(pane);
+        viewer->add_canvas(pane,
+                           [this](bool checked)
+                           {
+                               pane->toggle_pick_mode(checked);
+                           });
         pane->canvas->native()->setFixedSize(k_size, k_size);
         pane->view = pane->canvas00;
         vtkCamera* camera = pane->canvas00->renderer()->GetActiveCamera();

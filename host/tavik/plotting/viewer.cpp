@@ -1,6 +1,7 @@
 #include "tavik/plotting/viewer.h"
 
 #include "tavik/config/base.h"
+#include "tavik/gui/slotguard.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -19,9 +20,18 @@ Viewer::Viewer(HostNode* up, QWidget* qt_parent)
     column_->addWidget(pick_btn);
 }
 
-void Viewer::add_canvas(QWidget* canvas)
+void Viewer::add_canvas(QWidget* canvas, std::function<void(bool)> toggle_pick)
 {
     column_->addWidget(canvas, 1);
+    connect(pick_btn, &QToolButton::toggled, canvas,
+            [toggle_pick = std::move(toggle_pick)](bool checked)
+            {
+                gui::slotguard::slot_guard("Pick",
+                                           [&]
+                                           {
+                                               toggle_pick(checked);
+                                           });
+            });
 }
 
 } // namespace tavik::plotting::viewer

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 class QToolButton;
@@ -43,8 +44,9 @@ public:
     /// Checkable; checked while the canvas picks points.
     QToolButton* const pick_btn;
 
-    /// Puts `canvas` under the pick button (the viewer becomes its Qt parent).
-    void add_canvas(QWidget* canvas);
+    /// Puts `canvas` under the pick button (the viewer becomes its Qt parent); from then on
+    /// every toggle of the button calls `toggle_pick` with its checked state.
+    void add_canvas(QWidget* canvas, std::function<void(bool)> toggle_pick);
 
 private:
     QVBoxLayout* column_;
