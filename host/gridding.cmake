@@ -2,4 +2,11 @@
 tavik_module(tavik.utils.delaunay2d
     SOURCES tavik/utils/delaunay2d.cpp
     LOADS tavik.core
-    LIBS CGAL::CGAL)
+    LIBS CGAL::CGAL TBB::tbb)
+# Scattered-data interpolation onto grids: nearest, linear and Clough–Tocher cubic.
+tavik_module(tavik.utils.griddata
+    SOURCES tavik/utils/griddata.cpp tavik/utils/clough_tocher.cpp
+    LOADS tavik.core tavik.utils.delaunay2d tavik.utils.logger
+    LIBS CGAL::CGAL TBB::tbb)
+# CGAL's k-d tree builds in parallel with TBB.
+target_compile_definitions(tavik.utils.griddata PRIVATE CGAL_LINKED_WITH_TBB)

@@ -20,6 +20,7 @@ namespace tavik::gosurvey::survey
 {
 class Survey;
 }
+class vtkProp;
 
 namespace tavik::api::dataobject
 {
@@ -54,10 +55,24 @@ public:
     /// object's geometry is read again).
     virtual void handy_update(const VisualUpdate& values = {}) = 0;
 
+    /// The scene node that draws the visual in a figure; none for a visual that draws nothing.
+    virtual vtkProp* node() const
+    {
+        return nullptr;
+    }
+
     /// True for a visual of a 3-D viewer, which picking may query.
     bool queryable_in_3d = false;
     /// The object shown; the object owns its visuals, never the reverse.
     DataObject* host_dob = nullptr;
+    /// The name that picking reports.
+    std::string name;
+    /// What a picking report reads of the visual, in the visual's own frame, as the viewer that
+    /// draws it sets them (the arrays share storage with the object's): the vertexes, of which
+    /// only `xyz` is read, and the per-vertex properties, of which only `array1d` is read.
+    /// Absent for a visual that gives none.
+    std::optional<Vertexes> vertexes;
+    std::optional<PropMap> prop;
 };
 
 /// Visuals of one object by viewer key ("viewer" by default), in insertion order.

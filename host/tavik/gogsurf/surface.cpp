@@ -1,8 +1,12 @@
 #include "tavik/gogsurf/surface.h"
 
 #include "tavik/core/error.h"
+#include "tavik/utils/envars.h"
 #include "tavik/utils/logger.h"
 #include "tavik/utils/projvault.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace tavik::gogsurf::surface
 {
@@ -14,6 +18,8 @@ Gsurface::Gsurface(std::string name_)
 {
     prop_array_key = "array2d";
     gridz.array.array = NdArray::zeros(DType::float64, {0, 0});
+    corners = NdArray::zeros(DType::float64, {0, 2});
+    xyz_range.fill(std::numeric_limits<double>::quiet_NaN());
     set_surf_style();
 }
 
@@ -30,6 +36,68 @@ void Gsurface::set_gridz(NdArray array, bool save)
 void Gsurface::set_dict_sidx(const DictSidx& sidx)
 {
     dict_sidx = sidx;
+}
+
+void Gsurface::set_current_property()
+{
+    if (current_property && prop.contains(*current_property))
+    {
+        return;
+    }
+    const std::string& depth = utils::envars::COORDINATE_PROPERTY_NAMES[2];
+    if (prop.contains(depth))
+    {
+        current_property = depth;
+    }
+    else if (!prop.empty())
+    {
+        current_property = prop.begin()->first;
+    }
+    else
+    {
+        current_property.reset();
+    }
+}
+
+NdArray Gsurface::corner_line_numbers() const
+{
+    const auto il0 = static_cast<double>(dict_sidx.IL_FRST);
+    const auto il1 = static_cast<double>(dict_sidx.IL_LAST);
+    const auto xl0 = static_cast<double>(dict_sidx.XL_FRST);
+    const auto xl1 = static_cast<double>(dict_sidx.XL_LAST);
+    return NdArray::from_values<double>({il0, xl0, il1, xl0, il1, xl1, il0, xl1}, {4, 2});
+}
+
+void Gsurface::set_xyz_range()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    xyz_range.fill(nan);
+    auto widen = [this](int axis, double value)
+    {
+        if (!std::isfinite(value))
+        {
+            return;
+        }
+        double& lo = xyz_range[2 * axis];
+        double& hi = xyz_range[2 * axis + 1];
+        lo = std::isnan(lo) ? value : std::min(lo, value);
+        hi = std::isnan(hi) ? value : std::max(hi, value);
+    };
+    if (corners.rows() > 0)
+    {
+        const NdArray xy = corners.astype(DType::float64);
+        const auto v = xy.values<double>();
+        for (std::int64_t r = 0; r < xy.rows(); ++r)
+        {
+            widen(0, v[2 * r]);
+            widen(1, v[2 * r + 1]);
+        }
+    }
+    const NdArray z = gridz.array.array.astype(DType::float64);
+    for (double value : z.values<double>())
+    {
+        widen(2, value);
+    }
 }
 
 void Gsurface::set_surf_style(std::optional<utils::plotting::SurfStyle> style)

@@ -3,10 +3,13 @@
 #pragma once
 
 #include "tavik/api/dataobject.h"
+#include "tavik/api/survey_lines.h"
 #include "tavik/core/blocks.h"
 #include "tavik/core/records.h"
 #include "tavik/utils/plotting.h"
 
+#include <array>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -33,11 +36,36 @@ public:
     /// The depth grid `array`, absolute depths.
     Gridz gridz;
     utils::plotting::SurfStyle surf_style;
+    /// Map x, y of the grid's four corner nodes, float64 (4, 2): (first inline, first
+    /// crossline), (last inline, first crossline), (last inline, last crossline), (first
+    /// inline, last crossline). Empty (0, 2) until `init_corners` runs with a survey.
+    NdArray corners;
+    /// x min, x max, y min, y max, z min, z max of the surface; NaN where unknown.
+    std::array<double, 6> xyz_range;
 
     /// Replaces the depth grid (two axes, numeric) and stamps the change as `save` says.
     /// Throws ValueError for another shape.
     void set_gridz(NdArray array, bool save = true);
     void set_dict_sidx(const DictSidx& dict_sidx);
+    /// Sets the survey the grid lives in (none clears it).
+    void set_survey(std::shared_ptr<gosurvey::survey::Survey> new_survey)
+    {
+        survey = std::move(new_survey);
+    }
+    /// Keeps the current property when it is still a property; else takes the depth property
+    /// (COORDINATE_PROPERTY_NAMES[2]) when present, else the first property, else none.
+    void set_current_property();
+    /// Computes `corners` from `dict_sidx` in the survey; without a survey they become empty.
+    /// (A template only so that this module need not load the survey's.)
+    template <class SurveyT = gosurvey::survey::Survey>
+    void init_corners()
+    {
+        const std::shared_ptr<SurveyT>& s = survey;
+        corners = s ? api::survey_lines::line_numbers_to_xy(s, corner_line_numbers(), name)
+                    : NdArray::zeros(DType::float64, {0, 2});
+    }
+    /// Computes `xyz_range`: x and y from `corners`, z from the finite values of the depth grid.
+    void set_xyz_range();
     /// Sets the style; without one, a copy of SURF_STYLE.
     void set_surf_style(std::optional<utils::plotting::SurfStyle> surf_style = std::nullopt);
 
@@ -54,6 +82,10 @@ public:
                           bool save = true) override;
 
     void mark_changed() override;
+
+private:
+    /// (4, 2) inline, crossline numbers of the corner nodes, in the order of `corners`.
+    NdArray corner_line_numbers() const;
 };
 
 } // namespace tavik::gogsurf::surface

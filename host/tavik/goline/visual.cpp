@@ -255,4 +255,9 @@ vtkAssembly* LinePlot::prop() const noexcept
     return impl_->assembly;
 }
 
+vtkProp* LinePlot::node() const
+{
+    return impl_->assembly;
+}
+
 } // namespace tavik::goline::visual

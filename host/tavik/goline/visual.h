@@ -62,6 +62,8 @@ public:
     vtkActor* marker_actor() const noexcept;
     /// Both actors together: what a viewer adds to its renderer.
     vtkAssembly* prop() const noexcept;
+    /// The same assembly, as the visual's scene node.
+    vtkProp* node() const override;
 
 private:
     struct Impl;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tavik/api/dataobject.h"
+#include "tavik/api/survey_lines.h"
 #include "tavik/core/blocks.h"
 #include "tavik/utils/plotting.h"
 
@@ -61,6 +62,20 @@ public:
     /// ValueError when the shape does not match the names.
     void init_property(const std::vector<std::string>& names, const NdArray& array,
                        bool save = true);
+    /// Sets the survey the vertexes live in (none clears it).
+    void set_survey(std::shared_ptr<gosurvey::survey::Survey> new_survey)
+    {
+        survey = std::move(new_survey);
+    }
+    /// Inline and crossline numbers of the vertexes in the object's survey: float64 (N, 2),
+    /// column 0 inline, column 1 crossline, not rounded, in vertex order. Throws ValueError when
+    /// there is no survey. (A template only so that this module need not load the survey's.)
+    template <class SurveyT = gosurvey::survey::Survey>
+    NdArray calc_line_numbers() const
+    {
+        const std::shared_ptr<SurveyT>& s = survey;
+        return api::survey_lines::xyz_to_line_numbers(s, vertexes.xyz.array, name);
+    }
     /// Sets the marker style; without one, a copy of the default ATOM_STYLE.
     void set_atom_style(std::optional<utils::plotting::AtomStyle> atom_style = std::nullopt);
     /// The marker as visuals take it: symbol, size, face colour in fractions, edge width.

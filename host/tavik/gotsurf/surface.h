@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tavik/api/dataobject.h"
+#include "tavik/api/survey_lines.h"
 #include "tavik/core/blocks.h"
 #include "tavik/utils/delaunay2d.h"
 #include "tavik/utils/plotting.h"
@@ -44,6 +45,20 @@ public:
     /// Replaces the triangles ((M, 3), integer) and stamps the change as `save` says. Throws
     /// ValueError for another shape or type.
     void set_triangles(NdArray ijk, bool save = true);
+    /// Sets the survey the vertexes live in (none clears it).
+    void set_survey(std::shared_ptr<gosurvey::survey::Survey> new_survey)
+    {
+        survey = std::move(new_survey);
+    }
+    /// Inline and crossline numbers of the vertexes in the object's survey: float64 (N, 2),
+    /// column 0 inline, column 1 crossline, not rounded, in vertex order. Throws ValueError when
+    /// there is no survey. (A template only so that this module need not load the survey's.)
+    template <class SurveyT = gosurvey::survey::Survey>
+    NdArray calc_line_numbers() const
+    {
+        const std::shared_ptr<SurveyT>& s = survey;
+        return api::survey_lines::xyz_to_line_numbers(s, vertexes.xyz.array, name);
+    }
     /// Sets the style; without one, a copy of SURF_STYLE.
     void set_surf_style(std::optional<utils::plotting::SurfStyle> surf_style = std::nullopt);
 

@@ -7,6 +7,7 @@
 #include <CGAL/Triangulation_data_structure_2.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
+#include <tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <cmath>
@@ -51,20 +52,21 @@ std::vector<double> read_points(const NdArray& points)
     return {values.begin(), values.end()};
 }
 
-// The lowest input index at each position: sorting by (x, y, index) puts every run of equal
-// positions together with its lowest index first.
-std::vector<std::int64_t> find_representatives(const std::vector<double>& xy)
+} // namespace
+
+std::vector<std::int64_t> lowest_index_at_position(std::span<const double> xy)
 {
-    const std::int64_t n = static_cast<std::int64_t>(xy.size() / 2);
+    const auto n = static_cast<std::int64_t>(xy.size() / 2);
     std::vector<std::int64_t> order(static_cast<std::size_t>(n));
     std::iota(order.begin(), order.end(), std::int64_t{0});
-    std::sort(order.begin(), order.end(),
-              [&xy](std::int64_t a, std::int64_t b)
-              {
-                  const double ax = xy[2 * a], ay = xy[2 * a + 1];
-                  const double bx = xy[2 * b], by = xy[2 * b + 1];
-                  return ax < bx || (ax == bx && (ay < by || (ay == by && a < b)));
-              });
+    // Sorting by (x, y, index) puts every run of equal positions together, lowest index first.
+    tbb::parallel_sort(order.begin(), order.end(),
+                       [&xy](std::int64_t a, std::int64_t b)
+                       {
+                           const double ax = xy[2 * a], ay = xy[2 * a + 1];
+                           const double bx = xy[2 * b], by = xy[2 * b + 1];
+                           return ax < bx || (ax == bx && (ay < by || (ay == by && a < b)));
+                       });
     std::vector<std::int64_t> rep(static_cast<std::size_t>(n));
     std::int64_t current = -1;
     for (std::int64_t i : order)
@@ -78,8 +80,6 @@ std::vector<std::int64_t> find_representatives(const std::vector<double>& xy)
     return rep;
 }
 
-} // namespace
-
 struct Delaunay2d::Impl
 {
     Triangulation tri;
@@ -87,7 +87,6 @@ struct Delaunay2d::Impl
     NdArray simplices;
     NdArray neighbors;
     std::vector<FaceHandle> faces;
-    std::vector<VertexHandle> vertexes;
     // A finite triangle at each vertex (-1 for an input point that is no vertex): the hint
     // for the search after a nearest-vertex query.
     std::vector<std::int64_t> vertex_face;
@@ -95,15 +94,7 @@ struct Delaunay2d::Impl
 
     std::int64_t finite_face_at(VertexHandle v) const
     {
-        Triangulation::Face_circulator fc = tri.incident_faces(v), done = fc;
-        do
-        {
-            if (!tri.is_infinite(fc))
-            {
-                return fc->info();
-            }
-        } while (++fc != done);
-        return -1;
+        return vertex_face[v->info()];
     }
 
     FaceHandle hint_face(std::int64_t hint) const
@@ -122,26 +113,39 @@ Delaunay2d::Delaunay2d(const NdArray& points)
     std::vector<double> xy = read_points(points);
     const std::int64_t n = static_cast<std::int64_t>(xy.size() / 2);
     impl_->points = NdArray::from_values(xy, {n, 2});
-    impl_->representative = find_representatives(xy);
 
-    std::vector<std::pair<CgalPoint, std::int64_t>> unique;
+    std::vector<std::pair<CgalPoint, std::int64_t>> all;
+    all.reserve(static_cast<std::size_t>(n));
     for (std::int64_t i = 0; i < n; ++i)
     {
-        if (impl_->representative[i] == i)
-        {
-            unique.emplace_back(CgalPoint(xy[2 * i], xy[2 * i + 1]), i);
-        }
-    }
-    if (unique.size() < 3)
-    {
-        throw ValueError("cannot triangulate: fewer than three distinct points (" +
-                         std::to_string(unique.size()) + ")");
+        all.emplace_back(CgalPoint(xy[2 * i], xy[2 * i + 1]), i);
     }
     Triangulation& tri = impl_->tri;
-    tri.insert(unique.begin(), unique.end());
+    tri.insert(all.begin(), all.end());
+    const auto distinct = static_cast<std::int64_t>(tri.number_of_vertices());
+    if (distinct < n)
+    {
+        // A point at the position of an earlier one is no new vertex, and which index the
+        // vertex kept depends on the insertion order: name it by its lowest index.
+        impl_->representative = lowest_index_at_position(xy);
+        for (VertexHandle v : tri.finite_vertex_handles())
+        {
+            v->info() = impl_->representative[v->info()];
+        }
+    }
+    else
+    {
+        impl_->representative.resize(static_cast<std::size_t>(n));
+        std::iota(impl_->representative.begin(), impl_->representative.end(), std::int64_t{0});
+    }
+    if (distinct < 3)
+    {
+        throw ValueError("cannot triangulate: fewer than three distinct points (" +
+                         std::to_string(distinct) + ")");
+    }
     if (tri.dimension() < 2)
     {
-        throw ValueError("cannot triangulate: all " + std::to_string(unique.size()) +
+        throw ValueError("cannot triangulate: all " + std::to_string(distinct) +
                          " distinct points lie on one straight line");
     }
 
@@ -170,12 +174,13 @@ Delaunay2d::Delaunay2d(const NdArray& points)
             nbr[3 * t + k] = f->neighbor(k)->info();
         }
     }
-    impl_->vertexes.assign(static_cast<std::size_t>(n), VertexHandle());
     impl_->vertex_face.assign(static_cast<std::size_t>(n), -1);
-    for (VertexHandle v : tri.finite_vertex_handles())
+    for (std::int64_t t = 0; t < m; ++t)
     {
-        impl_->vertexes[v->info()] = v;
-        impl_->vertex_face[v->info()] = impl_->finite_face_at(v);
+        for (int k = 0; k < 3; ++k)
+        {
+            impl_->vertex_face[sim[3 * t + k]] = t;
+        }
     }
 }
 
@@ -298,26 +303,42 @@ std::int64_t Delaunay2d::nearest_vertex(double x, double y, std::int64_t hint) c
 void Delaunay2d::vertex_neighbors(std::vector<std::int64_t>& indptr,
                                   std::vector<std::int64_t>& indices) const
 {
-    const Triangulation& tri = impl_->tri;
     const std::int64_t n = n_points();
-    indptr.assign(static_cast<std::size_t>(n + 1), 0);
-    indices.clear();
-    indices.reserve(static_cast<std::size_t>(6 * n));
-    for (std::int64_t i = 0; i < n; ++i)
+    const std::int64_t m = n_simplices();
+    const auto sim = impl_->simplices.values<std::int64_t>();
+    const auto nbr = impl_->neighbors.values<std::int64_t>();
+    // Each edge once: from the triangle with the lower index, or from its only triangle on the
+    // hull. Edge k of a triangle joins its vertexes k + 1 and k + 2.
+    auto owns_edge = [&](std::int64_t t, int k)
     {
-        VertexHandle v = impl_->vertexes[static_cast<std::size_t>(i)];
-        if (v != VertexHandle())
+        return nbr[3 * t + k] < 0 || nbr[3 * t + k] > t;
+    };
+    indptr.assign(static_cast<std::size_t>(n + 1), 0);
+    for (std::int64_t t = 0; t < m; ++t)
+    {
+        for (int k = 0; k < 3; ++k)
         {
-            Triangulation::Vertex_circulator vc = tri.incident_vertices(v), done = vc;
-            do
+            if (owns_edge(t, k))
             {
-                if (!tri.is_infinite(vc))
-                {
-                    indices.push_back(vc->info());
-                }
-            } while (++vc != done);
+                ++indptr[sim[3 * t + (k + 1) % 3] + 1];
+                ++indptr[sim[3 * t + (k + 2) % 3] + 1];
+            }
         }
-        indptr[static_cast<std::size_t>(i + 1)] = static_cast<std::int64_t>(indices.size());
+    }
+    std::partial_sum(indptr.begin(), indptr.end(), indptr.begin());
+    indices.assign(static_cast<std::size_t>(indptr.back()), 0);
+    std::vector<std::int64_t> fill(indptr.begin(), indptr.end() - 1);
+    for (std::int64_t t = 0; t < m; ++t)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            if (owns_edge(t, k))
+            {
+                const std::int64_t a = sim[3 * t + (k + 1) % 3], b = sim[3 * t + (k + 2) % 3];
+                indices[fill[a]++] = b;
+                indices[fill[b]++] = a;
+            }
+        }
     }
 }
 

@@ -8,10 +8,15 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace tavik::utils::delaunay2d
 {
+
+/// For each of the N points (x, y interleaved in `xy`), the lowest index of a point at the same
+/// position (its own index unless an earlier point is there).
+std::vector<std::int64_t> lowest_index_at_position(std::span<const double> xy);
 
 /// A Delaunay triangulation of N points (x, y). Triangles and vertexes are named by indexes of
 /// the input rows, so values given per input point stay attached.

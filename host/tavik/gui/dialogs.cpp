@@ -1,0 +1,171 @@
+#include "tavik/gui/dialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+
+#include <utility>
+
+namespace tavik::gui::dialogs
+{
+
+namespace
+{
+
+// Dialogs are GUI-thread only, so the slot needs no lock.
+std::shared_ptr<DialogProvider>& installed()
+{
+    static std::shared_ptr<DialogProvider> current = std::make_shared<QtDialogProvider>();
+    return current;
+}
+
+} // namespace
+
+DialogProvider& provider()
+{
+    return *installed();
+}
+
+std::shared_ptr<DialogProvider> set_provider(std::shared_ptr<DialogProvider> next)
+{
+    if (!next)
+    {
+        next = std::make_shared<QtDialogProvider>();
+    }
+    return std::exchange(installed(), std::move(next));
+}
+
+QString QtDialogProvider::open_file_name(QWidget* parent, const QString& caption,
+                                         const QString& dir, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString QtDialogProvider::save_file_name(QWidget* parent, const QString& caption,
+                                         const QString& dir, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString QtDialogProvider::existing_directory(QWidget* parent, const QString& caption,
+                                             const QString& dir)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+QColor QtDialogProvider::color(const QColor& initial, QWidget* parent, const QString& title)
+{
+    return QColorDialog::getColor(initial, parent, title);
+}
+
+std::optional<QFont> QtDialogProvider::font(const QFont& initial, QWidget* parent,
+                                            const QString& title)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial, parent, title);
+    if (!ok)
+    {
+        return std::nullopt;
+    }
+    return chosen;
+}
+
+void QtDialogProvider::information(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox::information(parent, title, text);
+}
+
+void QtDialogProvider::warning(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox::warning(parent, title, text);
+}
+
+void QtDialogProvider::critical(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox::critical(parent, title, text);
+}
+
+QString ScriptedDialogProvider::next_path()
+{
+    if (paths.empty())
+    {
+        return {};
+    }
+    QString path = paths.front();
+    paths.pop_front();
+    return path;
+}
+
+QString ScriptedDialogProvider::open_file_name(QWidget* parent, const QString& caption,
+                                               const QString& dir, const QString& filter)
+{
+    calls.push_back({DialogKind::open_file, parent, caption, dir, filter, {}, {}, {}});
+    return next_path();
+}
+
+QString ScriptedDialogProvider::save_file_name(QWidget* parent, const QString& caption,
+                                               const QString& dir, const QString& filter)
+{
+    calls.push_back({DialogKind::save_file, parent, caption, dir, filter, {}, {}, {}});
+    return next_path();
+}
+
+QString ScriptedDialogProvider::existing_directory(QWidget* parent, const QString& caption,
+                                                   const QString& dir)
+{
+    calls.push_back({DialogKind::directory, parent, caption, dir, {}, {}, {}, {}});
+    return next_path();
+}
+
+QColor ScriptedDialogProvider::color(const QColor& initial, QWidget* parent, const QString& title)
+{
+    calls.push_back({DialogKind::color, parent, title, {}, {}, {}, initial, {}});
+    if (colors.empty())
+    {
+        return {};
+    }
+    QColor chosen = colors.front();
+    colors.pop_front();
+    return chosen;
+}
+
+std::optional<QFont> ScriptedDialogProvider::font(const QFont& initial, QWidget* parent,
+                                                  const QString& title)
+{
+    calls.push_back({DialogKind::font, parent, title, {}, {}, {}, {}, initial});
+    if (fonts.empty())
+    {
+        return std::nullopt;
+    }
+    std::optional<QFont> chosen = fonts.front();
+    fonts.pop_front();
+    return chosen;
+}
+
+void ScriptedDialogProvider::information(QWidget* parent, const QString& title, const QString& text)
+{
+    calls.push_back({DialogKind::information, parent, title, {}, {}, text, {}, {}});
+}
+
+void ScriptedDialogProvider::warning(QWidget* parent, const QString& title, const QString& text)
+{
+    calls.push_back({DialogKind::warning, parent, title, {}, {}, text, {}, {}});
+}
+
+void ScriptedDialogProvider::critical(QWidget* parent, const QString& title, const QString& text)
+{
+    calls.push_back({DialogKind::critical, parent, title, {}, {}, text, {}, {}});
+}
+
+ScopedProvider::ScopedProvider(std::shared_ptr<DialogProvider> provider)
+    : previous_(set_provider(std::move(provider)))
+{
+}
+
+ScopedProvider::~ScopedProvider()
+{
+    set_provider(std::move(previous_));
+}
+
+} // namespace tavik::gui::dialogs

@@ -1,0 +1,401 @@
+#include "tavik/plotting/figure.h"
+
+#include "tavik/core/error.h"
+#include "tavik/core/numtext.h"
+#include "tavik/gui/slotguard.h"
+
+#include <QEvent>
+#include <QImageWriter>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSaveFile>
+#include <QVTKOpenGLNativeWidget.h>
+#include <QWidget>
+#include <vtkCamera.h>
+#include <vtkGenericOpenGLRenderWindow.h>
+#include <vtkImageData.h>
+#include <vtkMatrix4x4.h>
+#include <vtkNew.h>
+#include <vtkProp.h>
+#include <vtkProp3D.h>
+#include <vtkPropCollection.h>
+#include <vtkPropPicker.h>
+#include <vtkRenderer.h>
+#include <vtkRendererCollection.h>
+#include <vtkWindowToImageFilter.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace tavik::plotting::figure
+{
+
+QString to_text(const PickRecord& record)
+{
+    const std::string text = "(" + format_double(record.ilno) + ", " + format_double(record.xlno) +
+                             ", " + format_double(record.x) + ", " + format_double(record.y) +
+                             ", " + format_double(record.z) + ")";
+    return QString::fromStdString(text);
+}
+
+struct PlotCell::Impl
+{
+    vtkNew<vtkRenderer> renderer;
+};
+
+PlotCell::PlotCell(int row, int col)
+    : row_(row)
+    , col_(col)
+    , bgcolor_(0, 0, 0, 255)
+    , impl_(std::make_unique<Impl>())
+{
+    impl_->renderer->SetBackground(0, 0, 0);
+    impl_->renderer->SetBackgroundAlpha(1.0);
+}
+
+PlotCell::~PlotCell() = default;
+
+vtkRenderer* PlotCell::renderer() const noexcept
+{
+    return impl_->renderer;
+}
+
+void PlotCell::set_bgcolor(const std::array<double, 4>& rgba)
+{
+    for (const double c : rgba)
+    {
+        if (!(c >= 0.0 && c <= 1.0))
+        {
+            throw ValueError("colour components must be numbers from 0 to 1, not " +
+                             format_double(c));
+        }
+    }
+    // The cell keeps 8 bits per channel, like every colour the user picks; the renderer draws
+    // exactly the stored colour, so that reading it back gives what is shown.
+    bgcolor_ = QColor::fromRgbF(rgba[0], rgba[1], rgba[2], rgba[3]);
+    impl_->renderer->SetBackground(bgcolor_.redF(), bgcolor_.greenF(), bgcolor_.blueF());
+    impl_->renderer->SetBackgroundAlpha(bgcolor_.alphaF());
+    impl_->renderer->Modified();
+}
+
+struct Figure::Impl
+{
+    // The widget may go with its Qt parent before the figure does.
+    QPointer<QVTKOpenGLNativeWidget> widget;
+    // Owns the widget only while no Qt parent does.
+    std::unique_ptr<QVTKOpenGLNativeWidget> orphan;
+    vtkNew<vtkGenericOpenGLRenderWindow> window;
+    std::map<std::pair<int, int>, std::unique_ptr<PlotCell>> cells;
+    std::vector<std::function<void(const MouseEvent&)>> handlers;
+};
+
+Figure::Figure(QWidget* parent)
+    : impl_(std::make_unique<Impl>())
+{
+    auto widget = std::make_unique<QVTKOpenGLNativeWidget>(parent);
+    impl_->widget = widget.get();
+    if (parent == nullptr)
+    {
+        impl_->orphan = std::move(widget);
+    }
+    else
+    {
+        widget.release(); // owned by its Qt parent
+    }
+    impl_->widget->setRenderWindow(impl_->window);
+    impl_->widget->installEventFilter(this);
+    cell(0, 0);
+}
+
+Figure::~Figure()
+{
+    if (impl_->widget != nullptr)
+    {
+        impl_->widget->removeEventFilter(this);
+    }
+}
+
+QWidget* Figure::native() const noexcept
+{
+    return impl_->widget;
+}
+
+QVTKOpenGLNativeWidget* Figure::vtk_widget() const noexcept
+{
+    return impl_->widget;
+}
+
+vtkGenericOpenGLRenderWindow* Figure::render_window() const noexcept
+{
+    return impl_->window;
+}
+
+PlotCell& Figure::cell(int row, int col)
+{
+    if (row < 0 || col < 0)
+    {
+        throw ValueError("plot cell (" + std::to_string(row) + ", " + std::to_string(col) +
+                         ") has a negative index");
+    }
+    auto& slot = impl_->cells[{row, col}];
+    if (!slot)
+    {
+        slot = std::make_unique<PlotCell>(row, col);
+        impl_->window->AddRenderer(slot->renderer());
+        layout_cells();
+    }
+    return *slot;
+}
+
+void Figure::layout_cells()
+{
+    int rows = 1;
+    int cols = 1;
+    for (const auto& [key, cell] : impl_->cells)
+    {
+        rows = std::max(rows, key.first + 1);
+        cols = std::max(cols, key.second + 1);
+    }
+    // Row 0 is the top row; VTK's viewports count from the bottom.
+    for (const auto& [key, cell] : impl_->cells)
+    {
+        const double x0 = static_cast<double>(key.second) / cols;
+        const double y1 = 1.0 - static_cast<double>(key.first) / rows;
+        cell->renderer()->SetViewport(x0, y1 - 1.0 / rows, x0 + 1.0 / cols, y1);
+    }
+}
+
+void Figure::set_parent(const Visual& visual, PlotCell* target)
+{
+    vtkProp* node = visual.node();
+    if (node == nullptr)
+    {
+        return;
+    }
+    for (const auto& [key, cell] : impl_->cells)
+    {
+        if (cell.get() != target && cell->renderer()->HasViewProp(node))
+        {
+            cell->renderer()->RemoveViewProp(node);
+        }
+    }
+    if (target != nullptr && !target->renderer()->HasViewProp(node))
+    {
+        target->renderer()->AddViewProp(node);
+    }
+}
+
+PlotCell* Figure::parent_of(const Visual& visual) const
+{
+    vtkProp* node = visual.node();
+    if (node == nullptr)
+    {
+        return nullptr;
+    }
+    for (const auto& [key, cell] : impl_->cells)
+    {
+        if (cell->renderer()->HasViewProp(node))
+        {
+            return cell.get();
+        }
+    }
+    return nullptr;
+}
+
+void Figure::connect_mouse_press(std::function<void(const MouseEvent&)> handler)
+{
+    impl_->handlers.push_back(std::move(handler));
+}
+
+namespace
+{
+
+int button_number(Qt::MouseButton button)
+{
+    switch (button)
+    {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool Figure::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == impl_->widget && event->type() == QEvent::MouseButtonPress)
+    {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        deliver({button_number(press->button()), {press->localPos().x(), press->localPos().y()}});
+    }
+    // The press goes on to VTK's own interaction as well.
+    return false;
+}
+
+void Figure::deliver(const MouseEvent& event)
+{
+    for (const auto& handler : impl_->handlers)
+    {
+        // A handler's failure must not unwind through Qt's event loop.
+        gui::slotguard::slot_guard("Mouse press",
+                                   [&]
+                                   {
+                                       handler(event);
+                                   });
+    }
+}
+
+namespace
+{
+
+// VTK's display coordinates: device pixels from the bottom left corner, rows counted as VTK's
+// own Qt adapter counts them.
+std::array<double, 2> display_point(const QWidget& widget, const Pixel& pos)
+{
+    const double ratio = widget.devicePixelRatioF();
+    const double height = std::round(widget.height() * ratio);
+    return {pos[0] * ratio, height - pos[1] * ratio - 1.0};
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<Visual>> Figure::visuals_at(const Pixel& pos)
+{
+    std::vector<std::shared_ptr<Visual>> found;
+    if (visuals.empty())
+    {
+        return found;
+    }
+    const auto [dx, dy] = display_point(*impl_->widget, pos);
+    vtkRenderer* renderer = impl_->window->GetRenderers()->GetFirstRenderer();
+    for (const auto& [key, cell] : impl_->cells)
+    {
+        if (cell->renderer()->IsInViewport(static_cast<int>(dx), static_cast<int>(dy)))
+        {
+            renderer = cell->renderer();
+        }
+    }
+    impl_->window->Render();
+    vtkNew<vtkPropCollection> candidates;
+    for (const auto& visual : visuals)
+    {
+        if (visual->node() != nullptr && renderer->HasViewProp(visual->node()))
+        {
+            candidates->AddItem(visual->node());
+        }
+    }
+    // One pick finds the nearest node; taking it out and picking again finds the ones behind.
+    vtkNew<vtkPropPicker> picker;
+    while (candidates->GetNumberOfItems() > 0 &&
+           picker->PickProp(dx, dy, renderer, candidates) != 0)
+    {
+        vtkProp* hit = picker->GetViewProp();
+        candidates->RemoveItem(hit);
+        for (const auto& visual : visuals)
+        {
+            if (visual->node() == hit)
+            {
+                found.push_back(visual);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+std::array<double, 3> Figure::map_to_visual(const Visual& visual, const Pixel& pos) const
+{
+    const PlotCell* cell = parent_of(visual);
+    if (cell == nullptr)
+    {
+        throw ValueError("visual '" + visual.name + "' is not drawn in the figure");
+    }
+    vtkRenderer* renderer = cell->renderer();
+    double focal[3];
+    renderer->GetActiveCamera()->GetFocalPoint(focal);
+    renderer->WorldToDisplay(focal[0], focal[1], focal[2]);
+    const auto [dx, dy] = display_point(*impl_->widget, pos);
+    renderer->SetDisplayPoint(dx, dy, focal[2]);
+    renderer->DisplayToWorld();
+    double world[4];
+    renderer->GetWorldPoint(world);
+    if (world[3] == 0.0)
+    {
+        throw ValueError("pixel does not map into the scene");
+    }
+    double point[4] = {world[0] / world[3], world[1] / world[3], world[2] / world[3], 1.0};
+    if (auto* placed = vtkProp3D::SafeDownCast(visual.node()))
+    {
+        vtkNew<vtkMatrix4x4> inverse;
+        vtkMatrix4x4::Invert(placed->GetMatrix(), inverse);
+        inverse->MultiplyPoint(point, point);
+    }
+    return {point[0], point[1], point[2]};
+}
+
+QImage Figure::render()
+{
+    QWidget& widget = *impl_->widget;
+    const double ratio = widget.devicePixelRatioF();
+    const int width = static_cast<int>(std::lround(widget.width() * ratio));
+    const int height = static_cast<int>(std::lround(widget.height() * ratio));
+    if (width <= 0 || height <= 0 || !impl_->widget->isValid())
+    {
+        throw ValueError("the figure has no drawable surface to render");
+    }
+    impl_->window->Render();
+    vtkNew<vtkWindowToImageFilter> grab;
+    grab->SetInput(impl_->window);
+    grab->SetInputBufferTypeToRGBA();
+    grab->ReadFrontBufferOff();
+    grab->ShouldRerenderOn();
+    grab->Update();
+    vtkImageData* data = grab->GetOutput();
+    int dims[3];
+    data->GetDimensions(dims);
+    if (dims[0] <= 0 || dims[1] <= 0 || data->GetNumberOfScalarComponents() != 4)
+    {
+        throw ValueError("the figure rendered no RGBA picture");
+    }
+    QImage image(dims[0], dims[1], QImage::Format_RGBA8888);
+    const auto* pixels = static_cast<const unsigned char*>(data->GetScalarPointer());
+    const auto row_bytes = static_cast<std::size_t>(dims[0]) * 4;
+    // VTK's rows run from the bottom up, an image's from the top down.
+    for (int r = 0; r < dims[1]; ++r)
+    {
+        std::memcpy(image.scanLine(dims[1] - 1 - r),
+                    pixels + row_bytes * static_cast<std::size_t>(r), row_bytes);
+    }
+    return image;
+}
+
+void write_png(const QImage& image, const QString& path)
+{
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+    {
+        throw OSError("cannot write picture '" + path.toStdString() +
+                      "': " + file.errorString().toStdString());
+    }
+    QImageWriter writer(&file, "png");
+    if (!writer.write(rgba))
+    {
+        file.cancelWriting();
+        throw OSError("cannot write picture '" + path.toStdString() +
+                      "': " + writer.errorString().toStdString());
+    }
+    if (!file.commit())
+    {
+        throw OSError("cannot write picture '" + path.toStdString() +
+                      "': " + file.errorString().toStdString());
+    }
+}
+
+} // namespace tavik::plotting::figure

@@ -1,0 +1,28 @@
+#include "tavik/utils/copy_to_clipboard.h"
+
+#include "tavik/core/error.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+
+namespace tavik::utils::copy_to_clipboard
+{
+
+void copy_to_clipboard(const QString& path)
+{
+    if (QGuiApplication::instance() == nullptr)
+    {
+        throw OSError("cannot copy '" + path.toStdString() +
+                      "' to the clipboard: no application is running");
+    }
+    QImage image;
+    if (!image.load(path))
+    {
+        throw OSError("cannot copy '" + path.toStdString() +
+                      "' to the clipboard: not a readable picture");
+    }
+    QGuiApplication::clipboard()->setImage(image);
+}
+
+} // namespace tavik::utils::copy_to_clipboard

@@ -1,0 +1,42 @@
+#include "tavik/utils/icon_manager.h"
+
+#include <QApplication>
+#include <QStyle>
+
+#include <array>
+#include <utility>
+
+namespace tavik::utils::icon_manager
+{
+
+namespace
+{
+
+struct NamedIcon
+{
+    const char* name;
+    QStyle::StandardPixmap pixmap;
+};
+
+// The host draws its icons from the style's standard set.
+constexpr std::array<NamedIcon, 3> k_icons{{
+    {"FileIcon", QStyle::SP_FileIcon},
+    {"DirOpenIcon", QStyle::SP_DirOpenIcon},
+    {"grab_object", QStyle::SP_ArrowLeft},
+}};
+
+} // namespace
+
+QIcon icon(const QString& name)
+{
+    for (const NamedIcon& entry : k_icons)
+    {
+        if (name == QLatin1String(entry.name))
+        {
+            return QApplication::style()->standardIcon(entry.pixmap);
+        }
+    }
+    return {};
+}
+
+} // namespace tavik::utils::icon_manager

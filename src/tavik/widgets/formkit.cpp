@@ -1,0 +1,166 @@
+#include "tavik/widgets/formkit.h"
+
+#include "tavik/config/base.h"
+#include "tavik/core/error.h"
+#include "tavik/gui/dialogs.h"
+#include "tavik/gui/mainwindow.h"
+#include "tavik/gui/slotguard.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace tavik::widgets::formkit
+{
+
+using config::base::_;
+
+namespace
+{
+
+gui::objtree::ObjectTree* tree_of(QWidget* parent, const QString& name, const FormFlags& flags)
+{
+    auto* tree = qobject_cast<gui::objtree::ObjectTree*>(parent);
+    if (parent != nullptr && tree == nullptr && (flags.set_tree || flags.set_db))
+    {
+        throw ValueError("form '" + name.toStdString() + "' needs the object tree as its parent");
+    }
+    if (tree != nullptr && flags.set_tree && tree->main == nullptr)
+    {
+        throw ValueError("form '" + name.toStdString() +
+                         "' needs an object tree that belongs to a main window");
+    }
+    return tree;
+}
+
+} // namespace
+
+const FormTexts& template_texts()
+{
+    static const FormTexts texts{_("Template Dialog"), _("How to use"),
+                                 _("Sorry no help is available")};
+    return texts;
+}
+
+FormTexts form_texts(const QString& name, const std::optional<QString>& help_body)
+{
+    const FormTexts& base = template_texts();
+    return {name, base.HELP_HEAD, help_body.value_or(base.HELP_BODY)};
+}
+
+HandyDialog::HandyDialog(QWidget* parent, const FormFlags& flags)
+    : HandyDialog(parent, template_texts(), flags)
+{
+}
+
+HandyDialog::HandyDialog(QWidget* parent, FormTexts texts, const FormFlags& flags)
+    : QDialog(parent)
+    , treebase(tree_of(parent, texts.NAME, flags))
+    , texts_(std::move(texts))
+    , layout_(new QVBoxLayout)
+{
+    setWindowTitle(texts_.NAME);
+    setLayout(layout_);
+    if (flags.set_tree && treebase != nullptr)
+    {
+        mainwindow = treebase->main;
+    }
+    if (flags.set_db && treebase != nullptr)
+    {
+        database = &treebase->object_data;
+    }
+    if (flags.test)
+    {
+        // Called on the base: a derived form is not built yet while this constructor runs.
+        HandyDialog::test();
+    }
+}
+
+void HandyDialog::test()
+{
+    layout_->addWidget(new QLabel(_("Open existing file")));
+    layout_->addWidget(create_browsefile(_("File")));
+    layout_->addWidget(new QLabel(_("Create new file")));
+    layout_->addWidget(create_browsefile(_("File"), {}, {}, std::nullopt, true));
+}
+
+void HandyDialog::connect_guarded(QPushButton* button, const char* action,
+                                  std::function<void()> body)
+{
+    const std::string where = (texts_.NAME + ": " + action).toStdString();
+    connect(button, &QPushButton::clicked, this,
+            [where, body = std::move(body)](bool)
+            {
+                gui::slotguard::slot_guard(where, body);
+            });
+}
+
+QWidget* HandyDialog::create_action(bool ok, const char* apply_label)
+{
+    QPushButton* ok_button = nullptr;
+    if (ok)
+    {
+        ok_button = new QPushButton(_("OK"));
+        connect_guarded(ok_button, "OK",
+                        [this]
+                        {
+                            apply_and_close();
+                        });
+    }
+    auto* apply_button = new QPushButton(_(apply_label));
+    connect_guarded(apply_button, "Apply",
+                    [this]
+                    {
+                        apply();
+                    });
+    auto* cancel_button = new QPushButton(_("Cancel"));
+    connect(cancel_button, &QPushButton::clicked, this, &QDialog::close);
+    auto* help_button = new QPushButton(_("Help"));
+    connect_guarded(help_button, "Help",
+                    [this]
+                    {
+                        show_help();
+                    });
+
+    auto* box = new QHBoxLayout;
+    box->addStretch();
+    if (ok_button != nullptr)
+    {
+        box->addWidget(ok_button);
+    }
+    box->addWidget(apply_button);
+    box->addWidget(cancel_button);
+    box->addWidget(help_button);
+    auto* bar = new QWidget(this);
+    bar->setLayout(box);
+    return bar;
+}
+
+void HandyDialog::apply_and_close()
+{
+    apply();
+    close();
+}
+
+void HandyDialog::show_help()
+{
+    gui::dialogs::provider().information(this, texts_.HELP_HEAD, texts_.HELP_BODY);
+}
+
+void HandyDialog::apply()
+{
+    throw NotImplementedError("");
+}
+
+void HandyDialog::load_lines()
+{
+}
+
+void HandyDialog::load_object()
+{
+}
+
+} // namespace tavik::widgets::formkit

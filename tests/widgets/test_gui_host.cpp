@@ -1,0 +1,184 @@
+// The host services the forms and canvases stand on: the dialog provider, the object tree and
+// main window, the clipboard, the start directory and the handler guard.
+#include "qt_app.h"
+#include "test_support.h"
+
+#include "tavik/core/error.h"
+#include "tavik/gocube/cube.h"
+#include "tavik/gopoint/point.h"
+#include "tavik/gui/dialogs.h"
+#include "tavik/gui/mainwindow.h"
+#include "tavik/gui/objtree.h"
+#include "tavik/gui/slotguard.h"
+#include "tavik/utils/copy_to_clipboard.h"
+#include "tavik/utils/icon_manager.h"
+#include "tavik/utils/logger.h"
+#include "tavik/utils/misc.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QImage>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace tavik;
+using gui::dialogs::DialogKind;
+using gui::dialogs::ScopedProvider;
+using gui::dialogs::ScriptedDialogProvider;
+using utils::logger::CaptureSink;
+using utils::logger::Level;
+
+class GuiHostTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::qt_app();
+    }
+};
+
+TEST_F(GuiHostTest, ScriptedProviderAnswersInOrderAndRecordsEveryRequest)
+{
+    auto scripted = std::make_shared<ScriptedDialogProvider>();
+    scripted->paths = {"/tmp/a.ts", ""};
+    scripted->colors = {QColor(1, 2, 3)};
+    {
+        ScopedProvider scope(scripted);
+        auto& dialogs = gui::dialogs::provider();
+        EXPECT_EQ(dialogs.open_file_name(nullptr, "Select file", "/tmp", "All files (*)"),
+                  "/tmp/a.ts");
+        EXPECT_EQ(dialogs.save_file_name(nullptr, "Select file", "/", ""), "");
+        EXPECT_EQ(dialogs.existing_directory(nullptr, "Select directory", "/"), "");
+        EXPECT_EQ(dialogs.color(Qt::white), QColor(1, 2, 3));
+        EXPECT_FALSE(dialogs.color(Qt::white).isValid());
+        EXPECT_FALSE(dialogs.font(QFont()).has_value());
+        dialogs.critical(nullptr, "Error", "The working directory does not exist. Please reset.");
+    }
+    ASSERT_EQ(scripted->calls.size(), 7U);
+    EXPECT_EQ(scripted->calls[0].kind, DialogKind::open_file);
+    EXPECT_EQ(scripted->calls[0].dir, "/tmp");
+    EXPECT_EQ(scripted->calls[0].filter, "All files (*)");
+    EXPECT_EQ(scripted->calls[1].kind, DialogKind::save_file);
+    EXPECT_EQ(scripted->calls[2].kind, DialogKind::directory);
+    EXPECT_EQ(scripted->calls[3].initial_color, QColor(Qt::white));
+    EXPECT_EQ(scripted->calls[6].kind, DialogKind::critical);
+    EXPECT_EQ(scripted->calls[6].text, "The working directory does not exist. Please reset.");
+    // The scope restored Qt's dialogs.
+    EXPECT_NE(dynamic_cast<gui::dialogs::QtDialogProvider*>(&gui::dialogs::provider()), nullptr);
+}
+
+TEST_F(GuiHostTest, MainWindowOwnsATreeThatKnowsItsWindow)
+{
+    gui::mainwindow::MainWindow window;
+    ASSERT_NE(window.treebase, nullptr);
+    EXPECT_EQ(window.treebase->main, &window);
+    EXPECT_EQ(window.database, nullptr);
+    EXPECT_EQ(window.current_viewer, nullptr);
+}
+
+TEST_F(GuiHostTest, TreeGrabsTheCurrentObjectOfAnAcceptedKind)
+{
+    gui::objtree::ObjectTree tree;
+    tree.add_object(std::make_shared<gopoint::point::Point>("wells"));
+    tree.add_object(std::make_shared<gocube::cube::Cube>("seis"));
+    EXPECT_THROW(tree.add_object(std::make_shared<gopoint::point::Point>("wells")), ValueError);
+
+    CaptureSink sink;
+    EXPECT_EQ(tree.grab_object(std::nullopt), nullptr);
+    tree.select("seis");
+    EXPECT_EQ(tree.grab_object(std::vector<std::string>{"Cube"}), tree.object_data.at("seis"));
+    EXPECT_EQ(tree.grab_object(std::nullopt), tree.object_data.at("seis"));
+    EXPECT_EQ(tree.grab_object(std::vector<std::string>{"Point", "Line"}), nullptr);
+    EXPECT_EQ(sink.texts(Level::warning),
+              (std::vector<std::string>{"Please select an object in the tree",
+                                        "Please select an object of type Point, Line"}));
+    EXPECT_THROW(tree.select("nothing"), KeyError);
+}
+
+TEST_F(GuiHostTest, UncheckAllUnchecksEveryObjectAndSignals)
+{
+    gui::objtree::ObjectTree tree;
+    tree.add_object(std::make_shared<gopoint::point::Point>("wells"));
+    QSignalSpy spy(&tree, &gui::objtree::ObjectTree::sig_unchecked_all);
+    tree.uncheck_all();
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(tree.topLevelItem(0)->child(0)->checkState(0), Qt::Unchecked);
+}
+
+TEST_F(GuiHostTest, CopyToClipboardPlacesThePictureOfTheFile)
+{
+    test::TempDir dir;
+    const QString path = QString::fromStdString((dir / "shot.png").string());
+    QImage image(4, 3, QImage::Format_RGBA8888);
+    image.fill(QColor(10, 20, 30, 255));
+    ASSERT_TRUE(image.save(path, "PNG"));
+
+    utils::copy_to_clipboard::copy_to_clipboard(path);
+    const QImage copied = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), QSize(4, 3));
+    EXPECT_EQ(copied.pixelColor(1, 1), QColor(10, 20, 30, 255));
+
+    try
+    {
+        utils::copy_to_clipboard::copy_to_clipboard(path + ".missing");
+        FAIL() << "no error";
+    }
+    catch (const OSError& e)
+    {
+        EXPECT_EQ(std::string(e.what()), "cannot copy '" + (path + ".missing").toStdString() +
+                                             "' to the clipboard: not a readable picture");
+    }
+}
+
+TEST_F(GuiHostTest, GetcwdOrHomeFallsBackToHomeWhenTheCurrentDirectoryIsGone)
+{
+    const QString before = QDir::currentPath();
+    EXPECT_EQ(utils::misc::getcwd_or_home(), before);
+    {
+        test::TempDir dir;
+        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir.path().string())));
+    }
+    EXPECT_EQ(utils::misc::getcwd_or_home(), QDir::homePath());
+    QDir::setCurrent(before);
+}
+
+TEST_F(GuiHostTest, IconManagerKnowsTheFormIcons)
+{
+    for (const char* name : {"FileIcon", "DirOpenIcon", "grab_object"})
+    {
+        EXPECT_FALSE(utils::icon_manager::icon(name).isNull()) << name;
+    }
+    EXPECT_TRUE(utils::icon_manager::icon("no such icon").isNull());
+}
+
+TEST_F(GuiHostTest, SlotGuardLogsTheErrorAndSwallowsIt)
+{
+    CaptureSink sink;
+    EXPECT_TRUE(gui::slotguard::slot_guard("Apply", [] {}));
+    EXPECT_FALSE(gui::slotguard::slot_guard("Apply",
+                                            []
+                                            {
+                                                throw NotImplementedError("");
+                                            }));
+    EXPECT_FALSE(gui::slotguard::slot_guard("OK",
+                                            []
+                                            {
+                                                throw OSError("cannot write 'a.png'");
+                                            }));
+    EXPECT_FALSE(gui::slotguard::slot_guard("Help",
+                                            []
+                                            {
+                                                throw std::runtime_error("boom");
+                                            }));
+    EXPECT_EQ(sink.records(), (std::vector<utils::logger::Record>{
+                                  {Level::error, "Apply: NotImplementedError"},
+                                  {Level::error, "OK: OSError: cannot write 'a.png'"},
+                                  {Level::error, "Help: boom"},
+                              }));
+}
+
+} // namespace
