@@ -95,6 +95,41 @@ TEST(AngleBetweenTest, GivesRadiansFromZeroToPi)
     EXPECT_TRUE(std::isnan(angle_between({NAN, 0, 0}, {1, 0, 0})));
 }
 
+TEST(AngleBetweenTest, PairGivesTheSameBitsAloneAsInABatch)
+{
+    const std::vector<std::pair<Eigen::Vector3d, Eigen::Vector3d>> pairs{
+        {{1, 0, 0}, {0, 2, 0}},     {{3, 1, 0}, {1, 1e-9, 5}},   {{0, 0, 0}, {-1, -1, -1}},
+        {{2, 2, 2}, {-2, -2, -2}},  {{NAN, 0, 0}, {1, 0, 0}},    {{25, 0, 1}, {0.5, 25, -3}},
+        {{-7, 3, 1}, {2, 9, -4}},   {{1e-3, 0, 0}, {0, 0, 1e4}}, {{1, 2, 3}, {3, 2, 1}},
+        {{4, -1, 0.5}, {-3, 2, 8}},
+    };
+    std::vector<double> cross_norms(pairs.size());
+    std::vector<double> dots(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+    {
+        tavik::utils::vector::cross_dot(pairs[i].first, pairs[i].second, cross_norms[i], dots[i]);
+    }
+    // Batches of 8 and 2, so that each pair sits in another lane than alone.
+    std::vector<double> batched(pairs.size());
+    tavik::utils::vector::angles_from_cross_dot(cross_norms.data(), dots.data(), batched.data(), 8);
+    tavik::utils::vector::angles_from_cross_dot(cross_norms.data() + 8, dots.data() + 8,
+                                                batched.data() + 8, 2);
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+    {
+        const double alone = angle_between(pairs[i].first, pairs[i].second);
+        if (std::isnan(alone))
+        {
+            EXPECT_TRUE(std::isnan(batched[i])) << i;
+        }
+        else
+        {
+            EXPECT_EQ(batched[i], alone) << i;
+        }
+    }
+    EXPECT_EQ(batched[2], 0.0);
+    EXPECT_NEAR(batched[3], k_pi, 1e-15);
+}
+
 TEST(MeshDataTest, ListsFacesPerVertexInFaceOrderAndCrossProductNormals)
 {
     const MeshData mesh(positions(k_hinge_xyz), triangles({0, 1, 2, 0, 3, 1, 1, 1, 2}));

@@ -7,6 +7,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -30,20 +31,33 @@ Eigen::Vector3d position(const T* p, std::int64_t v)
             static_cast<double>(p[3 * v + 2])};
 }
 
-std::int64_t checked_face(std::int64_t face, std::int64_t n_faces)
+[[noreturn]] [[gnu::noinline]] void face_out_of_range(std::int64_t face, std::int64_t n_faces)
+{
+    throw IndexError("index " + std::to_string(face) + " is out of bounds for axis 0 with size " +
+                     std::to_string(n_faces));
+}
+
+inline std::int64_t checked_face(std::int64_t face, std::int64_t n_faces)
 {
     if (face < 0 || face >= n_faces)
     {
-        throw IndexError("index " + std::to_string(face) +
-                         " is out of bounds for axis 0 with size " + std::to_string(n_faces));
+        face_out_of_range(face, n_faces);
     }
     return face;
 }
 
-// The angle at vertex v of face f: the edges from the first corner that holds v to the two
-// other corners, in the orders (1, 2), (0, 2) and (0, 1) of the corner found.
+[[noreturn]] [[gnu::noinline]] void vertex_not_in_face()
+{
+    throw ValueError("Vertex not in vertex face.");
+}
+
+// The edges of face f at vertex v, from the first corner that holds v to the two other corners,
+// in the orders (1, 2), (0, 2) and (0, 1) of the corner found. Inlined, so that the edges stay
+// in registers on their way to the angle.
 template <class T>
-double corner_angle(const T* p, const std::int64_t* faces, std::int64_t f, std::int64_t v)
+[[gnu::always_inline]] inline void corner_edges(const T* p, const std::int64_t* faces,
+                                                std::int64_t f, std::int64_t v, Eigen::Vector3d& ab,
+                                                Eigen::Vector3d& ac)
 {
     const std::int64_t i0 = faces[3 * f];
     const std::int64_t i1 = faces[3 * f + 1];
@@ -53,17 +67,32 @@ double corner_angle(const T* p, const std::int64_t* faces, std::int64_t f, std::
     const Eigen::Vector3d p2 = position(p, i2);
     if (i0 == v)
     {
-        return vector::angle_between(p1 - p0, p2 - p0);
+        ab = p1 - p0;
+        ac = p2 - p0;
     }
-    if (i1 == v)
+    else if (i1 == v)
     {
-        return vector::angle_between(p0 - p1, p2 - p1);
+        ab = p0 - p1;
+        ac = p2 - p1;
     }
-    if (i2 == v)
+    else if (i2 == v)
     {
-        return vector::angle_between(p0 - p2, p1 - p2);
+        ab = p0 - p2;
+        ac = p1 - p2;
     }
-    throw ValueError("Vertex not in vertex face.");
+    else
+    {
+        vertex_not_in_face();
+    }
+}
+
+template <class T>
+double corner_angle(const T* p, const std::int64_t* faces, std::int64_t f, std::int64_t v)
+{
+    Eigen::Vector3d ab;
+    Eigen::Vector3d ac;
+    corner_edges(p, faces, f, v, ab, ac);
+    return vector::angle_between(ab, ac);
 }
 
 template <class T>
@@ -104,16 +133,33 @@ void vertex_normal(const T* p, const std::int64_t* faces, std::int64_t n_faces,
     }
     double wsum[3] = {0.0, 0.0, 0.0};
     double angle_sum = 0.0;
-    for (const std::int64_t f : vertex_faces)
+    // The corner angles go to the arc tangent a batch at a time; each comes out as
+    // angle_between gives it alone.
+    double cross_norms[vector::k_angle_lanes];
+    double dots[vector::k_angle_lanes];
+    double angles[vector::k_angle_lanes];
+    for (std::size_t start = 0; start < vertex_faces.size(); start += vector::k_angle_lanes)
     {
-        const double angle = corner_angle(p, faces, checked_face(f, n_faces), v);
-        const double* n = face_normals + 3 * f;
-        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (int c = 0; c < 3; ++c)
+        const auto lanes =
+            std::min<std::size_t>(vector::k_angle_lanes, vertex_faces.size() - start);
+        for (std::size_t j = 0; j < lanes; ++j)
         {
-            wsum[c] += n[c] / length * angle;
+            Eigen::Vector3d ab;
+            Eigen::Vector3d ac;
+            corner_edges(p, faces, checked_face(vertex_faces[start + j], n_faces), v, ab, ac);
+            vector::cross_dot(ab, ac, cross_norms[j], dots[j]);
         }
-        angle_sum += angle;
+        vector::angles_from_cross_dot(cross_norms, dots, angles, static_cast<int>(lanes));
+        for (std::size_t j = 0; j < lanes; ++j)
+        {
+            const double* n = face_normals + 3 * vertex_faces[start + j];
+            const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            for (int c = 0; c < 3; ++c)
+            {
+                wsum[c] += n[c] / length * angles[j];
+            }
+            angle_sum += angles[j];
+        }
     }
     for (double& c : wsum)
     {
