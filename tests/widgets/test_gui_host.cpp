@@ -16,6 +16,7 @@
 #include "tavik/utils/misc.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QSignalSpy>
@@ -132,6 +133,36 @@ TEST_F(GuiHostTest, CopyToClipboardPlacesThePictureOfTheFile)
         EXPECT_EQ(std::string(e.what()), "cannot copy '" + (path + ".missing").toStdString() +
                                              "' to the clipboard: not a readable picture");
     }
+}
+
+TEST(GuiHostWithoutWidgetsTest, ClipboardFailsClearlyWithoutAGuiApplication)
+{
+    // A fresh process whose only application object is a non-GUI one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            test::TempDir dir;
+            const QString path = QString::fromStdString((dir / "shot.png").string());
+            QImage image(4, 3, QImage::Format_RGBA8888);
+            image.fill(Qt::red);
+            int argc = 0;
+            char* argv[] = {nullptr};
+            QCoreApplication app(argc, argv);
+            try
+            {
+                utils::copy_to_clipboard::copy_to_clipboard(image.save(path, "PNG") ? path : "");
+            }
+            catch (const OSError& e)
+            {
+                std::exit(std::string(e.what()) ==
+                                  "cannot copy '" + path.toStdString() +
+                                      "' to the clipboard: no GUI application is running"
+                              ? 0
+                              : 1);
+            }
+            std::exit(2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(GuiHostTest, GetcwdOrHomeFallsBackToHomeWhenTheCurrentDirectoryIsGone)
