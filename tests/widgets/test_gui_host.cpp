@@ -21,6 +21,8 @@
 #include <QImage>
 #include <QSignalSpy>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -161,6 +163,38 @@ TEST(GuiHostWithoutWidgetsTest, ClipboardFailsClearlyWithoutAGuiApplication)
                               : 1);
             }
             std::exit(2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(GuiHostWithoutWidgetsTest, IconsFailClearlyWithoutAWidgetApplication)
+{
+    // A fresh process: icons are asked for with no application, then with a non-widget one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string expected =
+                "cannot draw the icon 'FileIcon': no widget application is running";
+            int refused = 0;
+            for (int round = 0; round < 2; ++round)
+            {
+                int argc = 0;
+                char* argv[] = {nullptr};
+                std::optional<QCoreApplication> app;
+                if (round == 1)
+                {
+                    app.emplace(argc, argv);
+                }
+                try
+                {
+                    utils::icon_manager::icon("FileIcon");
+                }
+                catch (const OSError& e)
+                {
+                    refused += std::string(e.what()) == expected;
+                }
+            }
+            std::exit(refused == 2 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
