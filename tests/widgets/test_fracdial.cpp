@@ -110,6 +110,9 @@ TEST_F(FracDialTest, EveryPositionChangeEmitsTheRealPositionOnce)
     }
     dial.emitDoubleValueChanged();
     EXPECT_EQ(spy.count(), 5);
+    // It is a slot: reachable by name, as string-based connections need.
+    EXPECT_TRUE(QMetaObject::invokeMethod(&dial, "emitDoubleValueChanged"));
+    EXPECT_EQ(spy.count(), 6);
 }
 
 TEST_F(FracDialTest, SetRangeEqualsMinimumThenMaximum)
