@@ -163,6 +163,11 @@ TEST_F(FracDialTest, ValuesWithoutAFittingStepCountAreRefusedUntouched)
          "cannot set the slider's value to 3e+06: 3e+09 steps do not fit the slider"},
         {[&]
          {
+             dial.setMaximum(1e308);
+         },
+         "cannot set the slider's maximum to 1e+308: inf steps do not fit the slider"},
+        {[&]
+         {
              dial.setMinimum(-3e6);
          },
          "cannot set the slider's minimum to -3e+06: -3e+09 steps do not fit the slider"},
