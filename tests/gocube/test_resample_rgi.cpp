@@ -70,6 +70,11 @@ TEST(ResampleRgi, AxisNumbersAreCutToWholeNumbers)
     const NdArray one = quiet_rgi(a, k_in, vidx({2, 40, 1, 1}, {13, 10, -1, 4}, {104, 104, 0, 1}));
     ASSERT_EQ(one.shape(), (Shape{1, 4, 1}));
     EXPECT_EQ(floats(one), (std::vector<float>{132, 122, 112, 102}));
+    // An old axis of one number: a node on it takes that layer.
+    const NdArray flat = ramp_cube(3, 4, 1);
+    EXPECT_EQ(floats(quiet_rgi(flat, vidx({1, 3, 1, 3}, {10, 13, 1, 4}, {104, 104, 0, 1}),
+                               vidx({1, 3, 1, 3}, {10, 13, 1, 4}, {104, 104, 0, 1}))),
+              floats(flat));
 }
 
 TEST(ResampleRgi, UnevenOldAxisIsInterpolatedOverItsNumbers)
