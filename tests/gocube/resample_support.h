@@ -8,9 +8,9 @@
 #include "tavik/core/records.h"
 
 #include <array>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavik::test
@@ -61,15 +61,40 @@ inline std::vector<float> floats(const NdArray& a)
     return {v.begin(), v.end()};
 }
 
+/// True when `s` at `at` holds a local date-time "YYYY-MM-DD HH:MM:SS.ffffff".
+inline bool stamp_at(const std::string& s, std::size_t at)
+{
+    static constexpr std::string_view form = "dddd-dd-dd dd:dd:dd.dddddd";
+    if (s.size() < at + form.size())
+    {
+        return false;
+    }
+    for (std::size_t k = 0; k < form.size(); ++k)
+    {
+        const char c = s[at + k];
+        if (form[k] == 'd' ? c < '0' || c > '9' : c != form[k])
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 /// The lines of `text`, with every local date-time "YYYY-MM-DD HH:MM:SS.ffffff" as "<now>".
 inline std::vector<std::string> masked_lines(const std::string& text)
 {
-    static const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6})");
     std::vector<std::string> out;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
     {
-        out.push_back(std::regex_replace(line, stamp, "<now>"));
+        for (std::size_t at = 0; at < line.size(); ++at)
+        {
+            if (stamp_at(line, at))
+            {
+                line.replace(at, 26, "<now>");
+            }
+        }
+        out.push_back(line);
     }
     return out;
 }
