@@ -212,6 +212,21 @@ TEST(ResampleRgi, PartsBeforeOneOutsideTheGridAreEvaluatedFirst)
                                      "Interpolating part 1 of 3",
                                      "Interpolating part 2 of 3",
                                  }));
+    // 7 points in 3 parts are cut 3, 2, 2 (the longer part first): depth 110, point 2, lies
+    // outside, so the first part already fails.
+    const std::string first = expect_error<ValueError>(
+        [&]
+        {
+            rspCube_RGI(ramp_cube(3, 4, 5), k_in,
+                        vidx({1, 1, 1, 1}, {10, 10, 1, 1}, {106, 118, 2, 7}), 3);
+        },
+        "One of the requested xi is out of bounds in dimension 2");
+    EXPECT_EQ(masked_lines(first), (std::vector<std::string>{
+                                       "$$Interpolation Start @ <now>",
+                                       "Number of points to interpolate = 7",
+                                       "So many points - Split to 3 parts",
+                                       "Interpolating part 0 of 3",
+                                   }));
 }
 
 TEST(ResampleRgi, SlabEvaluatesTheInterpolatorAtItsPoints)
