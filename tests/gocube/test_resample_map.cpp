@@ -73,12 +73,17 @@ std::vector<double> literal_map(const NdArray& a, const DictVidx& v, const DictV
                     hi[d] = std::min(lo[d] + 1, s[static_cast<std::size_t>(d)] - 1);
                     t[d] = cc - static_cast<double>(lo[d]);
                 }
+                // 1 − distance from the lower node (t) or from the upper one (1 − t).
+                const auto w = [](bool upper, double f)
+                {
+                    return upper ? 1 - (1 - f) : 1 - f;
+                };
                 double sum = 0;
                 for (int m = 0; m < 8; ++m)
                 {
                     const bool ui = (m & 4) != 0, uj = (m & 2) != 0, uk = (m & 1) != 0;
                     sum += at(ui ? hi[0] : lo[0], uj ? hi[1] : lo[1], uk ? hi[2] : lo[2]) *
-                           (ui ? t[0] : 1 - t[0]) * (uj ? t[1] : 1 - t[1]) * (uk ? t[2] : 1 - t[2]);
+                           w(ui, t[0]) * w(uj, t[1]) * w(uk, t[2]);
                 }
                 out.push_back(sum);
             }
@@ -161,6 +166,20 @@ TEST(ResampleMap, PositionsBeyondTheEdgesTakeEdgeValues)
     EXPECT_EQ(f[0], 30.0F);
     EXPECT_EQ(f[5], 30.0F);
     EXPECT_EQ(f[29], 234.0F);
+}
+
+TEST(ResampleMap, UpperWeightIsOneLessItsDistance)
+{
+    // At the position 2^-60 the distance to the upper node, 1 − 2^-60, rounds to 1, so the upper
+    // node's weight is 0: its value adds nothing, however large it is.
+    NdArray a = NdArray::zeros(DType::float32, {2, 1, 1});
+    a.values<float>()[1] = std::ldexp(1.0F, 100);
+    const DictVidx in = vidx({0, 1, 1, 2}, {0, 0, 1, 1}, {0, 0, 1, 1});
+    const DictVidx near_first = vidx({std::ldexp(1.0, -60), 1, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1});
+    EXPECT_EQ(floats(quiet_map(a, in, near_first)), std::vector<float>{0.0F});
+    // The lower node keeps the weight 1 − 2^-60.
+    std::swap(a.values<float>()[0], a.values<float>()[1]);
+    EXPECT_EQ(floats(quiet_map(a, in, near_first)), std::vector<float>{std::ldexp(1.0F, 100)});
 }
 
 TEST(ResampleMap, NodesFollowTheRulePointByPoint)

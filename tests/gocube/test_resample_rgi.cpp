@@ -105,6 +105,12 @@ TEST(ResampleRgi, BadGridsAndNodesOutsideAreRefused)
         // an old count that is not the array's extent
         {vidx({1, 3, 1, 3}, {10, 14, 1, 5}, {100, 108, 2, 5}), k_in,
          "There are 5 points and 4 values in dimension 1"},
+        // dimension by dimension, the order before the count: a lower dimension's order first,
+        {vidx({3, 1, -1, 3}, {10, 14, 1, 5}, {100, 108, 2, 5}), k_in,
+         "The points in dimension 0 must be strictly ascending"},
+        // and in one dimension its order before its count
+        {vidx({1, 3, 1, 3}, {14, 10, -1, 5}, {100, 108, 2, 5}), k_in,
+         "The points in dimension 1 must be strictly ascending"},
         // a new last inline one above the old last
         {k_in, vidx({1, 4, 1, 4}, {10, 13, 1, 4}, {100, 108, 2, 5}),
          "One of the requested xi is out of bounds in dimension 0"},
@@ -121,6 +127,13 @@ TEST(ResampleRgi, BadGridsAndNodesOutsideAreRefused)
             },
             c.message);
     }
+    // The interpolator itself checks each dimension's order, then its length.
+    expect_error<ValueError>(
+        [&]
+        {
+            RegularGridInterpolator({{{1, 2}, {10, 11, 12, 13}, {5, 4, 3, 2, 1}}}, a);
+        },
+        "There are 2 points and 3 values in dimension 0");
     DictVidx half = k_in;
     half.XL_AMNT = 4.5;
     expect_error<TypeError>(
@@ -212,6 +225,21 @@ TEST(ResampleRgi, PartsBeforeOneOutsideTheGridAreEvaluatedFirst)
                                      "Interpolating part 1 of 3",
                                      "Interpolating part 2 of 3",
                                  }));
+    // 7 points in 3 parts are cut 3, 2, 2 (the longer part first): depth 110, point 2, lies
+    // outside, so the first part already fails.
+    const std::string first = expect_error<ValueError>(
+        [&]
+        {
+            rspCube_RGI(ramp_cube(3, 4, 5), k_in,
+                        vidx({1, 1, 1, 1}, {10, 10, 1, 1}, {106, 118, 2, 7}), 3);
+        },
+        "One of the requested xi is out of bounds in dimension 2");
+    EXPECT_EQ(masked_lines(first), (std::vector<std::string>{
+                                       "$$Interpolation Start @ <now>",
+                                       "Number of points to interpolate = 7",
+                                       "So many points - Split to 3 parts",
+                                       "Interpolating part 0 of 3",
+                                   }));
 }
 
 TEST(ResampleRgi, SlabEvaluatesTheInterpolatorAtItsPoints)

@@ -11,6 +11,24 @@
 namespace tavik::gocube::resample::detail
 {
 
+double linspace_at(double start, double stop, std::int64_t num, std::int64_t k)
+{
+    const std::int64_t div = num - 1;
+    const double delta = stop - start;
+    if (div <= 0)
+    {
+        return 0.0 * delta + start;
+    }
+    if (k == div)
+    {
+        return stop;
+    }
+    // A step that underflows to zero is taken as k / div × delta, as the reference does.
+    const double step = delta / static_cast<double>(div);
+    const double kd = static_cast<double>(k);
+    return (step == 0 ? kd / static_cast<double>(div) * delta : kd * step) + start;
+}
+
 std::vector<double> linspace(double start, double stop, std::int64_t num)
 {
     if (num < 0)
@@ -18,23 +36,9 @@ std::vector<double> linspace(double start, double stop, std::int64_t num)
         throw ValueError("Number of samples, " + std::to_string(num) + ", must be non-negative.");
     }
     std::vector<double> y(static_cast<std::size_t>(num));
-    const std::int64_t div = num - 1;
-    const double delta = stop - start;
-    if (div > 0)
+    for (std::int64_t k = 0; k < num; ++k)
     {
-        const double step = delta / static_cast<double>(div);
-        for (std::int64_t k = 0; k < num; ++k)
-        {
-            // A step that underflows to zero is taken as k / div × delta, as the reference does.
-            const double kd = static_cast<double>(k);
-            y[static_cast<std::size_t>(k)] =
-                (step == 0 ? kd / static_cast<double>(div) * delta : kd * step) + start;
-        }
-        y.back() = stop;
-    }
-    else if (num == 1)
-    {
-        y[0] = 0.0 * delta + start;
+        y[static_cast<std::size_t>(k)] = linspace_at(start, stop, num, k);
     }
     return y;
 }

@@ -6,7 +6,8 @@
 // no per-point coordinate array exists. What is kept identical to evaluating the points one by
 // one: each axis position is computed in float64 and held as float32 (the engine's coordinate
 // type) before it is used; a position is clamped to [0, n − 1] on its axis; the neighbours are
-// ⌊c⌋ and ⌊c⌋ + 1 with the weights 1 − t and t, t = c − ⌊c⌋; every output value blends the same
+// ⌊c⌋ and ⌊c⌋ + 1 with the weights 1 − t and 1 − (1 − t), t = c − ⌊c⌋ (each weight one less the
+// node's distance, as the reference library computes them); every output value blends the same
 // eight input values with the same float64 weights, in float64, rounded to float32 at the end.
 // What differs: the blend is grouped per axis (inline and crossline first, once for every input
 // depth sample of the row, then depth), so a value may differ from a point-by-point float64 sum
@@ -109,8 +110,10 @@ AxisTable axis_table(const std::vector<float>& positions, std::int64_t n, int ax
         }
         t.lo[k] = lo;
         t.hi[k] = hi;
+        // The upper weight is 1 − (1 − t): one less its distance from the node, as the lower
+        // weight is. For a fraction below 2^-53 the upper node then adds nothing.
         t.w0[k] = 1.0 - w;
-        t.w1[k] = w;
+        t.w1[k] = 1.0 - t.w0[k];
     }
     return t;
 }

@@ -15,6 +15,9 @@ namespace tavik::gocube::resample::detail
 /// agree to the bit with arrays built elsewhere. Throws ValueError for a negative `num`.
 std::vector<double> linspace(double start, double stop, std::int64_t num);
 
+/// Element `k` (0 <= k < `num`) of `linspace(start, stop, num)`, to the bit.
+double linspace_at(double start, double stop, std::int64_t num, std::int64_t k);
+
 /// `count` as a whole number. Throws TypeError naming `key` when it has a fraction or is not
 /// finite, ValueError "Number of samples, %d, must be non-negative." when negative.
 std::int64_t whole_count(double count, const char* key);

@@ -110,6 +110,34 @@ std::vector<std::int32_t> line_axis(double first, double last, std::int64_t coun
     return out;
 }
 
+[[noreturn]] void throw_not_ascending(std::size_t dim)
+{
+    throw ValueError("The points in dimension " + std::to_string(dim) +
+                     " must be strictly ascending");
+}
+
+// Whether the axis of `count` numbers from `first` to `last`, cut to whole numbers, is strictly
+// ascending, found number by number without holding the axis (whose count may be far beyond
+// the array's). More numbers than int32 has cannot ascend.
+bool axis_ascends(double first, double last, std::int64_t count)
+{
+    if (count > (std::int64_t{1} << 32))
+    {
+        return false;
+    }
+    std::int32_t prev = 0;
+    for (std::int64_t k = 0; k < count; ++k)
+    {
+        const std::int32_t x = trunc_to_int32(detail::linspace_at(first, last, count, k));
+        if (k > 0 && x <= prev)
+        {
+            return false;
+        }
+        prev = x;
+    }
+    return true;
+}
+
 void check_axis_length(std::int64_t points, std::int64_t values, std::size_t dim)
 {
     if (points != values)
@@ -204,18 +232,15 @@ RegularGridInterpolator::RegularGridInterpolator(std::array<std::vector<std::int
                                                  NdArray values)
     : grid_(std::move(grid))
 {
+    detail::check_array3d(values);
+    // Dimension by dimension, its order before its length.
     for (std::size_t d = 0; d < 3; ++d)
     {
         if (std::adjacent_find(grid_[d].begin(), grid_[d].end(), std::greater_equal<>()) !=
             grid_[d].end())
         {
-            throw ValueError("The points in dimension " + std::to_string(d) +
-                             " must be strictly ascending");
+            throw_not_ascending(d);
         }
-    }
-    detail::check_array3d(values);
-    for (std::size_t d = 0; d < 3; ++d)
-    {
         check_axis_length(static_cast<std::int64_t>(grid_[d].size()), values.shape()[d], d);
     }
     values_ = values.dtype() == DType::float32 || values.dtype() == DType::float64
@@ -270,15 +295,29 @@ NdArray rspCube_RGI(const NdArray& array3d, const DictVidx& dict_vidx,
                                                     detail::whole_count(v.XL_AMNT, "XL_AMNT"),
                                                     detail::whole_count(v.DP_AMNT, "DP_AMNT")};
     detail::check_array3d(array3d);
+    const double ends[3][2] = {
+        {v.IL_FRST, v.IL_LAST}, {v.XL_FRST, v.XL_LAST}, {v.DP_FRST, v.DP_LAST}};
+    Axes old_axes;
     for (std::size_t d = 0; d < 3; ++d)
     {
-        // Checked before the axis is built, so that a count far beyond the array allocates
-        // nothing.
-        check_axis_length(old_counts[d], array3d.shape()[d], d);
+        // An axis that does not match the array is never built, so that a count far beyond the
+        // array allocates nothing; its order is still reported before its length, as the
+        // interpolator does.
+        if (old_counts[d] != array3d.shape()[d])
+        {
+            if (!axis_ascends(ends[d][0], ends[d][1], old_counts[d]))
+            {
+                throw_not_ascending(d);
+            }
+            check_axis_length(old_counts[d], array3d.shape()[d], d);
+        }
+        old_axes[d] = line_axis(ends[d][0], ends[d][1], old_counts[d]);
+        if (std::adjacent_find(old_axes[d].begin(), old_axes[d].end(), std::greater_equal<>()) !=
+            old_axes[d].end())
+        {
+            throw_not_ascending(d);
+        }
     }
-    Axes old_axes = {line_axis(v.IL_FRST, v.IL_LAST, old_counts[0]),
-                     line_axis(v.XL_FRST, v.XL_LAST, old_counts[1]),
-                     line_axis(v.DP_FRST, v.DP_LAST, old_counts[2])};
     const RegularGridInterpolator f(std::move(old_axes), array3d);
     const DictVidx& n = dict_vidx_new;
     const std::array<std::int64_t, 3> counts = {detail::whole_count(n.IL_AMNT, "IL_AMNT"),
