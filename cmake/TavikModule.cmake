@@ -32,6 +32,10 @@ endfunction()
 # One GoogleTest executable, registered with CTest test by test. GUI suites run under Xvfb.
 function(tavik_test name)
     cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    # Qt test programs tell the leak checker to pass over the system libraries' own leaks.
+    if("gui" IN_LIST ARG_LABELS AND NOT "widgets/lsan_qt.cpp" IN_LIST ARG_SOURCES)
+        list(APPEND ARG_SOURCES widgets/lsan_qt.cpp)
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)

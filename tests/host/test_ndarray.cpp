@@ -65,6 +65,14 @@ TEST(NdArrayTest, AstypeTruncatesAndRejectsUndefinedConversions)
     EXPECT_EQ(a.astype(DType::int32), NdArray::from_values<std::int32_t>({7, -2}));
     EXPECT_THROW(NdArray::from_values<double>({NAN}).astype(DType::int64), ValueError);
     EXPECT_THROW(NdArray::from_values<double>({1e12}).astype(DType::int32), ValueError);
+
+    // An integer beyond 2^53 rounds once, straight to float32: through a double it would
+    // first lose its last bit and then round to the even neighbour below.
+    const std::int64_t above_half = (std::int64_t{1} << 62) + (std::int64_t{1} << 38) + 1;
+    EXPECT_EQ(NdArray::from_values<std::int64_t>({above_half}).astype(DType::float32),
+              NdArray::from_values<float>({0x1.000002p62f}));
+    EXPECT_THROW(NdArray::from_values<std::int64_t>({std::int64_t{1} << 40}).astype(DType::int32),
+                 ValueError);
 }
 
 TEST(CheckedTest, UndefinedConversionsThrow)

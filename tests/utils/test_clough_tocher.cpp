@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -146,6 +147,51 @@ TEST(CloughTocherTest, ValueAndSlopeAreContinuousAcrossEdges)
         }
     }
     EXPECT_GT(edges, 10);
+}
+
+// A null value at one vertex: only the triangles at it give no number; everywhere else a
+// plane is still reproduced, as if the vertex were absent.
+TEST(CloughTocherTest, AValueThatIsNotFiniteSpoilsOnlyTheTrianglesAtIt)
+{
+    Delaunay2d tri(pts(k_points));
+    CloughTocher ct(tri);
+    std::vector<double> v = sample(
+        [](double x, double y)
+        {
+            return 2 * x - 3 * y + 1;
+        });
+    const std::int64_t null_vertex = 6; // (2.1, 2.2), inside the hull
+    v[null_vertex] = std::nan("");
+    const auto grad = ct.estimate_gradients(v);
+    EXPECT_TRUE(grad.converged);
+    const auto sim = tri.simplices().values<std::int64_t>();
+    const auto p = tri.points().values<double>();
+    int spoiled = 0, kept = 0;
+    for (std::int64_t t = 0; t < tri.n_simplices(); ++t)
+    {
+        const bool at_null = sim[3 * t] == null_vertex || sim[3 * t + 1] == null_vertex ||
+                             sim[3 * t + 2] == null_vertex;
+        const std::array<double, 3> b = {0.2, 0.3, 0.5};
+        double x = 0, y = 0;
+        for (int k = 0; k < 3; ++k)
+        {
+            x += b[k] * p[2 * sim[3 * t + k]];
+            y += b[k] * p[2 * sim[3 * t + k] + 1];
+        }
+        const double f = ct.value(t, b, v, grad.xy);
+        if (at_null)
+        {
+            EXPECT_TRUE(std::isnan(f)) << "triangle " << t;
+            ++spoiled;
+        }
+        else
+        {
+            EXPECT_NEAR(f, 2 * x - 3 * y + 1, 1e-6) << "triangle " << t;
+            ++kept;
+        }
+    }
+    EXPECT_GT(spoiled, 2);
+    EXPECT_GT(kept, 2);
 }
 
 } // namespace

@@ -110,6 +110,9 @@ TEST_F(FracDialTest, EveryPositionChangeEmitsTheRealPositionOnce)
     }
     dial.emitDoubleValueChanged();
     EXPECT_EQ(spy.count(), 5);
+    // It is a slot: reachable by name, as string-based connections need.
+    EXPECT_TRUE(QMetaObject::invokeMethod(&dial, "emitDoubleValueChanged"));
+    EXPECT_EQ(spy.count(), 6);
 }
 
 TEST_F(FracDialTest, SetRangeEqualsMinimumThenMaximum)
@@ -158,6 +161,11 @@ TEST_F(FracDialTest, ValuesWithoutAFittingStepCountAreRefusedUntouched)
              dial.setValue(3e6);
          },
          "cannot set the slider's value to 3e+06: 3e+09 steps do not fit the slider"},
+        {[&]
+         {
+             dial.setMaximum(1e308);
+         },
+         "cannot set the slider's maximum to 1e+308: inf steps do not fit the slider"},
         {[&]
          {
              dial.setMinimum(-3e6);

@@ -16,9 +16,12 @@
 #include "tavik/utils/misc.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QSignalSpy>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +135,68 @@ TEST_F(GuiHostTest, CopyToClipboardPlacesThePictureOfTheFile)
         EXPECT_EQ(std::string(e.what()), "cannot copy '" + (path + ".missing").toStdString() +
                                              "' to the clipboard: not a readable picture");
     }
+}
+
+TEST(GuiHostWithoutWidgetsTest, ClipboardFailsClearlyWithoutAGuiApplication)
+{
+    // A fresh process whose only application object is a non-GUI one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            test::TempDir dir;
+            const QString path = QString::fromStdString((dir / "shot.png").string());
+            QImage image(4, 3, QImage::Format_RGBA8888);
+            image.fill(Qt::red);
+            int argc = 0;
+            char* argv[] = {nullptr};
+            QCoreApplication app(argc, argv);
+            try
+            {
+                utils::copy_to_clipboard::copy_to_clipboard(image.save(path, "PNG") ? path : "");
+            }
+            catch (const OSError& e)
+            {
+                std::exit(std::string(e.what()) ==
+                                  "cannot copy '" + path.toStdString() +
+                                      "' to the clipboard: no GUI application is running"
+                              ? 0
+                              : 1);
+            }
+            std::exit(2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(GuiHostWithoutWidgetsTest, IconsFailClearlyWithoutAWidgetApplication)
+{
+    // A fresh process: icons are asked for with no application, then with a non-widget one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string expected =
+                "cannot draw the icon 'FileIcon': no widget application is running";
+            int refused = 0;
+            for (int round = 0; round < 2; ++round)
+            {
+                int argc = 0;
+                char* argv[] = {nullptr};
+                std::optional<QCoreApplication> app;
+                if (round == 1)
+                {
+                    app.emplace(argc, argv);
+                }
+                try
+                {
+                    utils::icon_manager::icon("FileIcon");
+                }
+                catch (const OSError& e)
+                {
+                    refused += std::string(e.what()) == expected;
+                }
+            }
+            std::exit(refused == 2 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(GuiHostTest, GetcwdOrHomeFallsBackToHomeWhenTheCurrentDirectoryIsGone)

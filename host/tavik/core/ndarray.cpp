@@ -122,27 +122,53 @@ std::shared_ptr<std::byte[]> allocate(std::size_t bytes, bool zero)
             }};
 }
 
-template <class To>
-void convert_values(const NdArray& from, NdArray& to)
+template <class To, class From>
+void convert_typed(const NdArray& from, NdArray& to)
 {
+    auto in = from.values<From>();
     auto out = to.values<To>();
-    const std::int64_t n = from.size();
-    for (std::int64_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < in.size(); ++i)
     {
-        const double v = from.value_at(i);
+        const From v = in[i];
         if constexpr (std::is_integral_v<To>)
         {
-            const std::int64_t t = trunc_to_int64(v);
+            // Integers convert exactly; reals are truncated with NaN and range checked.
+            const std::int64_t t = std::is_integral_v<From>
+                                       ? static_cast<std::int64_t>(v)
+                                       : trunc_to_int64(static_cast<double>(v));
             if (t < std::numeric_limits<To>::min() || t > std::numeric_limits<To>::max())
             {
                 throw ValueError("integer out of range: " + std::to_string(t));
             }
-            out[static_cast<std::size_t>(i)] = static_cast<To>(t);
+            out[i] = static_cast<To>(t);
         }
         else
         {
-            out[static_cast<std::size_t>(i)] = static_cast<To>(v);
+            // One rounding, straight from the source type.
+            out[i] = static_cast<To>(v);
         }
+    }
+}
+
+template <class To>
+void convert_values(const NdArray& from, NdArray& to)
+{
+    switch (from.dtype())
+    {
+    case DType::int32:
+        convert_typed<To, std::int32_t>(from, to);
+        break;
+    case DType::int64:
+        convert_typed<To, std::int64_t>(from, to);
+        break;
+    case DType::float32:
+        convert_typed<To, float>(from, to);
+        break;
+    case DType::float64:
+        convert_typed<To, double>(from, to);
+        break;
+    case DType::text:
+        throw TypeError("cannot convert between text and numbers");
     }
 }
 

@@ -17,6 +17,16 @@ Cube::Cube(std::string name_)
     prop_array_key = "array3d";
 }
 
+NdArray Cube::array3d() const
+{
+    if (prop.empty())
+    {
+        throw ValueError("cube '" + name + "' has no value array");
+    }
+    const auto it = current_property ? prop.find(*current_property) : prop.end();
+    return (it != prop.end() ? it : prop.begin())->second.array(prop_array_key);
+}
+
 void Cube::create_sqlite_tables()
 {
     ProjVault& v = vault();

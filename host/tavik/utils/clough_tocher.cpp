@@ -84,13 +84,61 @@ Gradients CloughTocher::estimate_gradients(std::span<const double> values, int m
     Gradients out;
     out.xy.assign(static_cast<std::size_t>(2 * n), 0.0);
     double* g = out.xy.data();
+
+    // A vertex without a finite value (a null) must not spoil the gradients of the whole
+    // surface through the sweeps: its neighbours estimate theirs from their other edges, and
+    // it keeps a zero gradient (the triangles at it give no number anyway, as with "linear").
+    std::vector<char> finite;
+    std::vector<double> q_local;
+    const double* q_inverse = q_inverse_.data();
+    if (!std::all_of(values.begin(), values.end(),
+                     [](double f)
+                     {
+                         return std::isfinite(f);
+                     }))
+    {
+        finite.resize(static_cast<std::size_t>(n));
+        for (std::int64_t i = 0; i < n; ++i)
+        {
+            finite[i] = std::isfinite(values[i]) ? 1 : 0;
+        }
+        q_local = q_inverse_;
+        for (std::int64_t i = 0; i < n; ++i)
+        {
+            bool touched = false;
+            double q0 = 0, q1 = 0, q3 = 0;
+            for (std::int64_t e = indptr_[i]; e < indptr_[i + 1]; ++e)
+            {
+                if (!finite[indices_[e]])
+                {
+                    touched = true;
+                    continue;
+                }
+                q0 += 4 * edge_dx_[e] * edge_dx_[e] * edge_w_[e];
+                q1 += 4 * edge_dx_[e] * edge_dy_[e] * edge_w_[e];
+                q3 += 4 * edge_dy_[e] * edge_dy_[e] * edge_w_[e];
+            }
+            if (!touched)
+            {
+                continue;
+            }
+            // Too few finite neighbours to fix a gradient: it stays zero.
+            const double det = q0 * q3 - q1 * q1;
+            const bool solvable = finite[i] && det > 0 && std::isfinite(det);
+            q_local[3 * i] = solvable ? q3 / det : 0.0;
+            q_local[3 * i + 1] = solvable ? -q1 / det : 0.0;
+            q_local[3 * i + 2] = solvable ? q0 / det : 0.0;
+        }
+        q_inverse = q_local.data();
+    }
+
     for (int sweep = 0; sweep < max_sweeps; ++sweep)
     {
         double err = 0;
         for (std::int64_t i = 0; i < n; ++i)
         {
             const std::int64_t begin = indptr_[i], end = indptr_[i + 1];
-            if (begin == end)
+            if (begin == end || (!finite.empty() && !finite[i]))
             {
                 continue;
             }
@@ -99,13 +147,17 @@ Gradients CloughTocher::estimate_gradients(std::span<const double> values, int m
             for (std::int64_t e = begin; e < end; ++e)
             {
                 const std::int64_t j = indices_[e];
+                if (!finite.empty() && !finite[j])
+                {
+                    continue;
+                }
                 const double ex = edge_dx_[e], ey = edge_dy_[e];
                 const double df2 = -ex * g[2 * j] - ey * g[2 * j + 1];
                 const double t = (6 * (f1 - values[j]) - 2 * df2) * edge_w_[e];
                 s0 += t * ex;
                 s1 += t * ey;
             }
-            const double* qi = &q_inverse_[3 * i];
+            const double* qi = &q_inverse[3 * i];
             const double r0 = qi[0] * s0 + qi[1] * s1;
             const double r1 = qi[1] * s0 + qi[2] * s1;
             double change = std::max(std::fabs(g[2 * i] + r0), std::fabs(g[2 * i + 1] + r1));

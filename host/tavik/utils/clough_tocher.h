@@ -37,7 +37,9 @@ public:
     /// derivative along its edges with its neighbours' gradients held (Gauss–Seidel). Stops
     /// when no gradient changed by more than `tolerance` (relative to the gradient where that
     /// is larger than 1) or after `max_sweeps` sweeps. `values` holds one value per input
-    /// index (N); only the values of vertexes are read.
+    /// index (N); only the values of vertexes are read. A vertex whose value is not finite
+    /// keeps a zero gradient and its neighbours leave their edges to it out, so that it
+    /// spoils only the triangles at it.
     Gradients estimate_gradients(std::span<const double> values, int max_sweeps = 400,
                                  double tolerance = 1e-6) const;
 

@@ -11,10 +11,11 @@ namespace tavik::utils::copy_to_clipboard
 
 void copy_to_clipboard(const QString& path)
 {
-    if (QGuiApplication::instance() == nullptr)
+    // A non-GUI application has no clipboard: Qt would dereference a missing platform.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
     {
         throw OSError("cannot copy '" + path.toStdString() +
-                      "' to the clipboard: no application is running");
+                      "' to the clipboard: no GUI application is running");
     }
     QImage image;
     if (!image.load(path))

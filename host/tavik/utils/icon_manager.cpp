@@ -1,5 +1,7 @@
 #include "tavik/utils/icon_manager.h"
 
+#include "tavik/core/error.h"
+
 #include <QApplication>
 #include <QStyle>
 
@@ -29,6 +31,12 @@ constexpr std::array<NamedIcon, 3> k_icons{{
 
 QIcon icon(const QString& name)
 {
+    // The style that draws the icons exists only in a widget application.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+    {
+        throw OSError("cannot draw the icon '" + name.toStdString() +
+                      "': no widget application is running");
+    }
     for (const NamedIcon& entry : k_icons)
     {
         if (name == QLatin1String(entry.name))

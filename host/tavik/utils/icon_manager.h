@@ -9,7 +9,7 @@ namespace tavik::utils::icon_manager
 
 /// The icon called `name` ("FileIcon", "DirOpenIcon", "grab_object", ...), drawn from the
 /// current style. A name the manager does not know gives an empty icon (a button without an
-/// image). Needs the application object; GUI thread only.
+/// image). Throws OSError when no widget application (QApplication) is running; GUI thread only.
 QIcon icon(const QString& name);
 
 } // namespace tavik::utils::icon_manager

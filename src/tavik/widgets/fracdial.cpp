@@ -37,13 +37,14 @@ void FracDial::setDecimals(int decimals)
 
 int FracDial::scaled(double value, const char* what) const
 {
-    const double steps = std::trunc(value * multi_);
-    if (!std::isfinite(steps))
+    if (!std::isfinite(value))
     {
         throw ValueError(std::string("cannot set the slider's ") + what + " to " +
                          format_double(value) + ": not a finite number");
     }
-    if (steps < std::numeric_limits<int>::min() || steps > std::numeric_limits<int>::max())
+    // A finite value may still scale beyond every real (1e308 at 3 decimals): it does not fit.
+    const double steps = std::trunc(value * multi_);
+    if (!(steps >= std::numeric_limits<int>::min() && steps <= std::numeric_limits<int>::max()))
     {
         throw ValueError(std::string("cannot set the slider's ") + what + " to " +
                          format_double(value) + ": " + format_double(steps) +

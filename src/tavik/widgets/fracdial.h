@@ -47,6 +47,7 @@ public:
     void setSingleStep(double value);
     void setValue(double value);
 
+public Q_SLOTS:
     /// Emits `doubleValueChanged` with the current position in real units.
     void emitDoubleValueChanged();
 
