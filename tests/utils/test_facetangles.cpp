@@ -10,6 +10,8 @@
 #include <numbers>
 #include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -277,6 +279,74 @@ TEST(VertexNormalsTest, FaceListedForAVertexItLacksIsAnError)
     catch (const IndexError& e)
     {
         EXPECT_STREQ(e.what(), "index 2 is out of bounds for axis 0 with size 2");
+    }
+}
+
+// A flat grid of side x side vertexes, two triangles per cell.
+void grid_mesh_into(std::optional<ReplacedMesh>& mesh, std::int64_t side)
+{
+    std::vector<double> xyz;
+    for (std::int64_t i = 0; i < side; ++i)
+    {
+        for (std::int64_t j = 0; j < side; ++j)
+        {
+            xyz.insert(xyz.end(), {static_cast<double>(i), static_cast<double>(j), 0.0});
+        }
+    }
+    std::vector<std::int64_t> ijk;
+    for (std::int64_t i = 0; i + 1 < side; ++i)
+    {
+        for (std::int64_t j = 0; j + 1 < side; ++j)
+        {
+            const std::int64_t a = i * side + j;
+            ijk.insert(ijk.end(), {a, a + side, a + 1, a + 1, a + side, a + side + 1});
+        }
+    }
+    mesh.emplace(positions(xyz), triangles(ijk));
+}
+
+// Faults spread over the whole mesh are met by several threads; the error is always the one of
+// the lowest vertex, as when the vertexes are taken in order.
+TEST(VertexNormalsTest, ErrorOfAMeshWithManyFaultsIsThatOfItsFirstVertex)
+{
+    std::optional<ReplacedMesh> mesh;
+    grid_mesh_into(mesh, 200);
+    VertexFaces wrong = mesh->MeshData::get_vertex_faces();
+    const auto n_faces = mesh->faces().rows();
+    // Vertex 1000: a face out of range; every 500th vertex after it: a face that lacks it.
+    wrong.values[static_cast<std::size_t>(wrong.offsets[1000])] = n_faces;
+    for (std::size_t v = 1500; v + 1 < wrong.offsets.size(); v += 500)
+    {
+        wrong.values[static_cast<std::size_t>(wrong.offsets[v])] = 0;
+    }
+    mesh->vertex_faces = wrong;
+    for (int run = 0; run < 20; ++run)
+    {
+        for (const auto& call : {+[](const MeshData& m)
+                                 {
+                                     get_vertex_angles(m);
+                                 },
+                                 +[](const MeshData& m)
+                                 {
+                                     get_vertex_normals(m);
+                                 }})
+        {
+            try
+            {
+                call(*mesh);
+                FAIL() << "no error";
+            }
+            catch (const IndexError& e)
+            {
+                EXPECT_EQ(std::string(e.what()), "index " + std::to_string(n_faces) +
+                                                     " is out of bounds for axis 0 with size " +
+                                                     std::to_string(n_faces));
+            }
+            catch (const ValueError& e)
+            {
+                ADD_FAILURE() << "run " << run << ": " << e.what();
+            }
+        }
     }
 }
 
