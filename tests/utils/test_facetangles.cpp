@@ -43,13 +43,21 @@ public:
     using MeshData::MeshData;
     std::optional<NdArray> face_normals;
     std::optional<VertexFaces> vertex_faces;
+    mutable std::vector<std::string> calls;
 
+    const NdArray& get_vertices() const override
+    {
+        calls.emplace_back("get_vertices");
+        return MeshData::get_vertices();
+    }
     const NdArray& get_face_normals() const override
     {
+        calls.emplace_back("get_face_normals");
         return face_normals ? *face_normals : MeshData::get_face_normals();
     }
     const VertexFaces& get_vertex_faces() const override
     {
+        calls.emplace_back("get_vertex_faces");
         return vertex_faces ? *vertex_faces : MeshData::get_vertex_faces();
     }
 };
@@ -241,6 +249,33 @@ TEST(VertexNormalsTest, MeshWithoutFacesGivesZeroRowsAndSinglePrecisionGivesDoub
     for (const std::int64_t v : {0, 1, 2})
     {
         expect_row_near(n, v, {0, -1, 0});
+    }
+}
+
+TEST(VertexNormalsTest, AsksTheMeshInTheOrderOfNormalsThenAngles)
+{
+    ReplacedMesh mesh(positions(k_hinge_xyz), triangles(k_hinge_faces));
+    get_vertex_angles(mesh);
+    EXPECT_EQ(mesh.calls, (std::vector<std::string>{"get_vertices", "get_vertex_faces"}));
+    mesh.calls.clear();
+    get_vertex_normals(mesh);
+    EXPECT_EQ(mesh.calls, (std::vector<std::string>{"get_face_normals", "get_vertex_faces",
+                                                    "get_vertices", "get_vertex_faces"}));
+
+    // Every corner angle comes before the first normal, so a face listed for a vertex it lacks
+    // is reported before face normals of the wrong shape.
+    VertexFaces wrong = mesh.MeshData::get_vertex_faces();
+    wrong.values.back() = 0;
+    mesh.vertex_faces = wrong;
+    mesh.face_normals = NdArray::zeros(DType::float64, {1, 3});
+    try
+    {
+        get_vertex_normals(mesh);
+        FAIL() << "no error";
+    }
+    catch (const ValueError& e)
+    {
+        EXPECT_STREQ(e.what(), "Vertex not in vertex face.");
     }
 }
 

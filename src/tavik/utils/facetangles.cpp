@@ -269,14 +269,21 @@ NdArray get_vertex_normals(const MeshData& meshdata)
     const std::int64_t n = meshdata.vertices().rows();
     NdArray normals = NdArray::uninitialized(DType::float64, {n, 3});
     const NdArray& face_normals = meshdata.get_face_normals();
+    checked_vertex_faces(meshdata, n);
+    // The corner angles, taken in the same pass as the normals, read the vertexes and the vertex
+    // faces once more, as get_vertex_angles does.
+    const VertexFaces& vertex_faces =
+        checked_vertex_faces(meshdata, meshdata.get_vertices().rows());
+    checked_vertex_faces_rows(vertex_faces, n);
     if (face_normals.dtype() != DType::float64 || face_normals.ndim() != 2 ||
         face_normals.shape()[0] != meshdata.faces().rows() || face_normals.shape()[1] != 3)
     {
+        // The faults of the corner angles come first: every angle is known before a normal.
+        throw_first_fault(meshdata, vertex_faces);
         throw ValueError("mesh face normals must be float64 of shape " +
                          shape_text({meshdata.faces().rows(), 3}) + ", not " +
                          face_normals.dtype_name() + " " + shape_text(face_normals.shape()));
     }
-    const VertexFaces& vertex_faces = checked_vertex_faces(meshdata, n);
     if (meshdata.vertices().dtype() == DType::float32)
     {
         fill_normals<float>(meshdata, vertex_faces, face_normals, normals);
