@@ -10,6 +10,8 @@
 #include <numbers>
 #include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -41,13 +43,21 @@ public:
     using MeshData::MeshData;
     std::optional<NdArray> face_normals;
     std::optional<VertexFaces> vertex_faces;
+    mutable std::vector<std::string> calls;
 
+    const NdArray& get_vertices() const override
+    {
+        calls.emplace_back("get_vertices");
+        return MeshData::get_vertices();
+    }
     const NdArray& get_face_normals() const override
     {
+        calls.emplace_back("get_face_normals");
         return face_normals ? *face_normals : MeshData::get_face_normals();
     }
     const VertexFaces& get_vertex_faces() const override
     {
+        calls.emplace_back("get_vertex_faces");
         return vertex_faces ? *vertex_faces : MeshData::get_vertex_faces();
     }
 };
@@ -242,6 +252,33 @@ TEST(VertexNormalsTest, MeshWithoutFacesGivesZeroRowsAndSinglePrecisionGivesDoub
     }
 }
 
+TEST(VertexNormalsTest, AsksTheMeshInTheOrderOfNormalsThenAngles)
+{
+    ReplacedMesh mesh(positions(k_hinge_xyz), triangles(k_hinge_faces));
+    get_vertex_angles(mesh);
+    EXPECT_EQ(mesh.calls, (std::vector<std::string>{"get_vertices", "get_vertex_faces"}));
+    mesh.calls.clear();
+    get_vertex_normals(mesh);
+    EXPECT_EQ(mesh.calls, (std::vector<std::string>{"get_face_normals", "get_vertex_faces",
+                                                    "get_vertices", "get_vertex_faces"}));
+
+    // Every corner angle comes before the first normal, so a face listed for a vertex it lacks
+    // is reported before face normals of the wrong shape.
+    VertexFaces wrong = mesh.MeshData::get_vertex_faces();
+    wrong.values.back() = 0;
+    mesh.vertex_faces = wrong;
+    mesh.face_normals = NdArray::zeros(DType::float64, {1, 3});
+    try
+    {
+        get_vertex_normals(mesh);
+        FAIL() << "no error";
+    }
+    catch (const ValueError& e)
+    {
+        EXPECT_STREQ(e.what(), "Vertex not in vertex face.");
+    }
+}
+
 TEST(VertexNormalsTest, FaceListedForAVertexItLacksIsAnError)
 {
     ReplacedMesh mesh(positions(k_hinge_xyz), triangles(k_hinge_faces));
@@ -277,6 +314,74 @@ TEST(VertexNormalsTest, FaceListedForAVertexItLacksIsAnError)
     catch (const IndexError& e)
     {
         EXPECT_STREQ(e.what(), "index 2 is out of bounds for axis 0 with size 2");
+    }
+}
+
+// A flat grid of side x side vertexes, two triangles per cell.
+void grid_mesh_into(std::optional<ReplacedMesh>& mesh, std::int64_t side)
+{
+    std::vector<double> xyz;
+    for (std::int64_t i = 0; i < side; ++i)
+    {
+        for (std::int64_t j = 0; j < side; ++j)
+        {
+            xyz.insert(xyz.end(), {static_cast<double>(i), static_cast<double>(j), 0.0});
+        }
+    }
+    std::vector<std::int64_t> ijk;
+    for (std::int64_t i = 0; i + 1 < side; ++i)
+    {
+        for (std::int64_t j = 0; j + 1 < side; ++j)
+        {
+            const std::int64_t a = i * side + j;
+            ijk.insert(ijk.end(), {a, a + side, a + 1, a + 1, a + side, a + side + 1});
+        }
+    }
+    mesh.emplace(positions(xyz), triangles(ijk));
+}
+
+// Faults spread over the whole mesh are met by several threads; the error is always the one of
+// the lowest vertex, as when the vertexes are taken in order.
+TEST(VertexNormalsTest, ErrorOfAMeshWithManyFaultsIsThatOfItsFirstVertex)
+{
+    std::optional<ReplacedMesh> mesh;
+    grid_mesh_into(mesh, 200);
+    VertexFaces wrong = mesh->MeshData::get_vertex_faces();
+    const auto n_faces = mesh->faces().rows();
+    // Vertex 1000: a face out of range; every 500th vertex after it: a face that lacks it.
+    wrong.values[static_cast<std::size_t>(wrong.offsets[1000])] = n_faces;
+    for (std::size_t v = 1500; v + 1 < wrong.offsets.size(); v += 500)
+    {
+        wrong.values[static_cast<std::size_t>(wrong.offsets[v])] = 0;
+    }
+    mesh->vertex_faces = wrong;
+    for (int run = 0; run < 20; ++run)
+    {
+        for (const auto& call : {+[](const MeshData& m)
+                                 {
+                                     get_vertex_angles(m);
+                                 },
+                                 +[](const MeshData& m)
+                                 {
+                                     get_vertex_normals(m);
+                                 }})
+        {
+            try
+            {
+                call(*mesh);
+                FAIL() << "no error";
+            }
+            catch (const IndexError& e)
+            {
+                EXPECT_EQ(std::string(e.what()), "index " + std::to_string(n_faces) +
+                                                     " is out of bounds for axis 0 with size " +
+                                                     std::to_string(n_faces));
+            }
+            catch (const ValueError& e)
+            {
+                ADD_FAILURE() << "run " << run << ": " << e.what();
+            }
+        }
     }
 }
 

@@ -95,26 +95,54 @@ double corner_angle(const T* p, const std::int64_t* faces, std::int64_t f, std::
     return vector::angle_between(ab, ac);
 }
 
+// Threads meet a mesh's faults in no fixed order. Once one is met, the faults are looked for
+// again in vertex order, so that the error is the one met first when the vertexes are taken one
+// after the other: a listed face out of range, or a listed face that lacks its vertex.
+void throw_first_fault(const MeshData& mesh, const VertexFaces& vertex_faces)
+{
+    const std::int64_t* faces = mesh.faces().values<std::int64_t>().data();
+    const std::int64_t n_faces = mesh.faces().rows();
+    for (std::int64_t v = 0; v < vertex_faces.rows(); ++v)
+    {
+        for (const std::int64_t f : vertex_faces[v])
+        {
+            const std::int64_t* corners = faces + 3 * checked_face(f, n_faces);
+            if (corners[0] != v && corners[1] != v && corners[2] != v)
+            {
+                vertex_not_in_face();
+            }
+        }
+    }
+}
+
 template <class T>
 void fill_angles(const MeshData& mesh, const VertexFaces& vertex_faces, VertexAngles& angles)
 {
     const T* p = mesh.vertices().values<T>().data();
     const std::int64_t* faces = mesh.faces().values<std::int64_t>().data();
     const std::int64_t n_faces = mesh.faces().rows();
-    tbb::parallel_for(Range(0, vertex_faces.rows(), k_grain),
-                      [&](const Range& r)
-                      {
-                          for (std::int64_t v = r.begin(); v != r.end(); ++v)
+    try
+    {
+        tbb::parallel_for(Range(0, vertex_faces.rows(), k_grain),
+                          [&](const Range& r)
                           {
-                              auto slot = static_cast<std::size_t>(
-                                  vertex_faces.offsets[static_cast<std::size_t>(v)]);
-                              for (const std::int64_t f : vertex_faces[v])
+                              for (std::int64_t v = r.begin(); v != r.end(); ++v)
                               {
-                                  angles.values[slot++] =
-                                      corner_angle(p, faces, checked_face(f, n_faces), v);
+                                  auto slot = static_cast<std::size_t>(
+                                      vertex_faces.offsets[static_cast<std::size_t>(v)]);
+                                  for (const std::int64_t f : vertex_faces[v])
+                                  {
+                                      angles.values[slot++] =
+                                          corner_angle(p, faces, checked_face(f, n_faces), v);
+                                  }
                               }
-                          }
-                      });
+                          });
+    }
+    catch (...)
+    {
+        throw_first_fault(mesh, vertex_faces);
+        throw;
+    }
 }
 
 // One vertex's normal from its corner angles, summed in the order of its face list so that the
@@ -181,24 +209,38 @@ void fill_normals(const MeshData& mesh, const VertexFaces& vertex_faces,
     const std::int64_t n_faces = mesh.faces().rows();
     const double* fn = face_normals.values<double>().data();
     double* out = normals.values<double>().data();
-    tbb::parallel_for(Range(0, vertex_faces.rows(), k_grain),
-                      [&](const Range& r)
-                      {
-                          for (std::int64_t v = r.begin(); v != r.end(); ++v)
+    try
+    {
+        tbb::parallel_for(Range(0, vertex_faces.rows(), k_grain),
+                          [&](const Range& r)
                           {
-                              vertex_normal(p, faces, n_faces, vertex_faces[v], v, fn, out + 3 * v);
-                          }
-                      });
+                              for (std::int64_t v = r.begin(); v != r.end(); ++v)
+                              {
+                                  vertex_normal(p, faces, n_faces, vertex_faces[v], v, fn,
+                                                out + 3 * v);
+                              }
+                          });
+    }
+    catch (...)
+    {
+        throw_first_fault(mesh, vertex_faces);
+        throw;
+    }
 }
 
-const VertexFaces& checked_vertex_faces(const MeshData& mesh, std::int64_t n_vertexes)
+void checked_vertex_faces_rows(const VertexFaces& vertex_faces, std::int64_t n_vertexes)
 {
-    const VertexFaces& vertex_faces = mesh.get_vertex_faces();
     if (vertex_faces.rows() != n_vertexes)
     {
         throw ValueError("mesh has " + std::to_string(n_vertexes) +
                          " vertices but face lists for " + std::to_string(vertex_faces.rows()));
     }
+}
+
+const VertexFaces& checked_vertex_faces(const MeshData& mesh, std::int64_t n_vertexes)
+{
+    const VertexFaces& vertex_faces = mesh.get_vertex_faces();
+    checked_vertex_faces_rows(vertex_faces, n_vertexes);
     return vertex_faces;
 }
 
@@ -227,14 +269,21 @@ NdArray get_vertex_normals(const MeshData& meshdata)
     const std::int64_t n = meshdata.vertices().rows();
     NdArray normals = NdArray::uninitialized(DType::float64, {n, 3});
     const NdArray& face_normals = meshdata.get_face_normals();
+    checked_vertex_faces(meshdata, n);
+    // The corner angles, taken in the same pass as the normals, read the vertexes and the vertex
+    // faces once more, as get_vertex_angles does.
+    const VertexFaces& vertex_faces =
+        checked_vertex_faces(meshdata, meshdata.get_vertices().rows());
+    checked_vertex_faces_rows(vertex_faces, n);
     if (face_normals.dtype() != DType::float64 || face_normals.ndim() != 2 ||
         face_normals.shape()[0] != meshdata.faces().rows() || face_normals.shape()[1] != 3)
     {
+        // The faults of the corner angles come first: every angle is known before a normal.
+        throw_first_fault(meshdata, vertex_faces);
         throw ValueError("mesh face normals must be float64 of shape " +
                          shape_text({meshdata.faces().rows(), 3}) + ", not " +
                          face_normals.dtype_name() + " " + shape_text(face_normals.shape()));
     }
-    const VertexFaces& vertex_faces = checked_vertex_faces(meshdata, n);
     if (meshdata.vertices().dtype() == DType::float32)
     {
         fill_normals<float>(meshdata, vertex_faces, face_normals, normals);

@@ -17,8 +17,8 @@ using VertexAngles = meshdata::RaggedRows<double>;
 /// The corner angles of every vertex of `meshdata`. A vertex at two corners of one face is taken
 /// at the first of them (corner 0, then 1, then 2). Throws ValueError "Vertex not in vertex
 /// face." when a face listed for a vertex does not hold it, and IndexError for a listed face
-/// that the mesh does not have. Reads the mesh only; runs in parallel on the calling thread's
-/// task arena.
+/// that the mesh does not have; when several face lists are at fault, the error is that of the
+/// lowest vertex. Reads the mesh only; runs in parallel on the calling thread's task arena.
 VertexAngles get_vertex_angles(const meshdata::MeshData& meshdata);
 
 /// (N, 3) float64, one row per vertex of `meshdata`: the unit vector along
@@ -26,8 +26,9 @@ VertexAngles get_vertex_angles(const meshdata::MeshData& meshdata);
 /// to unit length and a its corner angles; (0, 0, 0) for a vertex no face uses. Nothing guards
 /// against zero lengths: a face normal of length 0, an angle sum of 0 or cancelling normals give
 /// not-a-number components for the vertexes concerned. The corner angles are those of
-/// `get_vertex_angles`, taken in the same pass; its errors leave without a result. Runs in
-/// parallel on the calling thread's task arena; the result does not depend on the thread count.
+/// `get_vertex_angles`, taken in the same pass and asking the mesh as it does; its errors leave
+/// without a result, before an error of the face normals. Runs in parallel on the calling
+/// thread's task arena; the result does not depend on the thread count.
 NdArray get_vertex_normals(const meshdata::MeshData& meshdata);
 
 } // namespace tavik::utils::facetangles
