@@ -4,6 +4,7 @@ tavik_module(tavik.utils.vector SOURCES tavik/utils/vector.cpp LIBS Eigen3::Eige
 find_library(TAVIK_MVEC_LIBRARY mvec)
 if(TAVIK_MVEC_LIBRARY)
     target_link_libraries(tavik.utils.vector PRIVATE ${TAVIK_MVEC_LIBRARY})
+    target_compile_definitions(tavik.utils.vector PRIVATE TAVIK_HAVE_MVEC)
 endif()
 tavik_module(tavik.utils.meshdata
     SOURCES tavik/utils/meshdata.cpp

@@ -6,6 +6,7 @@
 #include <Eigen/Geometry>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <tbb/parallel_reduce.h>
 
 #include <algorithm>
@@ -165,7 +166,13 @@ const VertexFaces& MeshData::get_vertex_faces() const
     std::lock_guard lock(cache_mutex_);
     if (!vertex_faces_)
     {
-        vertex_faces_ = build_vertex_faces(faces_, vertices_.rows());
+        // Isolated: a thread waiting here must not take up another caller's task, which could
+        // ask for this same lock again.
+        tbb::this_task_arena::isolate(
+            [&]
+            {
+                vertex_faces_ = build_vertex_faces(faces_, vertices_.rows());
+            });
     }
     return *vertex_faces_;
 }
@@ -176,14 +183,18 @@ const NdArray& MeshData::get_face_normals() const
     if (!face_normals_)
     {
         NdArray normals = NdArray::uninitialized(DType::float64, {faces_.rows(), 3});
-        if (vertices_.dtype() == DType::float32)
-        {
-            fill_face_normals<float>(vertices_, faces_, normals);
-        }
-        else
-        {
-            fill_face_normals<double>(vertices_, faces_, normals);
-        }
+        tbb::this_task_arena::isolate(
+            [&]
+            {
+                if (vertices_.dtype() == DType::float32)
+                {
+                    fill_face_normals<float>(vertices_, faces_, normals);
+                }
+                else
+                {
+                    fill_face_normals<double>(vertices_, faces_, normals);
+                }
+            });
         face_normals_ = std::move(normals);
     }
     return *face_normals_;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 // glibc's vector maths library (2.35 on) on x86-64: eight atan2 at once in 512-bit registers.
-#if defined(__x86_64__) && defined(__GLIBC__) &&                                                   \
+#if defined(TAVIK_HAVE_MVEC) && defined(__x86_64__) && defined(__GLIBC__) &&                       \
     (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 35))
 #define TAVIK_VECTOR_ATAN2 1
 #include <immintrin.h>
