@@ -1,4 +1,4 @@
-tavik_test(test_ndarray SOURCES host/test_ndarray.cpp host/test_numtext.cpp LIBS tavik.core)
+tavik_test(test_ndarray SOURCES host/test_ndarray.cpp host/test_numtext.cpp LIBS tavik.core TBB::tbb)
 tavik_test(test_logger SOURCES host/test_logger.cpp
     LIBS tavik.utils.logger tavik.utils.print_overload tavik.config.base)
 tavik_test(test_sqlite_array SOURCES host/test_sqlite_array.cpp LIBS tavik.utils.sqlite_array)

@@ -2,6 +2,8 @@
 #include "tavik/core/ndarray.h"
 
 #include <gtest/gtest.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <cmath>
 #include <limits>
@@ -97,4 +99,28 @@ TEST(NdArrayTest, RowAppenderGrowsPastAWrongEstimate)
     }
     EXPECT_EQ(appender.finish(), NdArray::from_values<double>(expected, {5, 2}));
     EXPECT_THROW(RowAppender().finish(), ValueError);
+}
+
+TEST(NdArrayTest, LargeArrayForParallelFillTakesEveryWritersValues)
+{
+    // Above the size from which arrays are mapped, so that its pages come present only as the
+    // threads write them.
+    constexpr std::int64_t n = 6 * 1024 * 1024;
+    NdArray a = NdArray::uninitialized_for_parallel_fill(DType::int32, {n / 2, 2});
+    ASSERT_EQ(a.shape(), (Shape{n / 2, 2}));
+    const auto v = a.values<std::int32_t>();
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, v.size()),
+                      [&](const tbb::blocked_range<std::size_t>& r)
+                      {
+                          for (std::size_t i = r.begin(); i != r.end(); ++i)
+                          {
+                              v[i] = static_cast<std::int32_t>(i % 1000);
+                          }
+                      });
+    std::int64_t sum = 0;
+    for (const std::int32_t x : v)
+    {
+        sum += x;
+    }
+    EXPECT_EQ(sum, (n / 1000) * 499500 + (n % 1000) * (n % 1000 - 1) / 2);
 }

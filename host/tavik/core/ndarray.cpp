@@ -100,7 +100,7 @@ void append_utf8(std::string& out, char32_t cp)
 // a small part of what 4 KiB pages cost, which sets the speed of reading a large cube.
 constexpr std::size_t k_populate_threshold = 8 * 1024 * 1024;
 
-std::shared_ptr<std::byte[]> allocate(std::size_t bytes, bool zero)
+std::shared_ptr<std::byte[]> allocate(std::size_t bytes, bool zero, bool populate = true)
 {
     if (bytes < k_populate_threshold)
     {
@@ -115,7 +115,10 @@ std::shared_ptr<std::byte[]> allocate(std::size_t bytes, bool zero)
     }
     madvise(p, bytes, MADV_HUGEPAGE);
     // Kernels before 5.14 refuse this; the pages then come present as they are first written.
-    madvise(p, bytes, MADV_POPULATE_WRITE);
+    if (populate)
+    {
+        madvise(p, bytes, MADV_POPULATE_WRITE);
+    }
     return {static_cast<std::byte*>(p), [bytes](std::byte* q)
             {
                 munmap(q, bytes);
@@ -211,11 +214,11 @@ std::string shape_text(const Shape& shape)
 }
 
 NdArray::NdArray()
-    : NdArray(DType::float64, {0}, 0, false)
+    : NdArray(DType::float64, {0}, 0, Fill::caller)
 {
 }
 
-NdArray::NdArray(DType dtype, Shape shape, std::int64_t text_width, bool zero)
+NdArray::NdArray(DType dtype, Shape shape, std::int64_t text_width, Fill fill)
     : dtype_(dtype)
     , text_width_(dtype == DType::text ? text_width : 0)
     , itemsize_(item_size(dtype, text_width))
@@ -234,17 +237,22 @@ NdArray::NdArray(DType dtype, Shape shape, std::int64_t text_width, bool zero)
     const std::int64_t bytes = checked_mul(n, itemsize_);
     // One byte at least, so that data() of an empty array is a valid pointer.
     const auto alloc = static_cast<std::size_t>(std::max<std::int64_t>(bytes, 1));
-    base_ = allocate(alloc, zero);
+    base_ = allocate(alloc, fill == Fill::zero, fill != Fill::parallel_caller);
 }
 
 NdArray NdArray::zeros(DType dtype, Shape shape, std::int64_t text_width)
 {
-    return NdArray(dtype, std::move(shape), text_width, true);
+    return NdArray(dtype, std::move(shape), text_width, Fill::zero);
 }
 
 NdArray NdArray::uninitialized(DType dtype, Shape shape, std::int64_t text_width)
 {
-    return NdArray(dtype, std::move(shape), text_width, false);
+    return NdArray(dtype, std::move(shape), text_width, Fill::caller);
+}
+
+NdArray NdArray::uninitialized_for_parallel_fill(DType dtype, Shape shape)
+{
+    return NdArray(dtype, std::move(shape), 0, Fill::parallel_caller);
 }
 
 NdArray NdArray::from_texts(const std::vector<std::string>& values)

@@ -73,6 +73,10 @@ public:
     static NdArray zeros(DType dtype, Shape shape, std::int64_t text_width = 0);
     /// A new array whose elements are left for the caller to write (no zeroing pass).
     static NdArray uninitialized(DType dtype, Shape shape, std::int64_t text_width = 0);
+    /// The same, for a caller that writes every element from many threads at once: the pages
+    /// of a large array come present as the writers first touch them, in parallel, instead of
+    /// all at once on this thread.
+    static NdArray uninitialized_for_parallel_fill(DType dtype, Shape shape);
 
     /// A new array holding `values`, shaped `shape` (default: one axis).
     template <class T>
@@ -169,7 +173,13 @@ public:
     bool operator==(const NdArray& other) const;
 
 private:
-    NdArray(DType dtype, Shape shape, std::int64_t text_width, bool zero);
+    enum class Fill
+    {
+        zero,
+        caller,
+        parallel_caller
+    };
+    NdArray(DType dtype, Shape shape, std::int64_t text_width, Fill fill);
     void check_type(DType wanted) const;
 
     DType dtype_ = DType::float64;

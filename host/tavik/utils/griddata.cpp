@@ -68,7 +68,7 @@ using KdSearch = CGAL::Orthogonal_k_neighbor_search<KdTraits>;
 template <class RowFn>
 NdArray for_each_row(std::int64_t nx, std::int64_t ny, RowFn row)
 {
-    NdArray out = NdArray::uninitialized(DType::float64, {nx, ny});
+    NdArray out = NdArray::uninitialized_for_parallel_fill(DType::float64, {nx, ny});
     double* data = out.values<double>().data();
     tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, nx),
                       [&](const tbb::blocked_range<std::int64_t>& rows)

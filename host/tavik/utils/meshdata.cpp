@@ -41,28 +41,39 @@ NdArray checked_faces(const NdArray& faces, std::int64_t n_vertices)
         throw ValueError("mesh faces must be int32 or int64 of shape (F, 3), not " +
                          faces.dtype_name() + " " + shape_text(faces.shape()));
     }
-    // A copy, so that a later change of the caller's array cannot put a corner out of range.
-    NdArray out = faces.dtype() == DType::int64 ? faces.copy() : faces.astype(DType::int64);
+    // A copy, so that a later change of the caller's array cannot put a corner out of range;
+    // made and checked in one parallel pass.
+    NdArray out = NdArray::uninitialized_for_parallel_fill(DType::int64, faces.shape());
     const auto f = out.values<std::int64_t>();
     const auto n = static_cast<std::int64_t>(f.size());
-    // The first corner out of range, so that the message does not depend on the thread count.
-    const std::int64_t bad = tbb::parallel_reduce(
-        Range(0, n, 1 << 16), n,
-        [&](const Range& r, std::int64_t first)
-        {
-            for (std::int64_t c = r.begin(); c != r.end() && c < first; ++c)
+    auto copy_and_check = [&]<class T>(std::span<const T> from)
+    {
+        // The first corner out of range, so that the message does not depend on the thread
+        // count.
+        return tbb::parallel_reduce(
+            Range(0, n, 1 << 16), n,
+            [&](const Range& r, std::int64_t first)
             {
-                if (f[c] < 0 || f[c] >= n_vertices)
+                for (std::int64_t c = r.begin(); c != r.end(); ++c)
                 {
-                    return c;
+                    const auto corner =
+                        static_cast<std::int64_t>(from[static_cast<std::size_t>(c)]);
+                    f[static_cast<std::size_t>(c)] = corner;
+                    if ((corner < 0 || corner >= n_vertices) && c < first)
+                    {
+                        first = c;
+                    }
                 }
-            }
-            return first;
-        },
-        [](std::int64_t a, std::int64_t b)
-        {
-            return std::min(a, b);
-        });
+                return first;
+            },
+            [](std::int64_t a, std::int64_t b)
+            {
+                return std::min(a, b);
+            });
+    };
+    const std::int64_t bad = faces.dtype() == DType::int64
+                                 ? copy_and_check(faces.values<std::int64_t>())
+                                 : copy_and_check(faces.values<std::int32_t>());
     if (bad < n)
     {
         throw IndexError("mesh face corner " + std::to_string(f[bad]) + " is out of bounds for " +
@@ -182,7 +193,8 @@ const NdArray& MeshData::get_face_normals() const
     std::lock_guard lock(cache_mutex_);
     if (!face_normals_)
     {
-        NdArray normals = NdArray::uninitialized(DType::float64, {faces_.rows(), 3});
+        NdArray normals =
+            NdArray::uninitialized_for_parallel_fill(DType::float64, {faces_.rows(), 3});
         tbb::this_task_arena::isolate(
             [&]
             {

@@ -7,11 +7,41 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <memory>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tavik::utils::meshdata
 {
+
+/// An allocator whose elements start uninitialised: large tables are then filled by many
+/// threads, each making its own pages present, instead of zeroed first on one thread.
+template <class T>
+struct UninitializedAllocator : std::allocator<T>
+{
+    template <class U>
+    struct rebind
+    {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 /// Rows of varying length stored back to back: row `i` is `values[offsets[i], offsets[i + 1])`.
 /// `offsets` has one entry more than there are rows and starts at 0.
@@ -19,7 +49,7 @@ template <class T>
 struct RaggedRows
 {
     std::vector<std::int64_t> offsets{0};
-    std::vector<T> values;
+    std::vector<T, UninitializedAllocator<T>> values;
 
     std::int64_t rows() const noexcept
     {

@@ -223,7 +223,8 @@ NdArray rspCube_Map(const NdArray& array3d, const DictVidx& dict_vidx,
                     const DictVidx& dict_vidx_new)
 {
     const MapPlan p = begin_map(array3d, dict_vidx, dict_vidx_new);
-    NdArray out = NdArray::uninitialized(DType::float32, {p.counts[0], p.counts[1], p.counts[2]});
+    NdArray out = NdArray::uninitialized_for_parallel_fill(DType::float32,
+                                                           {p.counts[0], p.counts[1], p.counts[2]});
     if (p.npts > 0)
     {
         map_rows_parallel(p, 0, p.counts[0] * p.counts[1], out.values<float>().data());

@@ -267,7 +267,7 @@ VertexAngles get_vertex_angles(const MeshData& meshdata)
 NdArray get_vertex_normals(const MeshData& meshdata)
 {
     const std::int64_t n = meshdata.vertices().rows();
-    NdArray normals = NdArray::uninitialized(DType::float64, {n, 3});
+    NdArray normals = NdArray::uninitialized_for_parallel_fill(DType::float64, {n, 3});
     const NdArray& face_normals = meshdata.get_face_normals();
     checked_vertex_faces(meshdata, n);
     // The corner angles, taken in the same pass as the normals, read the vertexes and the vertex
