@@ -81,6 +81,31 @@ NdArray for_each_row(std::int64_t nx, std::int64_t ny, RowFn row)
     return out;
 }
 
+// Runs `value(t, barycentric)` at every node that lies in a triangle t; a node outside the hull
+// takes `fill_value`. Each row walks from node to node, the last triangle found as the hint.
+template <class ValueFn>
+NdArray for_each_located_node(const Delaunay2d& tri, std::span<const double> xi,
+                              std::span<const double> yi, double fill_value, ValueFn value)
+{
+    const auto ny = static_cast<std::int64_t>(yi.size());
+    return for_each_row(static_cast<std::int64_t>(xi.size()), ny,
+                        [&](std::int64_t i, double* out)
+                        {
+                            std::int64_t hint = -1;
+                            for (std::int64_t j = 0; j < ny; ++j)
+                            {
+                                const std::int64_t t = tri.find_simplex(xi[i], yi[j], hint);
+                                if (t < 0)
+                                {
+                                    out[j] = fill_value;
+                                    continue;
+                                }
+                                hint = t;
+                                out[j] = value(t, tri.barycentric(t, xi[i], yi[j]));
+                            }
+                        });
+}
+
 } // namespace
 
 // A k-d tree over the distinct positions, each named by its lowest input index.
@@ -188,24 +213,12 @@ NdArray ScatteredGrid::interpolate(const NdArray& values, std::span<const double
     const auto sim = tri.simplices().values<std::int64_t>();
     if (method == Method::linear)
     {
-        return for_each_row(nx, ny,
-                            [&](std::int64_t i, double* out)
-                            {
-                                std::int64_t hint = -1;
-                                for (std::int64_t j = 0; j < ny; ++j)
-                                {
-                                    const std::int64_t t = tri.find_simplex(xi[i], yi[j], hint);
-                                    if (t < 0)
-                                    {
-                                        out[j] = fill_value;
-                                        continue;
-                                    }
-                                    hint = t;
-                                    const auto b = tri.barycentric(t, xi[i], yi[j]);
-                                    out[j] = b[0] * v[sim[3 * t]] + b[1] * v[sim[3 * t + 1]] +
-                                             b[2] * v[sim[3 * t + 2]];
-                                }
-                            });
+        return for_each_located_node(tri, xi, yi, fill_value,
+                                     [&](std::int64_t t, const std::array<double, 3>& b)
+                                     {
+                                         return b[0] * v[sim[3 * t]] + b[1] * v[sim[3 * t + 1]] +
+                                                b[2] * v[sim[3 * t + 2]];
+                                     });
     }
     if (!cubic_)
     {
@@ -217,23 +230,11 @@ NdArray ScatteredGrid::interpolate(const NdArray& values, std::span<const double
         logger.warning("Gradient estimation did not converge, the results may be inaccurate");
     }
     const clough_tocher::CloughTocher& cubic = *cubic_;
-    return for_each_row(nx, ny,
-                        [&](std::int64_t i, double* out)
-                        {
-                            std::int64_t hint = -1;
-                            for (std::int64_t j = 0; j < ny; ++j)
-                            {
-                                const std::int64_t t = tri.find_simplex(xi[i], yi[j], hint);
-                                if (t < 0)
-                                {
-                                    out[j] = fill_value;
-                                    continue;
-                                }
-                                hint = t;
-                                out[j] =
-                                    cubic.value(t, tri.barycentric(t, xi[i], yi[j]), v, grad.xy);
-                            }
-                        });
+    return for_each_located_node(tri, xi, yi, fill_value,
+                                 [&](std::int64_t t, const std::array<double, 3>& b)
+                                 {
+                                     return cubic.value(t, b, v, grad.xy);
+                                 });
 }
 
 } // namespace tavik::utils::griddata
