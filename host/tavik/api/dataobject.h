@@ -101,6 +101,11 @@ public:
     std::optional<std::string> current_property;
     /// The survey the object lives in; may be none.
     std::shared_ptr<gosurvey::survey::Survey> survey;
+    /// Sets the survey the object lives in (none clears it).
+    void set_survey(std::shared_ptr<gosurvey::survey::Survey> new_survey)
+    {
+        survey = std::move(new_survey);
+    }
     /// Visuals of 2-D and 3-D viewers.
     VisualMap vs2d;
     VisualMap vs3d;

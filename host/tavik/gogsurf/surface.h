@@ -47,11 +47,6 @@ public:
     /// Throws ValueError for another shape.
     void set_gridz(NdArray array, bool save = true);
     void set_dict_sidx(const DictSidx& dict_sidx);
-    /// Sets the survey the grid lives in (none clears it).
-    void set_survey(std::shared_ptr<gosurvey::survey::Survey> new_survey)
-    {
-        survey = std::move(new_survey);
-    }
     /// Keeps the current property when it is still a property; else takes the depth property
     /// (COORDINATE_PROPERTY_NAMES[2]) when present, else the first property, else none.
     void set_current_property();

@@ -62,11 +62,6 @@ public:
     /// ValueError when the shape does not match the names.
     void init_property(const std::vector<std::string>& names, const NdArray& array,
                        bool save = true);
-    /// Sets the survey the vertexes live in (none clears it).
-    void set_survey(std::shared_ptr<gosurvey::survey::Survey> new_survey)
-    {
-        survey = std::move(new_survey);
-    }
     /// Inline and crossline numbers of the vertexes in the object's survey: float64 (N, 2),
     /// column 0 inline, column 1 crossline, not rounded, in vertex order. Throws ValueError when
     /// there is no survey. (A template only so that this module need not load the survey's.)

@@ -45,11 +45,6 @@ public:
     /// Replaces the triangles ((M, 3), integer) and stamps the change as `save` says. Throws
     /// ValueError for another shape or type.
     void set_triangles(NdArray ijk, bool save = true);
-    /// Sets the survey the vertexes live in (none clears it).
-    void set_survey(std::shared_ptr<gosurvey::survey::Survey> new_survey)
-    {
-        survey = std::move(new_survey);
-    }
     /// Inline and crossline numbers of the vertexes in the object's survey: float64 (N, 2),
     /// column 0 inline, column 1 crossline, not rounded, in vertex order. Throws ValueError when
     /// there is no survey. (A template only so that this module need not load the survey's.)

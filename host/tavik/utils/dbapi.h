@@ -6,6 +6,7 @@
 // exists at once.
 #pragma once
 
+#include "tavik/core/default_init.h"
 #include "tavik/core/ndarray.h"
 
 #include <cstddef>
@@ -24,30 +25,8 @@
 namespace tavik::utils::dbapi
 {
 
-/// Allocates without value-initializing: a blob's bytes are always written right after.
-template <class T>
-struct DefaultInitAllocator : std::allocator<T>
-{
-    template <class U>
-    struct rebind
-    {
-        using other = DefaultInitAllocator<U>;
-    };
-    using std::allocator<T>::allocator;
-    template <class U>
-    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-
 /// Bytes of a BLOB value.
-using Blob = std::vector<std::byte, DefaultInitAllocator<std::byte>>;
+using Blob = std::vector<std::byte, tavik::DefaultInitAllocator<std::byte>>;
 
 /// A value bound to or read from a statement. NULL is std::monostate. An NdArray parameter
 /// is stored through the registered array adapter; a column whose declared type has a

@@ -2,46 +2,17 @@
 // normals and the faces around each vertex that shading and the surface algorithms read.
 #pragma once
 
+#include "tavik/core/default_init.h"
 #include "tavik/core/ndarray.h"
 
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <memory>
 #include <span>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 namespace tavik::utils::meshdata
 {
-
-/// An allocator whose elements start uninitialised: large tables are then filled by many
-/// threads, each making its own pages present, instead of zeroed first on one thread.
-template <class T>
-struct UninitializedAllocator : std::allocator<T>
-{
-    template <class U>
-    struct rebind
-    {
-        using other = UninitializedAllocator<U>;
-    };
-    UninitializedAllocator() = default;
-    template <class U>
-    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept
-    {
-    }
-    template <class U>
-    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
 
 /// Rows of varying length stored back to back: row `i` is `values[offsets[i], offsets[i + 1])`.
 /// `offsets` has one entry more than there are rows and starts at 0.
@@ -49,7 +20,7 @@ template <class T>
 struct RaggedRows
 {
     std::vector<std::int64_t> offsets{0};
-    std::vector<T, UninitializedAllocator<T>> values;
+    std::vector<T, DefaultInitAllocator<T>> values;
 
     std::int64_t rows() const noexcept
     {

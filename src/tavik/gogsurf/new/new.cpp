@@ -45,18 +45,17 @@ void check_amount(const char* key, std::int64_t amount)
     }
 }
 
-// The vertexes' line numbers after the object has been given the survey; the object's kind
-// decides how it computes them.
+// Gives the object the survey, then computes its vertexes' line numbers; the object's kind
+// decides how.
 NdArray line_numbers_in(api::dataobject::DataObject& dob, std::shared_ptr<Survey> survey)
 {
-    if (auto* tsurf = dynamic_cast<gotsurf::surface::Tsurface*>(&dob))
+    dob.set_survey(std::move(survey));
+    if (const auto* tsurf = dynamic_cast<const gotsurf::surface::Tsurface*>(&dob))
     {
-        tsurf->set_survey(std::move(survey));
         return tsurf->calc_line_numbers();
     }
-    if (auto* point = dynamic_cast<gopoint::point::Point*>(&dob))
+    if (const auto* point = dynamic_cast<const gopoint::point::Point*>(&dob))
     {
-        point->set_survey(std::move(survey));
         return point->calc_line_numbers();
     }
     throw TypeError("cannot grid " + dob.name + ": a " + dob.geometry_type() + " has no vertexes");
