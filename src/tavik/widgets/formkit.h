@@ -241,6 +241,9 @@ private:
     void connect_guarded(QPushButton* button, const char* action, std::function<void()> body);
     QPushButton* row_button(const char* icon, const char* tip);
     ButtonRow* button_row(TextRow* text_row, QPushButton* button);
+    /// A browse dialog's answer: nothing for none; else the path into `edit`, the hook
+    /// `load_lines`, then the path's stem into the object-name row when the form has one.
+    void take_path(QLineEdit* edit, const QString& path);
 
     FormTexts texts_;
     QVBoxLayout* layout_;

@@ -140,16 +140,7 @@ void HandyDialog::select_file(QLineEdit* edit, const std::optional<QString>& fil
     auto& dialogs = gui::dialogs::provider();
     const QString path = new_ ? dialogs.save_file_name(this, caption, start, filter)
                               : dialogs.open_file_name(this, caption, start, filter);
-    if (path.isEmpty())
-    {
-        return;
-    }
-    edit->setText(path);
-    load_lines();
-    if (object_name != nullptr)
-    {
-        object_name->edit->setText(path_stem(path));
-    }
+    take_path(edit, path);
 }
 
 void HandyDialog::select_directory(QLineEdit* edit)
@@ -157,16 +148,7 @@ void HandyDialog::select_directory(QLineEdit* edit)
     const QString start = directory_start_directory(to_text_string(edit->text()));
     const QString path =
         gui::dialogs::provider().existing_directory(this, _("Select directory"), start);
-    if (path.isEmpty())
-    {
-        return;
-    }
-    edit->setText(path);
-    load_lines();
-    if (object_name != nullptr)
-    {
-        object_name->edit->setText(path_stem(path));
-    }
+    take_path(edit, path);
 }
 
 void HandyDialog::grab_object(QLineEdit* edit, const GeomKinds& geom)
@@ -184,6 +166,20 @@ void HandyDialog::grab_object(QLineEdit* edit, const GeomKinds& geom)
     }
     edit->setText(QString::fromStdString(object->name));
     load_object();
+}
+
+void HandyDialog::take_path(QLineEdit* edit, const QString& path)
+{
+    if (path.isEmpty())
+    {
+        return;
+    }
+    edit->setText(path);
+    load_lines();
+    if (object_name != nullptr)
+    {
+        object_name->edit->setText(path_stem(path));
+    }
 }
 
 } // namespace tavik::widgets::formkit
