@@ -8,7 +8,7 @@
     (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 35))
 #define TAVIK_VECTOR_ATAN2 1
 #include <immintrin.h>
-extern "C" __m512d _ZGVeN8vv_atan2(__m512d y, __m512d x);
+extern "C" __attribute__((target("avx512f"))) __m512d _ZGVeN8vv_atan2(__m512d y, __m512d x);
 #endif
 
 namespace tavik::utils::vector
