@@ -10,6 +10,7 @@
 
 #include <tsl/ordered_map.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -180,6 +181,19 @@ struct PropEntry
 
 /// A data object's properties by name, in insertion order.
 using PropMap = tsl::ordered_map<std::string, PropEntry>;
+
+/// The property names in name order, whatever order the map grew in.
+inline std::vector<std::string> sorted_prop_names(const PropMap& prop)
+{
+    std::vector<std::string> names;
+    names.reserve(prop.size());
+    for (const auto& [name, entry] : prop)
+    {
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 /// The sections a cube shows, by section type: inline, crossline and depth numbers.
 struct SectionNumber

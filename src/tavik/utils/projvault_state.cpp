@@ -62,15 +62,8 @@ PropEntry& entry_of(PropMap& prop, const std::string& prop_name)
 void ProjVault::save_props(const std::string& object_name, PropMap& prop,
                            const std::string& prop_array_key, bool to_project, bool to_object)
 {
-    std::vector<std::string> names;
-    names.reserve(prop.size());
-    for (const auto& [name, entry] : prop)
-    {
-        names.push_back(name);
-    }
-    // Name order, whatever the map's order, so that files do not depend on how a map grew.
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names)
+    // Name order, so that files do not depend on how a map grew.
+    for (const std::string& name : sorted_prop_names(prop))
     {
         logger.info("Saving property: {}", name);
         save_prop_clip(prop, name, object_name);

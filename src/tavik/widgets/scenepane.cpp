@@ -109,14 +109,7 @@ std::string value_text(const NdArray& array, std::int64_t index)
 // selection).
 void report_properties(const PropMap& prop, std::int64_t index)
 {
-    std::vector<std::string> names;
-    names.reserve(prop.size());
-    for (const auto& [name, entry] : prop)
-    {
-        names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names)
+    for (const std::string& name : sorted_prop_names(prop))
     {
         const NdArray& values = prop.at(name).array("array1d");
         logger.info("{} = {}", name, index >= 0 ? value_text(values, index) : std::string("[]"));
