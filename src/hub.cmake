@@ -6,6 +6,7 @@ tavik_module(tavik.utils.sprigs
     LOADS tavik.core tavik.utils.logger tavik.gui.objtree tavik.gui.mainwindow
           tavik.gui.slotguard tavik.utils.worker_thread tavik.gocube.cube tavik.gogsurf.surface
           tavik.gotsurf.surface tavik.gopoint.point tavik.goline.line tavik.gosurvey.survey
-          tavik.gogsurf.new.new tavik.utils.facetangles tavik.utils.meshdata
+          tavik.gogsurf.new.new tavik.utils.facetangles tavik.utils.meshdata tavik.gocube.cube_export
+          tavik.gocube.new.new tavik.gotsurf.new.new tavik.goline.grid
           tavik.widgets.formkit
     LIBS Qt5::Widgets TBB::tbb)

@@ -3,9 +3,14 @@
 #include "tavik/core/checked.h"
 #include "tavik/core/error.h"
 #include "tavik/gocube/cube.h"
+#include "tavik/gocube/new/new.h"
 #include "tavik/gogsurf/surface.h"
+#include "tavik/goline/grid.h"
+#include "tavik/goline/line.h"
+#include "tavik/gosurvey/survey.h"
 #include "tavik/utils/logger.h"
 #include "tavik/utils/sprigs_p.h"
+#include "tavik/api/survey_lines.h"
 
 #include <fmt/format.h>
 
@@ -442,89 +447,178 @@ void Dava::cube_layerclip_worker(const std::string& cube_name, const std::string
     base->add_object_property(*cube, prop_name);
 }
 
-void Dava::cube_extract_subcube_worker(const std::string& /*cube_name*/,
-                                       const std::string& /*new_name*/,
-                                       const DictVidx& /*dict_vidx*/)
+namespace
 {
-    throw NotImplementedError("cube_extract_subcube_worker");
+
+// The exports, with the registry they look the cube up in: the tree's own on the GUI thread, a
+// snapshot on a worker thread.
+void export_segy(const ObjectData& registry, const std::string& cube_name,
+                 const std::string& prop_name, const std::string& file_name)
+{
+    lookup<Cube>(registry, cube_name)->write_segy(file_name, prop_name);
 }
 
-void Dava::cube_new_volbuild_manager(const DictVidx& /*dict_vidx*/,
-                                     const std::string& /*cube_name*/,
-                                     const std::string& /*prop_name*/,
-                                     const std::string& /*prop_method*/)
+void export_voxet(const ObjectData& registry, const std::string& cube_name,
+                  const std::string& prop_names, const std::string& file_name)
 {
-    throw NotImplementedError("cube_new_volbuild_manager");
+    const std::vector<std::string> names = split_names_text(prop_names);
+    lookup<Cube>(registry, cube_name)->write_voxet(file_name, names);
 }
 
-void Dava::cube_new_volbuild_worker(const DictVidx& /*dict_vidx*/, const std::string& /*cube_name*/,
-                                    const std::string& /*prop_name*/,
-                                    const std::string& /*prop_method*/)
+void export_parms(const ObjectData& registry, const std::string& cube_name,
+                  const std::string& prop_name, const std::string& file_name)
 {
-    throw NotImplementedError("cube_new_volbuild_worker");
+    lookup<Cube>(registry, cube_name)->write_rux_parms(file_name, prop_name);
 }
 
-void Dava::cube_export_parms_manager(const std::string& /*cube_name*/,
-                                     const std::string& /*prop_name*/,
-                                     const std::string& /*file_name*/)
+void export_javaseis(const ObjectData& registry, const std::string& cube_name,
+                     const std::string& prop_name, const std::string& file_name)
 {
-    throw NotImplementedError("cube_export_parms_manager");
+    lookup<Cube>(registry, cube_name)->write_javaseis(file_name, prop_name);
 }
 
-void Dava::cube_export_parms_worker(const std::string& /*cube_name*/,
-                                    const std::string& /*prop_name*/,
-                                    const std::string& /*file_name*/)
+Shape vidx_shape(const DictVidx& v)
 {
-    throw NotImplementedError("cube_export_parms_worker");
+    return {checked_count(v.IL_AMNT, "IL_AMNT"), checked_count(v.XL_AMNT, "XL_AMNT"),
+            checked_count(v.DP_AMNT, "DP_AMNT")};
 }
 
-void Dava::cube_export_voxet_manager(const std::string& /*cube_name*/,
-                                     const std::string& /*prop_names*/,
-                                     const std::string& /*file_name*/)
+} // namespace
+
+void Dava::cube_extract_subcube_worker(const std::string& cube_name, const std::string& new_name,
+                                       const DictVidx& dict_vidx)
 {
-    throw NotImplementedError("cube_export_voxet_manager");
+    const auto source = lookup<Cube>(base->object_data, cube_name);
+    gocube::cube::CubeCut cut = source->extract_subset(dict_vidx);
+    // A cut whose arrays do not have the requested shape would make a cube that contradicts its
+    // own index: refuse it before the new cube exists.
+    const Shape wanted = vidx_shape(dict_vidx);
+    for (const auto& [name, array] : cut.props)
+    {
+        if (array.shape() != wanted)
+        {
+            throw ValueError("cannot make sub-cube '" + new_name + "': property '" + name +
+                             "' of the cut has the shape " + shape_text(array.shape()) +
+                             ", not the requested " + shape_text(wanted));
+        }
+    }
+    const auto survey = base->survey;
+    auto cube = std::make_shared<Cube>(new_name);
+    cube->dict_parm = cut.dict_parm;
+    cube->dict_vidx = dict_vidx;
+    cube->dict_vxyz = cut.dict_vxyz;
+    cube->survey = survey;
+    for (auto it = cut.props.begin(); it != cut.props.end(); ++it)
+    {
+        cube->add_property(it->first, it->second);
+    }
+    cube->init_xyz_range();
+    cube->set_section_number();
+    cube->init_colormap();
+    cube->set_current_property();
+    Q_EMIT base->sigDataObjectLoaded(cube);
 }
 
-void Dava::cube_export_voxet_worker(const std::string& /*cube_name*/,
-                                    const std::string& /*prop_names*/,
-                                    const std::string& /*file_name*/)
+void Dava::cube_new_volbuild_manager(const DictVidx& dict_vidx, const std::string& cube_name,
+                                     const std::string& prop_name, const std::string& prop_method)
 {
-    throw NotImplementedError("cube_export_voxet_worker");
+    // The survey is read here, on the GUI thread that owns it; the worker gets its own reference.
+    auto survey = base->survey;
+    ObjectTree* tree = base;
+    start_worker("cube_new_volbuild_worker",
+                 [=](const ObjectData& /*registry*/)
+                 {
+                     auto cube = gocube::new_::new_::new_cube_volbuild(dict_vidx, survey, cube_name,
+                                                                       prop_name, prop_method);
+                     // The tree adds it on the GUI thread: its connection queues a worker's emit.
+                     Q_EMIT tree->sigDataObjectLoaded(cube);
+                 });
 }
 
-void Dava::cube_export_segy_manager(const std::string& /*cube_name*/,
-                                    const std::string& /*prop_name*/,
-                                    const std::string& /*file_name*/)
+void Dava::cube_new_volbuild_worker(const DictVidx& dict_vidx, const std::string& cube_name,
+                                    const std::string& prop_name, const std::string& prop_method)
 {
-    throw NotImplementedError("cube_export_segy_manager");
+    auto cube = gocube::new_::new_::new_cube_volbuild(dict_vidx, base->survey, cube_name, prop_name,
+                                                      prop_method);
+    Q_EMIT base->sigDataObjectLoaded(cube);
 }
 
-void Dava::cube_export_segy_worker(const std::string& /*cube_name*/,
-                                   const std::string& /*prop_name*/,
-                                   const std::string& /*file_name*/)
+void Dava::cube_export_parms_manager(const std::string& cube_name, const std::string& prop_name,
+                                     const std::string& file_name)
 {
-    throw NotImplementedError("cube_export_segy_worker");
+    start_worker("cube_export_parms_worker",
+                 [=](const ObjectData& registry)
+                 {
+                     export_parms(registry, cube_name, prop_name, file_name);
+                 });
 }
 
-void Dava::cube_export_javaseis_manager(const std::string& /*cube_name*/,
-                                        const std::string& /*prop_name*/,
-                                        const std::string& /*file_name*/)
+void Dava::cube_export_parms_worker(const std::string& cube_name, const std::string& prop_name,
+                                    const std::string& file_name)
 {
-    throw NotImplementedError("cube_export_javaseis_manager");
+    export_parms(base->object_data, cube_name, prop_name, file_name);
 }
 
-void Dava::cube_export_javaseis_worker(const std::string& /*cube_name*/,
-                                       const std::string& /*prop_name*/,
-                                       const std::string& /*file_name*/)
+void Dava::cube_export_voxet_manager(const std::string& cube_name, const std::string& prop_names,
+                                     const std::string& file_name)
 {
-    throw NotImplementedError("cube_export_javaseis_worker");
+    start_worker("cube_export_voxet_worker",
+                 [=](const ObjectData& registry)
+                 {
+                     export_voxet(registry, cube_name, prop_names, file_name);
+                 });
 }
 
-void Dava::cube_cut_aline_section_worker(const std::string& /*cube_name*/,
-                                         const std::string& /*line_name*/,
-                                         const std::string& /*section_name*/)
+void Dava::cube_export_voxet_worker(const std::string& cube_name, const std::string& prop_names,
+                                    const std::string& file_name)
 {
-    throw NotImplementedError("cube_cut_aline_section_worker");
+    export_voxet(base->object_data, cube_name, prop_names, file_name);
+}
+
+void Dava::cube_export_segy_manager(const std::string& cube_name, const std::string& prop_name,
+                                    const std::string& file_name)
+{
+    start_worker("cube_export_segy_worker",
+                 [=](const ObjectData& registry)
+                 {
+                     export_segy(registry, cube_name, prop_name, file_name);
+                 });
+}
+
+void Dava::cube_export_segy_worker(const std::string& cube_name, const std::string& prop_name,
+                                   const std::string& file_name)
+{
+    export_segy(base->object_data, cube_name, prop_name, file_name);
+}
+
+void Dava::cube_export_javaseis_manager(const std::string& cube_name, const std::string& prop_name,
+                                        const std::string& file_name)
+{
+    start_worker("cube_export_javaseis_worker",
+                 [=](const ObjectData& registry)
+                 {
+                     export_javaseis(registry, cube_name, prop_name, file_name);
+                 });
+}
+
+void Dava::cube_export_javaseis_worker(const std::string& cube_name, const std::string& prop_name,
+                                       const std::string& file_name)
+{
+    export_javaseis(base->object_data, cube_name, prop_name, file_name);
+}
+
+void Dava::cube_cut_aline_section_worker(const std::string& cube_name, const std::string& line_name,
+                                         const std::string& section_name)
+{
+    const auto cube = lookup<Cube>(base->object_data, cube_name);
+    const auto line = lookup<goline::line::Line>(base->object_data, line_name);
+    const auto survey = base->survey;
+    const NdArray ln =
+        api::survey_lines::xyz_to_line_numbers(survey, line->vertexes.xyz.array, line_name);
+    CubeSection section{"aline", "aline_" + section_name,
+                        goline::grid::grid_line(ln, cube->dict_vidx)};
+    cube->add_aline_section(section);
+    base->add_cube_section(cube_name, section);
 }
 
 } // namespace tavik::utils::sprigs
