@@ -23,3 +23,6 @@ tavik_module(tavik.plotting.surface_visual
     LOADS tavik.api.dataobject tavik.utils.meshdata tavik.gotsurf.surface tavik.gogsurf.surface
           tavik.gosurvey.survey
     LIBS VTK::CommonCore VTK::CommonDataModel VTK::RenderingCore)
+# The tree's grab asks the user through the dialog provider; its face change turns tsurfs.
+target_link_libraries(tavik.gui.objtree PUBLIC tavik.gui.dialogs tavik.config.base
+    tavik.gotsurf.surface)
