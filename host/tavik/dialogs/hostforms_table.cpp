@@ -175,7 +175,7 @@ std::vector<FormSpec> make_forms()
         {"tavik.dialogs.select_target_lines",
          "SelectTargetLines",
          "Select target lines",
-         {{K::ln_table, "Target points", "il xl; il xl"}},
+         {{K::ln_table, "Target points"}},
          SignalKind::sigApply},
         {"tavik.dialogs.survey_geometry",
          "SurveyGeometry",
