@@ -1,0 +1,9 @@
+# The point, line and survey forms, the hand-picking form with its array editor, and the import
+# forms with their text preview.
+tavik_test(test_importforms SOURCES widgets/test_importforms.cpp
+    LIBS tavik.gopoint.impt.ptsinput tavik.gotsurf.impt.trisinput tavik.gocube.impt.voxet
+         tavik.goline.impt.polyinput tavik.gopoint.impt.arraytext tavik.gopoint.impt.commasep
+         tavik.gosurvey.impt.rosterload tavik.gosurvey.impt.layoutload tavik.utils.logger
+         Qt5::Test
+    LABELS gui)
+add_dependencies(test_importforms tavik-run)
