@@ -7,3 +7,8 @@ tavik_test(test_importforms SOURCES widgets/test_importforms.cpp
          Qt5::Test
     LABELS gui)
 add_dependencies(test_importforms tavik-run)
+tavik_test(test_pick SOURCES goline/test_pick.cpp
+    LIBS tavik.goline.new.pick tavik.widgets.variable_explorer.array_editor tavik.goline.line
+         tavik.utils.logger Qt5::Test
+    LABELS gui)
+add_dependencies(test_pick tavik-run)

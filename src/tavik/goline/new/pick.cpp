@@ -45,6 +45,8 @@ const std::vector<std::string> k_xyz_names{"X", "Y", "Z"};
 HandPick::HandPick(QWidget* parent)
     : QDialog(parent)
 {
+    // The line travels in a signal that receivers may also take through a queued connection.
+    qRegisterMetaType<std::shared_ptr<api::dataobject::DataObject>>();
     currentRow = 0;
     setup_page();
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "tavik/core/ndarray.h"
+#include "tavik/gui/objtree.h"
 #include "tavik/plotting/figure.h"
 
 #include <QDialog>
@@ -17,10 +18,6 @@
 class QLineEdit;
 class QRadioButton;
 
-namespace tavik::api::dataobject
-{
-class DataObject;
-}
 namespace tavik::goline::line
 {
 class Line;
