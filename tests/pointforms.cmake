@@ -12,3 +12,9 @@ tavik_test(test_pick SOURCES goline/test_pick.cpp
          tavik.utils.logger Qt5::Test
     LABELS gui)
 add_dependencies(test_pick tavik-run)
+tavik_test(test_pointforms SOURCES gopoint/test_pointforms.cpp
+    LIBS tavik.gopoint.new.ptsderive tavik.gosurvey.new.twoframe tavik.gopoint.edit.gridindexer
+         tavik.gopoint.new.ptsunion tavik.gopoint.edit.fenceclip tavik.gopoint.point
+         tavik.utils.logger Qt5::Test
+    LABELS gui)
+add_dependencies(test_pointforms tavik-run)

@@ -65,12 +65,14 @@ void Dialog::load_object()
         row->combobox->clear();
         row->combobox->addItems(items);
     }
-    const auto found = object->current_property
-                           ? std::find(names.begin(), names.end(), *object->current_property)
-                           : names.end();
+    if (!object->current_property)
+    {
+        throw ValueError("'" + object->name + "' has no current property");
+    }
+    const auto found = std::find(names.begin(), names.end(), *object->current_property);
     if (found == names.end())
     {
-        throw ValueError("current property '" + object->current_property.value_or("") +
+        throw ValueError("current property '" + *object->current_property +
                          "' is not among the properties of '" + object->name + "'");
     }
     const auto index = static_cast<int>(found - names.begin());
