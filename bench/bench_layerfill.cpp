@@ -186,9 +186,9 @@ struct NumpyResult
 
 NumpyResult run_numpy(const std::filesystem::path& dir, const std::string& which, const Dims& d)
 {
-    const std::string cmd = "/usr/bin/python3 " TAVIK_BENCH_DIR "/bench_layerfill.py " + dir.string() + " " +
-                            which + " " + std::to_string(d.nil) + " " + std::to_string(d.nxl) +
-                            " " + std::to_string(d.ndp);
+    const std::string cmd = "/usr/bin/python3 " TAVIK_BENCH_DIR "/bench_layerfill.py " +
+                            dir.string() + " " + which + " " + std::to_string(d.nil) + " " +
+                            std::to_string(d.nxl) + " " + std::to_string(d.ndp);
     FILE* pipe = popen(cmd.c_str(), "r");
     NumpyResult r;
     unsigned long long fp = 0;
