@@ -181,6 +181,10 @@ TEST(LayerFill, NamesAndGridsAreCheckedBeforeAnyWork)
     EXPECT_THROW(w.hub->cube_layerfill_worker("nocube", "A", "P", 1), KeyError);
     EXPECT_THROW(w.hub->cube_layerfill_worker("cube", "A, Small", "P", 2), IndexError);
     EXPECT_THROW(w.hub->cube_layerfill_worker("A", "A", "P", 1), TypeError);
+    cube->dict_vidx.XL_AMNT = 2.5;
+    EXPECT_THROW(w.hub->cube_layerfill_worker("cube", "A", "P", 1), ValueError);
+    EXPECT_THROW(w.hub->cube_layerclip_worker("cube", "A", "P", 1), ValueError);
+    cube->dict_vidx.XL_AMNT = 3;
     EXPECT_TRUE(cube->prop.empty());
     // A larger grid is read in its first rows and columns.
     w.tree->add_object(make_flat_gsurf("Big", 5, 4, 100, "P", 9));

@@ -182,12 +182,15 @@ TEST(CubeExports, JavaseisRunsOnTheCallingThreadAndIsNotAvailable)
     EXPECT_TRUE(w.hub->workerThreads.empty());
 }
 
-TEST(CubeExports, ManagerSnapshotKeepsACubeRemovedWhileItRuns)
+TEST(CubeExports, ManagerSnapshotKeepsACubeEditedOrRemovedWhileItRuns)
 {
     TempDir dir;
     HubWorld w;
-    w.tree->add_object(make_isum_cube("cube", 20, 20, 50, "amp"));
+    auto cube = make_isum_cube("cube", 20, 20, 50, "amp");
+    w.tree->add_object(cube);
     w.hub->cube_export_segy_manager("cube", "amp", (dir / "a.sgy").string());
+    // The GUI thread edits and removes the cube while the export runs.
+    cube->prop.erase("amp");
     w.tree->remove_object_worker("cube");
     wait_all(*w.hub);
     EXPECT_TRUE(w.hub->workerThreads[0]->succeeded());

@@ -2,6 +2,7 @@
 
 #include "tavik/core/checked.h"
 #include "tavik/core/error.h"
+#include "tavik/gocube/cube.h"
 #include "tavik/gui/mainwindow.h"
 #include "tavik/utils/sprigs_p.h"
 #include "tavik/utils/worker_thread.h"
@@ -180,12 +181,44 @@ Dava::~Dava()
     }
 }
 
+namespace
+{
+
+// A cube that shares the arrays of `cube` (no copy of the samples) but owns its own property map
+// and records, so that the GUI thread may add, rename or remove properties of the cube while a
+// worker reads this one.
+std::shared_ptr<gocube::cube::Cube> detached_cube(const gocube::cube::Cube& cube)
+{
+    auto copy = std::make_shared<gocube::cube::Cube>(cube.name);
+    copy->dict_vidx = cube.dict_vidx;
+    copy->dict_vxyz = cube.dict_vxyz;
+    copy->dict_parm = cube.dict_parm;
+    copy->section_number = cube.section_number;
+    copy->prop = cube.prop;
+    copy->current_property = cube.current_property;
+    copy->survey = cube.survey;
+    return copy;
+}
+
+} // namespace
+
+ObjectData Dava::registry_snapshot() const
+{
+    ObjectData snapshot;
+    for (const auto& [name, object] : base->object_data)
+    {
+        const auto* cube = dynamic_cast<const gocube::cube::Cube*>(object.get());
+        snapshot.insert({name, cube != nullptr ? detached_cube(*cube) : object});
+    }
+    return snapshot;
+}
+
 void Dava::start_worker(const std::string& what, std::function<void(const ObjectData&)> work)
 {
     // The snapshot holds every object the worker may look up, so that a removal from the tree on
     // the GUI thread cannot free one under the running worker.
     auto thread = std::make_unique<worker_thread::WorkerThread>(
-        [snapshot = base->object_data, work = std::move(work)]
+        [snapshot = registry_snapshot(), work = std::move(work)]
         {
             work(snapshot);
         },

@@ -225,6 +225,9 @@ protected:
     {
         return context_.get();
     }
+    /// The registry as a worker thread may read it: the same objects, but each cube detached
+    /// (its own property map and records, sharing the arrays), taken on the GUI thread.
+    ObjectData registry_snapshot() const;
     /// Runs `work` on a new worker thread named `what` and appends the thread to
     /// `workerThreads`. The work gets the registry snapshot taken now, on the GUI thread.
     void start_worker(const std::string& what, std::function<void(const ObjectData&)> work);
