@@ -10,5 +10,3 @@ tavik_module(tavik.utils.meshdata
     SOURCES tavik/utils/meshdata.cpp
     LOADS tavik.core
     LIBS Eigen3::Eigen TBB::tbb)
-# The tsurf's map triangulation stands on the Delaunay unit.
-target_link_libraries(tavik.gotsurf.surface PUBLIC tavik.utils.delaunay2d)

@@ -5,6 +5,7 @@
 #include "tavik/core/keyed.h"
 #include "tavik/core/numtext.h"
 #include "tavik/gocube/cube.h"
+#include "tavik/gocube/cube_old.h"
 #include "tavik/gosurvey/impt/geomparse.h"
 #include "tavik/utils/print_overload.h"
 
@@ -27,7 +28,7 @@ std::shared_ptr<cube::Cube> rspCube_wrap(const cube::Cube& wex, const DictVidx& 
         throw ValueError("cube '" + wex.name + "' has no parameter record (dict_parm)");
     }
     const DictParm& parm = *wex.dict_parm;
-    cube::VolbuildParams params;
+    cube_old::VolbuildParams params;
     params.dataPrecision = need(parm.DATA_PRECISION, "DATA_PRECISION");
     params.dataVelType = need(parm.DATA_VEL_TYPE, "DATA_VEL_TYPE");
     params.depthOutput = need(parm.DEPTH_OUTPUT, "DEPTH_OUTPUT");
@@ -36,7 +37,7 @@ std::shared_ptr<cube::Cube> rspCube_wrap(const cube::Cube& wex, const DictVidx& 
     params.sampleUnit = need(parm.SAMPLE_UNIT, "SAMPLE_UNIT");
     params.dataUnit = need(parm.DATA_UNIT, "DATA_UNIT");
     auto out = std::make_shared<cube::Cube>();
-    out->instvolbuildD(dict_vidx_new, dict_sgmt, std::move(array3dNew), params);
+    cube_old::instvolbuildD(*out, dict_vidx_new, dict_sgmt, std::move(array3dNew), params);
     return out;
 }
 
@@ -106,7 +107,7 @@ int run(const RunArgs& a)
 {
     const DictSgmt dict_sgmt = gosurvey::impt::geomparse::read_sgmt(a.sgmtfn).complete();
     cube::Cube wex;
-    wex.instfromParmF(a.parmfn, a.sgmtfn);
+    cube_old::instfromParmF(wex, a.parmfn, a.sgmtfn);
     const DictVidx dict_vidx_new = new_index(a.grid);
     const double npts = dict_vidx_new.IL_AMNT * dict_vidx_new.XL_AMNT * dict_vidx_new.DP_AMNT;
     if (npts <= static_cast<double>(a.slab_points))
