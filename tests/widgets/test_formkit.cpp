@@ -274,13 +274,16 @@ TEST(FormkitLoadTest, LoadingTheModuleMakesNoApplicationAndShowsNothing)
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(FormkitTest, DemonstrationRunsAsAProgramUntilItsWindowCloses)
+TEST_F(FormkitTest, DemonstrationRunsAsAProgramAndShowsTheForm)
 {
-    // The demonstration blocks in its event loop; it is stopped from outside after a moment.
-    const test::CommandResult run =
-        test::run_command("QT_QPA_PLATFORM=offscreen timeout 2 " + std::string(TAVIK_BIN_DIR) +
-                          "/tavik-run tavik.widgets.formkit");
-    EXPECT_EQ(run.status, 124) << run.output;
+    // Handshake: the program shows the form, says so and quits by itself; a program that hangs
+    // is stopped by the timeout and fails with its status 124.
+    const test::CommandResult run = test::run_command(
+        "QT_QPA_PLATFORM=offscreen timeout 60 " + std::string(TAVIK_BIN_DIR) +
+            "/tavik-run tavik.widgets.formkit --quit-when-shown",
+        false);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "shown: " + HandyDialog().windowTitle().toStdString() + "\n");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "tavik/core/checked.h"
 #include "tavik/core/keyed.h"
+#include "tavik/core/module_main.h"
 #include "tavik/core/numtext.h"
 #include "tavik/gocube/cube.h"
 #include "tavik/gocube/cube_old.h"
@@ -128,6 +129,11 @@ int run(const RunArgs& a)
 
 } // namespace tavik::gocube::resample
 
+// The stand-alone run: tavik-run tavik.gocube.resample [parmfile [sgmtfile [IL_FRST IL_LAST
+// IL_NCRT XL_FRST XL_LAST XL_NCRT DP_FRST DP_LAST DP_NCRT [slab_points]]]]. Loads the cube
+// and resamples it onto the grid (counts ⌊(last − first) / increment⌋ + 1); a grid of at most
+// `slab_points` points (default 2^28) becomes a new cube, a larger one is evaluated slab by
+// slab. Prints "stop here" and returns 0; returns 2 with a usage line for bad arguments.
 extern "C" int tavik_module_main(int argc, char** argv)
 {
     using namespace tavik::gocube::resample;
