@@ -41,7 +41,8 @@ struct Case
 };
 
 const std::vector<Case> k_cases = {
-    {"tavik.utils.chunker", true,
+    {"tavik.utils.chunker",
+     true,
      {"tavik.utils.logger", "tavik.utils.sqlite_array", "tavik.utils.dbapi"}},
     {"tavik.utils.projvault", false, {"tavik.utils.chunker", "tavik.utils.dbapi"}},
     {"tavik.gopoint.point", false, {"tavik.utils.projvault", "tavik.utils.chunker"}},

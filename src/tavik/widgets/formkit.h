@@ -253,6 +253,7 @@ private:
 /// application, shows the form `make_form` builds and runs the event loop until the form's window
 /// closes; returns 0. With the argument "--quit-when-shown" (argv[1]) the program prints
 /// "shown: <window title>" once the loop has shown the form, and quits by itself.
-int run_demonstration(int argc, char** argv, const std::function<std::unique_ptr<QWidget>()>& make_form);
+int run_demonstration(int argc, char** argv,
+                      const std::function<std::unique_ptr<QWidget>()>& make_form);
 
 } // namespace tavik::widgets::formkit

@@ -27,8 +27,8 @@ int run_demonstration(int argc, char** argv,
                            [&app, &form]
                            {
                                const QByteArray title = form->windowTitle().toUtf8();
-                               std::printf("shown: %s\n", form->isVisible() ? title.constData()
-                                                                             : "(hidden)");
+                               std::printf("shown: %s\n",
+                                           form->isVisible() ? title.constData() : "(hidden)");
                                std::fflush(stdout);
                                app.quit();
                            });
@@ -47,6 +47,7 @@ extern "C" int tavik_module_main(int argc, char** argv)
         argc, argv,
         []
         {
-            return std::make_unique<HandyDialog>(nullptr, tavik::widgets::formkit::FormFlags{.test = true});
+            return std::make_unique<HandyDialog>(nullptr,
+                                                 tavik::widgets::formkit::FormFlags{.test = true});
         });
 }
