@@ -139,10 +139,11 @@ function(tavik_module name)
     set_property(GLOBAL APPEND PROPERTY TAVIK_MODULES ${name})
 endfunction()
 
-# tavik_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [GUI])
-# One GoogleTest executable, registered with CTest test by test. GUI suites run under Xvfb.
+# tavik_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+# One GoogleTest executable, registered with CTest test by test, with every label given (`unit`
+# when none). Suites labelled `gui` run under Xvfb and get the leak-check rules of Qt programs.
 function(tavik_test name)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     # Qt test programs tell the leak checker to pass over the system libraries' own leaks.
     if("gui" IN_LIST ARG_LABELS AND NOT "widgets/lsan_qt.cpp" IN_LIST ARG_SOURCES)
         list(APPEND ARG_SOURCES widgets/lsan_qt.cpp)
@@ -160,6 +161,15 @@ function(tavik_test name)
     endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES LABELS "${labels}"
+        TEST_LIST ${name}_TESTS
         DISCOVERY_TIMEOUT 60)
+    # gtest_discover_tests passes its PROPERTIES through several list expansions, which split a
+    # list of labels into separate properties, so that every label after the first is lost. The
+    # labels are set instead by a script CTest reads after the discovered tests.
+    set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${label_script}
+         "if(${name}_TESTS)\n"
+         "    set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()

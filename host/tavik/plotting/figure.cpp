@@ -219,18 +219,18 @@ void Figure::connect_mouse_press(std::function<void(const MouseEvent&)> handler)
 namespace
 {
 
-int button_number(Qt::MouseButton button)
+MouseButton button_of(Qt::MouseButton button)
 {
     switch (button)
     {
     case Qt::LeftButton:
-        return 1;
+        return MouseButton::left;
     case Qt::RightButton:
-        return 2;
+        return MouseButton::right;
     case Qt::MiddleButton:
-        return 3;
+        return MouseButton::middle;
     default:
-        return 0;
+        return MouseButton::other;
     }
 }
 
@@ -241,7 +241,7 @@ bool Figure::eventFilter(QObject* watched, QEvent* event)
     if (watched == impl_->widget && event->type() == QEvent::MouseButtonPress)
     {
         const auto* press = static_cast<QMouseEvent*>(event);
-        deliver({button_number(press->button()), {press->localPos().x(), press->localPos().y()}});
+        deliver({button_of(press->button()), {press->localPos().x(), press->localPos().y()}});
     }
     // The press goes on to VTK's own interaction as well.
     return false;
