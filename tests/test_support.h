@@ -1,10 +1,13 @@
 // Small helpers shared by the test suites.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <typeinfo>
 
 namespace tavik::test
 {
@@ -68,6 +71,24 @@ inline CommandResult run_command(const std::string& command, bool with_stderr = 
     const int status = pclose(pipe);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+/// The message of the `E` that `body` throws, so that a test checks the text as well as the
+/// kind; fails the test (and returns "") when `body` throws nothing. Another kind of error
+/// leaves the call, failing the test with its own message.
+template <class E, class F>
+std::string error_text(F&& body)
+{
+    try
+    {
+        body();
+    }
+    catch (const E& e)
+    {
+        return e.what();
+    }
+    ADD_FAILURE() << "expected an error of type " << typeid(E).name() << ", none was thrown";
+    return {};
 }
 
 /// Debian's python3, which has numpy when python3-numpy is installed.

@@ -59,14 +59,40 @@ TEST(SurveyGeometryTest, NewSurveyHasItsKindAndNothingDerived)
     EXPECT_EQ(s.geometry_type(), "Survey");
     EXPECT_EQ(s.projvault(), nullptr);
     EXPECT_FALSE(s.projvault_file().has_value());
-    EXPECT_THROW(s.geometry(), KeyError);
-    EXPECT_THROW(s.step(), KeyError);
-    EXPECT_THROW(s.binning(), KeyError);
-    EXPECT_THROW(s.initialize(), KeyError);
+    // A member not yet derived is a KeyError naming it.
+    EXPECT_EQ(test::error_text<KeyError>(
+                  [&]
+                  {
+                      s.geometry();
+                  }),
+              "geometry");
+    EXPECT_EQ(test::error_text<KeyError>(
+                  [&]
+                  {
+                      s.step();
+                  }),
+              "step");
+    EXPECT_EQ(test::error_text<KeyError>(
+                  [&]
+                  {
+                      s.binning();
+                  }),
+              "binning");
+    EXPECT_EQ(test::error_text<KeyError>(
+                  [&]
+                  {
+                      s.initialize();
+                  }),
+              "geometry");
 
     s.set_name("S2");
     EXPECT_EQ(s.name(), "S2");
-    EXPECT_THROW(s.geometry(), KeyError);
+    EXPECT_EQ(test::error_text<KeyError>(
+                  [&]
+                  {
+                      s.geometry();
+                  }),
+              "geometry");
 }
 
 struct Case
@@ -156,8 +182,18 @@ TEST(SurveyGeometryTest, ParallelOrZeroStepsAreRefusedAfterLoggingTheProduct)
         EXPECT_EQ(sink.texts(), std::vector<std::string>{"Survey thumb = 0.0"});
         EXPECT_EQ(s.step().xline, (std::array<double, 2>{50, 0}));
         EXPECT_NO_THROW(s.azimuth());
-        EXPECT_THROW(s.thumb(), KeyError);
-        EXPECT_THROW(s.binning(), KeyError);
+        EXPECT_EQ(test::error_text<KeyError>(
+                      [&]
+                      {
+                          s.thumb();
+                      }),
+                  "thumb");
+        EXPECT_EQ(test::error_text<KeyError>(
+                      [&]
+                      {
+                          s.binning();
+                      }),
+                  "binning");
     }
 }
 
@@ -244,7 +280,12 @@ TEST(SurveyOutlineTest, OutlineNeedsAnInitializedSurvey)
 {
     Survey s("S1");
     s.set_geometry(k_regular);
-    EXPECT_THROW(s.make_plot(), KeyError);
+    EXPECT_EQ(test::error_text<KeyError>(
+                  [&]
+                  {
+                      s.make_plot();
+                  }),
+              "binning");
 }
 
 class SurveyStoreTest : public tavik::test::StoreTest
@@ -333,7 +374,12 @@ TEST_F(SurveyStoreTest, FailuresReachTheCaller)
 
     Survey unset("S3");
     unset.set_database(vault);
-    EXPECT_THROW(unset.save_to_sqlite(), KeyError); // no geometry
+    EXPECT_EQ(test::error_text<KeyError>(
+                  [&]
+                  {
+                      unset.save_to_sqlite();
+                  }),
+              "geometry");
     EXPECT_EQ(count(*vault, "geometry_type", "S3"), 1);
 
     s.set_database(vault);

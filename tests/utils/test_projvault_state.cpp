@@ -162,8 +162,18 @@ TEST_F(ProjectTest, StoredPropertyOddsReadBackOrFail)
 
     PropMap prop;
     prop["p"] = PropEntry{};
-    EXPECT_THROW(store_.save_props("o", prop, "array1d", false, true), KeyError);
-    EXPECT_THROW(store_.save_props("o", prop, "array3d", false, true), KeyError);
+    EXPECT_EQ(test::error_text<KeyError>(
+                  [&]
+                  {
+                      store_.save_props("o", prop, "array1d", false, true);
+                  }),
+              "array1d");
+    EXPECT_EQ(test::error_text<KeyError>(
+                  [&]
+                  {
+                      store_.save_props("o", prop, "array3d", false, true);
+                  }),
+              "array3d");
 }
 
 TEST_F(ProjectTest, PropertyRemovalByObjectOrByName)
