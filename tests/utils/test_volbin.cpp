@@ -88,7 +88,6 @@ NdArray ramp_f32(std::int64_t n)
     return a;
 }
 
-
 } // namespace
 
 // ---- parameter file: writing ----
