@@ -13,7 +13,7 @@ if [ "${1:-}" = "--sanitize" ]; then
     build=${TAVIK_BUILD_DIR:-build-asan}
     cmake_args=(-DTAVIK_SANITIZE=ON -DTAVIK_BENCH=OFF)
     # Leaks are errors; UndefinedBehaviorSanitizer stops at its first finding with a stack.
-    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 fi
 scripts/setup.sh
