@@ -91,6 +91,19 @@ std::string error_text(F&& body)
     return {};
 }
 
+/// Runs a form module's demonstration as a program, off screen, with the handshake: the program
+/// shows its form, prints "shown: <title>" and quits by itself; one that hangs is stopped after
+/// a minute (status 124). Standard output only. In sanitizer builds the child's leak check is
+/// off: Qt's platform plugin leaves its screen behind at exit, and the forms' own leaks are
+/// checked in the test processes.
+inline CommandResult run_demonstration(const std::string& module)
+{
+    return run_command("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
+                       "QT_QPA_PLATFORM=offscreen timeout 60 " TAVIK_BIN_DIR "/tavik-run " +
+                           module + " --quit-when-shown",
+                       false);
+}
+
 /// Debian's python3, which has numpy when python3-numpy is installed.
 inline const std::string k_python = "/usr/bin/python3";
 

@@ -129,12 +129,7 @@ TEST_F(SnapshotFormTest, HelpShowsTheTemplatesTexts)
 
 TEST_F(SnapshotFormTest, DemonstrationRunsAsAProgramAndShowsTheForm)
 {
-    // Handshake: the program shows the form, says so and quits by itself; a program that hangs
-    // is stopped by the timeout and fails with its status 124.
-    const test::CommandResult run =
-        test::run_command("QT_QPA_PLATFORM=offscreen timeout 60 " + std::string(TAVIK_BIN_DIR) +
-                              "/tavik-run tavik.dialogs.snapshot --quit-when-shown",
-                          false);
+    const test::CommandResult run = test::run_demonstration("tavik.dialogs.snapshot");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "shown: Export canvas to PNG picture\n");
 }

@@ -276,12 +276,7 @@ TEST(FormkitLoadTest, LoadingTheModuleMakesNoApplicationAndShowsNothing)
 
 TEST_F(FormkitTest, DemonstrationRunsAsAProgramAndShowsTheForm)
 {
-    // Handshake: the program shows the form, says so and quits by itself; a program that hangs
-    // is stopped by the timeout and fails with its status 124.
-    const test::CommandResult run =
-        test::run_command("QT_QPA_PLATFORM=offscreen timeout 60 " + std::string(TAVIK_BIN_DIR) +
-                              "/tavik-run tavik.widgets.formkit --quit-when-shown",
-                          false);
+    const test::CommandResult run = test::run_demonstration("tavik.widgets.formkit");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "shown: " + HandyDialog().windowTitle().toStdString() + "\n");
 }
