@@ -91,6 +91,15 @@ std::string error_text(F&& body)
     return {};
 }
 
+/// Expects `statement` to throw an error of type `kind` whose message is `text`.
+#define EXPECT_ERROR(statement, kind, text)                                                        \
+    EXPECT_EQ(::tavik::test::error_text<kind>(                                                     \
+                  [&]                                                                              \
+                  {                                                                                \
+                      statement;                                                                   \
+                  }),                                                                              \
+              text)
+
 /// Runs a form module's demonstration as a program, off screen, with the handshake: the program
 /// shows its form, prints "shown: <title>" and quits by itself; one that hangs is stopped after
 /// a minute (status 124). Standard output only. In sanitizer builds the child's leak check is

@@ -60,39 +60,14 @@ TEST(SurveyGeometryTest, NewSurveyHasItsKindAndNothingDerived)
     EXPECT_EQ(s.projvault(), nullptr);
     EXPECT_FALSE(s.projvault_file().has_value());
     // A member not yet derived is a KeyError naming it.
-    EXPECT_EQ(test::error_text<KeyError>(
-                  [&]
-                  {
-                      s.geometry();
-                  }),
-              "geometry");
-    EXPECT_EQ(test::error_text<KeyError>(
-                  [&]
-                  {
-                      s.step();
-                  }),
-              "step");
-    EXPECT_EQ(test::error_text<KeyError>(
-                  [&]
-                  {
-                      s.binning();
-                  }),
-              "binning");
-    EXPECT_EQ(test::error_text<KeyError>(
-                  [&]
-                  {
-                      s.initialize();
-                  }),
-              "geometry");
+    EXPECT_ERROR(s.geometry(), KeyError, "geometry");
+    EXPECT_ERROR(s.step(), KeyError, "step");
+    EXPECT_ERROR(s.binning(), KeyError, "binning");
+    EXPECT_ERROR(s.initialize(), KeyError, "geometry");
 
     s.set_name("S2");
     EXPECT_EQ(s.name(), "S2");
-    EXPECT_EQ(test::error_text<KeyError>(
-                  [&]
-                  {
-                      s.geometry();
-                  }),
-              "geometry");
+    EXPECT_ERROR(s.geometry(), KeyError, "geometry");
 }
 
 struct Case
@@ -182,18 +157,8 @@ TEST(SurveyGeometryTest, ParallelOrZeroStepsAreRefusedAfterLoggingTheProduct)
         EXPECT_EQ(sink.texts(), std::vector<std::string>{"Survey thumb = 0.0"});
         EXPECT_EQ(s.step().xline, (std::array<double, 2>{50, 0}));
         EXPECT_NO_THROW(s.azimuth());
-        EXPECT_EQ(test::error_text<KeyError>(
-                      [&]
-                      {
-                          s.thumb();
-                      }),
-                  "thumb");
-        EXPECT_EQ(test::error_text<KeyError>(
-                      [&]
-                      {
-                          s.binning();
-                      }),
-                  "binning");
+        EXPECT_ERROR(s.thumb(), KeyError, "thumb");
+        EXPECT_ERROR(s.binning(), KeyError, "binning");
     }
 }
 
@@ -280,12 +245,7 @@ TEST(SurveyOutlineTest, OutlineNeedsAnInitializedSurvey)
 {
     Survey s("S1");
     s.set_geometry(k_regular);
-    EXPECT_EQ(test::error_text<KeyError>(
-                  [&]
-                  {
-                      s.make_plot();
-                  }),
-              "binning");
+    EXPECT_ERROR(s.make_plot(), KeyError, "binning");
 }
 
 class SurveyStoreTest : public tavik::test::StoreTest
@@ -374,12 +334,7 @@ TEST_F(SurveyStoreTest, FailuresReachTheCaller)
 
     Survey unset("S3");
     unset.set_database(vault);
-    EXPECT_EQ(test::error_text<KeyError>(
-                  [&]
-                  {
-                      unset.save_to_sqlite();
-                  }),
-              "geometry");
+    EXPECT_ERROR(unset.save_to_sqlite(), KeyError, "geometry");
     EXPECT_EQ(count(*vault, "geometry_type", "S3"), 1);
 
     s.set_database(vault);

@@ -440,12 +440,8 @@ TEST_F(CanvasTest, SetAspectAppliesAStateOrOpensTheDialogOnTheViewersState)
     pane->set_aspect(QVariantMap{{"aspect_method", "Equal"}, {"aspect_ratio", 5.0}});
     EXPECT_EQ(pane->aspect_method, QString("Equal"));
     EXPECT_EQ(pane->aspect_ratio, 1.0);
-    EXPECT_EQ(test::error_text<KeyError>(
-                  [&]
-                  {
-                      pane->set_aspect(QVariantMap{{"aspect_method", "Auto"}});
-                  }),
-              "aspect_ratio");
+    EXPECT_ERROR(pane->set_aspect(QVariantMap{{"aspect_method", "Auto"}}), KeyError,
+                 "aspect_ratio");
 
     EXPECT_THROW(pane->set_aspect(), ValueError);
     pane->state = QVariantMap{{"aspect_method", "Fixed"}, {"aspect_ratio", 2.5}};
