@@ -21,11 +21,9 @@ tavik_module(tavik.gotsurf.new.new
 tavik_module(tavik.plotting.surface_visual
     SOURCES tavik/plotting/surface_visual.cpp
     LOADS tavik.api.dataobject tavik.utils.meshdata tavik.gotsurf.surface tavik.gogsurf.surface
+          tavik.plotting.figure
           tavik.gosurvey.survey
     LIBS VTK::CommonCore VTK::CommonDataModel VTK::RenderingCore)
-# The tree's grab asks the user through the dialog provider; its face change turns tsurfs.
-target_link_libraries(tavik.gui.objtree PUBLIC tavik.gui.dialogs tavik.config.base
-    tavik.gotsurf.surface)
 # The host's operation forms and style pages the hub opens: one form class and one page class
 # driven by a table.
 tavik_module(tavik.dialogs.hostforms

@@ -12,9 +12,11 @@ tavik_module(tavik.api.dataobject
 tavik_module(tavik.gopoint.point
     SOURCES tavik/gopoint/point.cpp
     LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting)
+# The tsurf's map triangulation stands on the Delaunay unit.
 tavik_module(tavik.gotsurf.surface
     SOURCES tavik/gotsurf/surface.cpp
-    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting)
+    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting
+          tavik.utils.delaunay2d)
 tavik_module(tavik.gogsurf.surface
     SOURCES tavik/gogsurf/surface.cpp
     LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting)
@@ -24,10 +26,11 @@ tavik_module(tavik.gocube.cube
 tavik_module(tavik.golabel.label
     SOURCES tavik/golabel/label.cpp
     LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting)
-# The line visual; the one host module here that sees the viewer library.
+# The line visual; the one host module here that sees the viewer library. Loading it registers
+# it as what lines draw with.
 tavik_module(tavik.goline.visual
     SOURCES tavik/goline/visual.cpp
-    LOADS tavik.gopoint.point
+    LOADS tavik.gopoint.point tavik.goline.line tavik.plotting.figure
     LIBS VTK::CommonCore VTK::CommonDataModel VTK::RenderingCore)
 # Factories of new objects.
 tavik_module(tavik.goline.new.new

@@ -4,7 +4,7 @@ tavik_test(test_survey SOURCES gosurvey/test_survey.cpp
          tavik.utils.sqlite_array tavik.utils.logger)
 tavik_test(test_line SOURCES goline/test_line.cpp LIBS tavik.goline.line)
 tavik_test(test_line_visual SOURCES goline/test_line_visual.cpp
-    LIBS tavik.goline.line tavik.utils.logger VTK::CommonCore VTK::CommonDataModel
+    LIBS tavik.goline.line tavik.goline.visual tavik.utils.logger VTK::CommonCore VTK::CommonDataModel
          VTK::RenderingCore)
 tavik_test(test_line_db SOURCES goline/test_line_db.cpp
     LIBS tavik.goline.line tavik.utils.projvault tavik.utils.sqlite_array tavik.utils.logger)

@@ -235,9 +235,9 @@ TEST_F(ProjectTest, MissingBlockOfARecordIsAKeyError)
     v.xyz.array = float_grid(2, 3);
     // A project save finds no stamps and fails before its line; a single-object save reads
     // none, logs its line and then finds no array.
-    EXPECT_THROW(store_.save_lcon("l", v, true), KeyError);
+    EXPECT_ERROR(store_.save_lcon("l", v, true), KeyError, "connect");
     EXPECT_TRUE(log().empty());
-    EXPECT_THROW(store_.save_lbl("l", v, false, true), KeyError);
+    EXPECT_ERROR(store_.save_lbl("l", v, false, true), KeyError, "label");
     EXPECT_EQ(log(), std::vector<std::string>{"Saving label array"});
     sink_.clear();
     store_.save_lcon("l", v); // no flag: nothing to read
@@ -245,7 +245,7 @@ TEST_F(ProjectTest, MissingBlockOfARecordIsAKeyError)
 
     PropMap prop;
     prop["p"].array1d = float_grid(2, 1).reshape({2});
-    EXPECT_THROW(store_.save_prop_array(prop, "p", "array2d", "l"), KeyError);
+    EXPECT_ERROR(store_.save_prop_array(prop, "p", "array2d", "l"), KeyError, "array2d");
     EXPECT_EQ(log(), std::vector<std::string>{"Saving property array"});
 }
 

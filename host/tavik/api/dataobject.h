@@ -20,7 +20,6 @@ namespace tavik::gosurvey::survey
 {
 class Survey;
 }
-class vtkProp;
 
 namespace tavik::api::dataobject
 {
@@ -46,7 +45,9 @@ struct VisualUpdate
     }
 };
 
-/// What a viewer shows of a data object. Used on the GUI thread only.
+/// What a viewer shows of a data object. Data objects see only this interface; how a visual is
+/// drawn belongs to the visuals layer (tavik.plotting.figure's SceneVisual). Used on the GUI thread
+/// only.
 class Visual
 {
 public:
@@ -54,12 +55,6 @@ public:
     /// Shows the object's current state, restyled by the given values (none given: only the
     /// object's geometry is read again).
     virtual void handy_update(const VisualUpdate& values = {}) = 0;
-
-    /// The scene node that draws the visual in a figure; none for a visual that draws nothing.
-    virtual vtkProp* node() const
-    {
-        return nullptr;
-    }
 
     /// True for a visual of a 3-D viewer, which picking may query.
     bool queryable_in_3d = false;

@@ -20,10 +20,12 @@ public:
     virtual std::shared_ptr<const utils::meshdata::MeshData> mesh_data() const = 0;
 };
 
-/// A 3-D visual that draws a triangle mesh.
-class MeshVisual : public dataobject::Visual
+/// What a 3-D visual that draws a triangle mesh offers besides being a `Visual`; find it with a
+/// cast from the visual.
+class MeshVisual
 {
 public:
+    virtual ~MeshVisual() = default;
     /// The mesh the visual draws.
     virtual const Mesh& mesh() const = 0;
 };

@@ -346,7 +346,7 @@ NdArray NdArray::astype(DType dtype) const
 {
     if (dtype == dtype_)
     {
-        return copy();
+        return *this;
     }
     if (dtype == DType::text || dtype_ == DType::text)
     {

@@ -19,19 +19,6 @@ namespace tavik::gocube::cube
 
 using api::dataobject::ProjVault;
 
-/// The keyword values of `Cube::instvolbuildD`, with their defaults: the parameters a cube
-/// carries over to a cube made from it.
-struct VolbuildParams
-{
-    std::int64_t dataPrecision = 4;
-    std::string dataVelType = "AVGVEL";
-    std::string depthOutput = "POSITIVE";
-    std::string traceUnit = "METERS";
-    std::string panelUnit = "METERS";
-    std::string sampleUnit = "MSECS";
-    std::string dataUnit = "METERSPERSEC";
-};
-
 /// The pieces of a cut of a cube over a volume index: each property's array over the requested
 /// ranges (inline, crossline, depth), in the order of the cube's properties, and the corners and
 /// parameter record of the cut.
@@ -113,23 +100,13 @@ public:
     /// JavaSeis datasets cannot be written here: throws NotImplementedError saying so.
     void write_javaseis(const std::string& dir_name, const std::string& prop_name) const;
 
-    // The older interface, kept for callers written against it.
+    // The older interface, kept for callers written against it (the builders from an index or a
+    // cube file are in tavik.gocube.cube_old).
 
     /// The value array: the current property's (inline, crossline, depth) array, or the first
     /// property's when none is current (a view, no copy). Throws ValueError when the cube has
     /// no property.
     NdArray array3d() const;
-    /// Makes this cube from a volume index, the survey geometry that places its line numbers on
-    /// the map, and its values (shaped IL_AMNT, XL_AMNT, DP_AMNT): sets `dict_vidx`, the corners,
-    /// a parameter record holding the grid and `params`, and the property named by
-    /// `params.dataVelType`, which becomes current. Throws ValueError when the shape differs
-    /// from the counts or the geometry spans no grid. Defined in module tavik.gocube.cube_old.
-    void instvolbuildD(const DictVidx& vidx, const DictSgmt& sgmt, NdArray values,
-                       const VolbuildParams& params = {});
-    /// Loads this cube from the binary cube parameter file `parmfn` (and its ".seis" data
-    /// file), in the line numbers of the survey geometry file `sgmtfn`. Prints the readers'
-    /// lines; throws what they throw. Defined in module tavik.gocube.cube_old.
-    void instfromParmF(const std::string& parmfn, const std::string& sgmtfn);
 
     /// Geometry type, current property, index, corners, section numbers and the three
     /// property tables.

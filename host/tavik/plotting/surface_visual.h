@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tavik/api/meshvisual.h"
+#include "tavik/plotting/scene_visual.h"
 
 #include <memory>
 
@@ -19,7 +20,9 @@ namespace tavik::plotting::surface_visual
 {
 
 /// A surface drawn as triangles. GUI thread only.
-class SurfaceVisual : public api::meshvisual::MeshVisual, private api::meshvisual::Mesh
+class SurfaceVisual : public plotting::figure::SceneVisual,
+                      public api::meshvisual::MeshVisual,
+                      private api::meshvisual::Mesh
 {
 public:
     /// The tsurf's vertexes, in order, joined by its triangles.

@@ -23,7 +23,7 @@ double linspace_at(double start, double stop, std::int64_t num, std::int64_t k)
     {
         return stop;
     }
-    // A step that underflows to zero is taken as k / div × delta, as the reference does.
+    // A step that underflows to zero is taken as k / div × delta, as numpy's linspace does.
     const double step = delta / static_cast<double>(div);
     const double kd = static_cast<double>(k);
     return (step == 0 ? kd / static_cast<double>(div) * delta : kd * step) + start;

@@ -7,8 +7,9 @@
 // one: each axis position is computed in float64 and held as float32 (the engine's coordinate
 // type) before it is used; a position is clamped to [0, n − 1] on its axis; the neighbours are
 // ⌊c⌋ and ⌊c⌋ + 1 with the weights 1 − t and 1 − (1 − t), t = c − ⌊c⌋ (each weight one less the
-// node's distance, as the reference library computes them); every output value blends the same
-// eight input values with the same float64 weights, in float64, rounded to float32 at the end.
+// node's distance, as scipy.ndimage.map_coordinates computes its order-1 spline weights); every
+// output value blends the same eight input values with the same float64 weights, in float64,
+// rounded to float32 at the end.
 // What differs: the blend is grouped per axis (inline and crossline first, once for every input
 // depth sample of the row, then depth), so a value may differ from a point-by-point float64 sum
 // in the last bits of the float64 sum, which the float32 rounding almost always hides. A

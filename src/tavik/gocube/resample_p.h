@@ -10,9 +10,10 @@
 namespace tavik::gocube::resample::detail
 {
 
-/// `num` evenly spaced reals from `start` to `stop`, both included, computed as the reference
-/// numeric library does (k × step + start, the last one set to `stop`), so that node positions
-/// agree to the bit with arrays built elsewhere. Throws ValueError for a negative `num`.
+/// `num` evenly spaced reals from `start` to `stop`, both included, computed as numpy's
+/// `linspace` does (k × step + start with step = (stop − start) / (num − 1), the last one set to
+/// `stop`), so that node positions agree to the bit with arrays built by numpy. Throws ValueError
+/// for a negative `num`.
 std::vector<double> linspace(double start, double stop, std::int64_t num);
 
 /// Element `k` (0 <= k < `num`) of `linspace(start, stop, num)`, to the bit.
