@@ -77,6 +77,20 @@ tavik_layer(visuals
 tavik_layer(widgets
     tavik.dialogs.aspect_ratio
     tavik.dialogs.snapshot
+    tavik.gocube.impt.voxet
+    tavik.goline.impt.polyinput
+    tavik.goline.new.pick
+    tavik.gopoint.edit.fenceclip
+    tavik.gopoint.edit.gridindexer
+    tavik.gopoint.impt.arraytext
+    tavik.gopoint.impt.commasep
+    tavik.gopoint.impt.ptsinput
+    tavik.gopoint.new.ptsderive
+    tavik.gopoint.new.ptsunion
+    tavik.gosurvey.impt.layoutload
+    tavik.gosurvey.impt.rosterload
+    tavik.gosurvey.new.twoframe
+    tavik.gotsurf.impt.trisinput
     tavik.gui.dialogs
     tavik.gui.mainwindow
     tavik.gui.objtree
@@ -85,7 +99,9 @@ tavik_layer(widgets
     tavik.utils.icon_manager
     tavik.widgets.formkit
     tavik.widgets.fracdial
+    tavik.widgets.importpreview
     tavik.widgets.scenepane
+    tavik.widgets.variable_explorer.array_editor
 )
 
 tavik_layer(hub
