@@ -39,3 +39,8 @@ tavik_module(tavik.golabel.new.new
 tavik_module(tavik.gogsurf.cut
     SOURCES tavik/gogsurf/cut.cpp
     LOADS tavik.goline.line tavik.utils.envars)
+# The host's whole-project save: every object and the survey in one transaction.
+tavik_module(tavik.api.projectsave
+    SOURCES tavik/api/projectsave.cpp
+    LOADS tavik.api.dataobject tavik.gosurvey.survey tavik.utils.projvault tavik.utils.logger
+    LIBS tsl::ordered_map)

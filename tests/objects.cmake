@@ -14,3 +14,6 @@ tavik_test(test_dataobjects SOURCES host/test_dataobjects.cpp
          tavik.utils.logger)
 tavik_test(test_factories SOURCES host/test_factories.cpp
     LIBS tavik.goline.new.new tavik.golabel.new.new tavik.gogsurf.cut tavik.utils.dframe)
+tavik_test(test_projectsave SOURCES host/test_projectsave.cpp
+    LIBS tavik.api.projectsave tavik.gopoint.point tavik.goline.line tavik.gogsurf.surface
+         tavik.gosurvey.survey tavik.utils.projvault tavik.utils.sqlite_array tavik.utils.logger)

@@ -98,12 +98,45 @@ void DataObject::load_from_sqlite_cprop()
     current_property = vault().load_cprop(name);
 }
 
+void DataObject::for_each_block(const std::function<void(Block&)>& /*visit*/)
+{
+}
+
 void DataObject::mark_changed()
 {
+    for_each_block(
+        [](Block& block)
+        {
+            block.touch();
+        });
     for (auto it = prop.begin(); it != prop.end(); ++it)
     {
         touch_stamps(it.value().arrayLMT, it.value().arrayLST, true);
     }
+}
+
+SavedStamps::SavedStamps(DataObject& dob)
+    : dob_(&dob)
+    , file_(dob.stamps_file())
+{
+    dob.for_each_block(
+        [this](Block& block)
+        {
+            saved_.emplace_back(&block.LST, block.LST);
+        });
+    for (auto it = dob.prop.begin(); it != dob.prop.end(); ++it)
+    {
+        saved_.emplace_back(&it.value().arrayLST, it.value().arrayLST);
+    }
+}
+
+void SavedStamps::restore() const
+{
+    for (const auto& [stamp, value] : saved_)
+    {
+        *stamp = value;
+    }
+    dob_->set_stamps_file(file_);
 }
 
 ProjVault& DataObject::vault() const

@@ -7,6 +7,7 @@
 
 #include <tsl/ordered_map.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -142,9 +143,14 @@ public:
     /// Restores the current property from the store.
     void load_from_sqlite_cprop();
 
-    /// Marks every stored array of the object as changed, so that the next project save writes
-    /// it whatever its stamps said.
-    virtual void mark_changed();
+    /// Calls `visit` with every stored array block of the object other than its properties
+    /// (vertexes, triangles, depth grid, ...), in the order the object saves them. None by
+    /// default.
+    virtual void for_each_block(const std::function<void(Block&)>& visit);
+
+    /// Marks every stored array of the object (blocks and properties) as changed, so that the
+    /// next project save writes it whatever its stamps said.
+    void mark_changed();
 
     /// The database whose saves the change stamps describe: set by the host's save path after a
     /// project save and a load; empty when unknown.
@@ -181,6 +187,23 @@ std::string database_identity(const ProjVault& projvault);
 /// so that the new file receives all of it. Afterwards the stamps refer to `projvault`'s file;
 /// after a failed save they refer to no file, and the next project save writes everything.
 void save_to_project(DataObject& dob, const std::shared_ptr<ProjVault>& projvault);
+
+/// The last-saved stamps of every stored array of an object, and the file they describe, as
+/// they were when taken: a project save whose transaction does not reach the disk puts them
+/// back, so that the arrays it wrote count as unsaved again. The object must keep its blocks
+/// and properties while the snapshot lives.
+class SavedStamps
+{
+public:
+    explicit SavedStamps(DataObject& dob);
+    /// Puts every stamp and the stamps' file back as they were taken.
+    void restore() const;
+
+private:
+    DataObject* dob_;
+    std::vector<std::pair<Stamp*, Stamp>> saved_;
+    std::string file_;
+};
 
 /// The host's save of one object into a single-object file: creates the object's tables there
 /// and writes every record and array. The object's own store and stamps stay as they were.

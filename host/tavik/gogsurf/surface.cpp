@@ -147,10 +147,9 @@ void Gsurface::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
     logger.info("Complete load {}", name);
 }
 
-void Gsurface::mark_changed()
+void Gsurface::for_each_block(const std::function<void(Block&)>& visit)
 {
-    DataObject::mark_changed();
-    gridz.array.touch();
+    visit(gridz.array);
 }
 
 } // namespace tavik::gogsurf::surface

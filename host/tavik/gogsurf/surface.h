@@ -76,7 +76,7 @@ public:
     void load_from_sqlite(std::shared_ptr<ProjVault> projvault = nullptr,
                           bool save = true) override;
 
-    void mark_changed() override;
+    void for_each_block(const std::function<void(Block&)>& visit) override;
 
 private:
     /// (4, 2) inline, crossline numbers of the corner nodes, in the order of `corners`.

@@ -75,10 +75,9 @@ void Label::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
     logger.info("Complete load {}", name);
 }
 
-void Label::mark_changed()
+void Label::for_each_block(const std::function<void(Block&)>& visit)
 {
-    DataObject::mark_changed();
-    vertexes.touch_all();
+    vertexes.for_each(visit);
 }
 
 } // namespace tavik::golabel::label

@@ -53,7 +53,7 @@ public:
     void load_from_sqlite(std::shared_ptr<ProjVault> projvault = nullptr,
                           bool save = true) override;
 
-    void mark_changed() override;
+    void for_each_block(const std::function<void(Block&)>& visit) override;
 };
 
 } // namespace tavik::golabel::label

@@ -131,10 +131,9 @@ void Point::load_from_sqlite_atom()
     atom_style = vault().load_atom(name);
 }
 
-void Point::mark_changed()
+void Point::for_each_block(const std::function<void(Block&)>& visit)
 {
-    DataObject::mark_changed();
-    vertexes.touch_all();
+    vertexes.for_each(visit);
 }
 
 } // namespace tavik::gopoint::point

@@ -93,7 +93,7 @@ public:
     /// Restores the marker style from the store.
     void load_from_sqlite_atom();
 
-    void mark_changed() override;
+    void for_each_block(const std::function<void(Block&)>& visit) override;
 };
 
 } // namespace tavik::gopoint::point

@@ -81,11 +81,10 @@ void Tsurface::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
     logger.info("Complete load {}", name);
 }
 
-void Tsurface::mark_changed()
+void Tsurface::for_each_block(const std::function<void(Block&)>& visit)
 {
-    DataObject::mark_changed();
-    vertexes.touch_all();
-    triangles.ijk.touch();
+    vertexes.for_each(visit);
+    visit(triangles.ijk);
 }
 
 std::shared_ptr<const utils::delaunay2d::Delaunay2d> Tsurface::delaunay() const

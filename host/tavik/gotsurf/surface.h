@@ -69,7 +69,7 @@ public:
     void load_from_sqlite(std::shared_ptr<ProjVault> projvault = nullptr,
                           bool save = true) override;
 
-    void mark_changed() override;
+    void for_each_block(const std::function<void(Block&)>& visit) override;
 
     /// The Delaunay triangulation of the vertexes in map coordinates (x, y of `xyz`); its
     /// indexes are rows of `xyz`, and of vertexes at one map position the first stands for all.

@@ -92,6 +92,18 @@ public:
     void commit();
     /// Drops the open transaction's changes; does nothing when none is open.
     void rollback();
+    /// Opens the savepoint `name` (an identifier of letters and '_' chosen by the caller, never
+    /// outside input; ValueError otherwise). A transaction is begun first when none is open, so
+    /// that releasing the savepoint never commits by itself.
+    void savepoint(std::string_view name);
+    /// Keeps the changes made since the savepoint `name` in the open transaction and forgets
+    /// the savepoint.
+    void release_savepoint(std::string_view name);
+    /// Drops the changes made since the savepoint `name` and forgets it; the transaction stays
+    /// open. Does nothing when the transaction has already ended (SQLite ends it by itself
+    /// after some failures, a full disk among them): then everything since it began is gone.
+    void rollback_to_savepoint(std::string_view name);
+
     /// Closes the database; an open transaction is rolled back. Later use throws
     /// DatabaseError "Cannot operate on a closed database.".
     void close();
@@ -114,6 +126,7 @@ public:
 private:
     Connection() = default;
     void end_transaction(const char* statement);
+    void run_control(const std::string& statement);
     friend class Cursor;
     std::unique_ptr<Impl> impl_;
     std::filesystem::path path_;
