@@ -2,6 +2,8 @@
 // joined again on load.
 #include "tavik/utils/projvault.h"
 
+#include "tavik/core/checked.h"
+
 #include "tavik/utils/chunker.h"
 #include "tavik/utils/envars.h"
 #include "tavik/utils/logger.h"
@@ -97,7 +99,24 @@ using namespace detail;
 std::vector<Params> ProjVault::split_chunks(const std::string& name, const NdArray& array,
                                             const std::optional<std::string>& name2)
 {
-    const std::vector<NdArray> pieces = chunker::chunker(array, envars::SQLITE_LIMIT_LENGTH.load());
+    std::int64_t limit = envars::SQLITE_LIMIT_LENGTH.load();
+    if (array.ndim() > 0 && array.rows() > 0 && array.row_bytes() > limit)
+    {
+        // One inline of a large survey is larger than the chunk limit: such rows are stored as
+        // a chunk each, up to the largest value SQLite keeps. The format stays whole rows in
+        // first-axis order.
+        const std::int64_t stored = sqlite_array::stored_size(array.slice_rows(0, 1));
+        const std::int64_t most = envars::SQLITE_MAX_LENGTH.load();
+        if (stored > most)
+        {
+            throw ValueError("cannot save the array of " + quote_name(name) + ": one row of " +
+                             shape_text(array.shape()) + " " + array.dtype_name() + " takes " +
+                             std::to_string(stored) + " bytes stored, more than the " +
+                             std::to_string(most) + " bytes SQLite keeps in one value");
+        }
+        limit = array.row_bytes();
+    }
+    const std::vector<NdArray> pieces = chunker::chunker(array, limit);
     std::vector<Params> rows;
     rows.reserve(pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i)
@@ -131,6 +150,24 @@ bool is_chunk_number(const Value& value, std::int64_t expected)
     return false;
 }
 
+// No save writes a row larger than one stored value: a header that announces one (with no
+// rows to carry it) is damage, refused before anything is sized by it.
+void check_row_size(const sqlite_array::ArrayHeader& h)
+{
+    std::int64_t row = NdArray::uninitialized(h.dtype, {0}, h.text_width).itemsize();
+    for (std::size_t axis = 1; axis < h.shape.size(); ++axis)
+    {
+        row = checked_mul(row, h.shape[axis]);
+    }
+    const std::int64_t most = envars::SQLITE_MAX_LENGTH.load();
+    if (row > most)
+    {
+        throw ValueError("a stored piece of shape " + shape_text(h.shape) + " announces rows of " +
+                         std::to_string(row) + " bytes, more than the " + std::to_string(most) +
+                         " bytes of any stored value");
+    }
+}
+
 } // namespace
 
 NdArray ProjVault::join_chunks(dbapi::Cursor& dbCursor, std::int64_t capacity_bytes,
@@ -154,6 +191,7 @@ NdArray ProjVault::join_chunks(dbapi::Cursor& dbCursor, std::int64_t capacity_by
             throw AssertionError("Chunk order is wrong");
         }
         const sqlite_array::ArrayHeader h = sqlite_array::read_array_header(bytes);
+        check_row_size(h);
         joiner.append(h.dtype, h.text_width, h.shape, bytes.data() + h.data_offset);
         decoded = true;
     };
