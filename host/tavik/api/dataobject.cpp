@@ -82,8 +82,15 @@ void DataObject::add_property(const std::string& prop_name, NdArray array, bool 
 void DataObject::load_from_sqlite_props(bool save)
 {
     PropMap loaded;
+    const std::optional<Shape> shape = stored_property_shape();
     for (utils::projvault::PropPack& pack : vault().load_props(name))
     {
+        if (shape && pack.array.shape() != *shape)
+        {
+            refuse_load("property_arrays", "property '" + pack.name + "' has shape " +
+                                               shape_text(pack.array.shape()) + ", the " +
+                                               geometry_type() + " needs " + shape_text(*shape));
+        }
         PropEntry entry;
         entry.colorClip = pack.clip;
         entry.colorGradient = std::move(pack.gradient);
@@ -137,6 +144,18 @@ void SavedStamps::restore() const
         *stamp = value;
     }
     dob_->set_stamps_file(file_);
+}
+
+void DataObject::refuse_load(const std::string& table, const std::string& reason) const
+{
+    const ProjVault& v = vault();
+    const utils::dbapi::Connection* connection = v.connect.get();
+    if (connection == nullptr && v.cursor != nullptr)
+    {
+        connection = &v.cursor->connection();
+    }
+    const std::string file = connection != nullptr ? connection->path().string() : "";
+    throw ValueError("cannot load " + table + " of '" + name + "' in '" + file + "': " + reason);
 }
 
 ProjVault& DataObject::vault() const

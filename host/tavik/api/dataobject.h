@@ -163,7 +163,18 @@ public:
         stamps_file_ = std::move(file);
     }
 
+    /// The shape every stored property of the object must have once its geometry is loaded
+    /// (one value per vertex, one per cube sample, ...); none where any shape is taken.
+    virtual std::optional<Shape> stored_property_shape() const
+    {
+        return std::nullopt;
+    }
+
 protected:
+    /// Throws ValueError "cannot load <table> of '<name>' in '<file>': <reason>": stored data
+    /// that does not fit the object is refused where it is read, naming where it lies.
+    [[noreturn]] void refuse_load(const std::string& table, const std::string& reason) const;
+
     /// The object's store; throws ValueError naming the object when none is set.
     ProjVault& vault() const;
     /// `projvault` when given, else the object's store (ValueError when neither).

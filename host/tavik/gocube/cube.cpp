@@ -1,5 +1,6 @@
 #include "tavik/gocube/cube.h"
 
+#include "tavik/core/numtext.h"
 #include "tavik/utils/logger.h"
 #include "tavik/utils/projvault.h"
 
@@ -62,11 +63,49 @@ void Cube::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
     }
     ProjVault& v = vault();
     dict_vidx = v.load_vidx(name);
+    check_counts();
     dict_vxyz = v.load_vxyz(name);
     section_number = v.load_secno(name);
     load_from_sqlite_props(save);
     load_from_sqlite_cprop();
     logger.info("Complete load {}", name);
+}
+
+namespace
+{
+
+bool is_count(double amount)
+{
+    return std::isfinite(amount) && amount >= 0 && std::trunc(amount) == amount && amount < 9.0e18;
+}
+
+} // namespace
+
+void Cube::check_counts() const
+{
+    const std::pair<const char*, double> counts[] = {{"ilamnt", dict_vidx.IL_AMNT},
+                                                     {"xlamnt", dict_vidx.XL_AMNT},
+                                                     {"dpamnt", dict_vidx.DP_AMNT}};
+    for (const auto& [column, amount] : counts)
+    {
+        // SQLite keeps a NaN as NULL: a count stored as NULL reads back as nan.
+        if (!is_count(amount))
+        {
+            refuse_load("cube_vidx", std::string(column) + " is " + format_double(amount) +
+                                         ", not a whole count of at least 0");
+        }
+    }
+}
+
+std::optional<Shape> Cube::stored_property_shape() const
+{
+    const DictVidx& v = dict_vidx;
+    if (!is_count(v.IL_AMNT) || !is_count(v.XL_AMNT) || !is_count(v.DP_AMNT))
+    {
+        return std::nullopt;
+    }
+    return Shape{static_cast<std::int64_t>(v.IL_AMNT), static_cast<std::int64_t>(v.XL_AMNT),
+                 static_cast<std::int64_t>(v.DP_AMNT)};
 }
 
 void Cube::calc_prop_percentile()

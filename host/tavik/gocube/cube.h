@@ -94,9 +94,17 @@ public:
     void save_to_sqlite(std::shared_ptr<ProjVault> projvault = nullptr, bool to_project = true,
                         bool to_object = false) override;
     /// Restores index, corners, section numbers, properties and current property between
-    /// "Start load {}" and "Complete load {}".
+    /// "Start load {}" and "Complete load {}". Throws ValueError naming file, table and cube
+    /// for a count that is not whole and at least 0 (NULL among them) and for a property that
+    /// does not have the index's shape.
     void load_from_sqlite(std::shared_ptr<ProjVault> projvault = nullptr,
                           bool save = true) override;
+    /// The volume index's counts (inline, crossline, depth); none while they are no whole
+    /// counts.
+    std::optional<Shape> stored_property_shape() const override;
+
+private:
+    void check_counts() const;
 };
 
 } // namespace tavik::gocube::cube

@@ -140,7 +140,15 @@ void Gsurface::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
     }
     ProjVault& v = vault();
     dict_sidx = v.load_sidx(name);
-    set_gridz(v.load_gridz(name), save);
+    NdArray grid = v.load_gridz(name);
+    const Shape indexed{dict_sidx.IL_AMNT, dict_sidx.XL_AMNT};
+    if (grid.dtype() == DType::text || grid.shape() != indexed)
+    {
+        refuse_load("gsurf_gridz", "the depth grid is " + grid.dtype_name() + " " +
+                                       shape_text(grid.shape()) + ", its index gives " +
+                                       shape_text(indexed));
+    }
+    set_gridz(std::move(grid), save);
     load_from_sqlite_props(save);
     surf_style = v.load_ssty(name);
     load_from_sqlite_cprop();

@@ -70,7 +70,16 @@ void Label::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
     }
     ProjVault& v = vault();
     set_vertexes(v.load_vtx(name), save);
-    set_labels(v.load_lbl(name), save);
+    NdArray labels = v.load_lbl(name);
+    if (labels.dtype() != DType::text || labels.ndim() != 1 ||
+        labels.rows() != vertexes.xyz.array.rows())
+    {
+        refuse_load("text_labels", "the labels are " + labels.dtype_name() + " " +
+                                       shape_text(labels.shape()) +
+                                       ", expected one text for each of " +
+                                       std::to_string(vertexes.xyz.array.rows()) + " vertexes");
+    }
+    set_labels(std::move(labels), save);
     text_style = v.load_tsty(name);
     logger.info("Complete load {}", name);
 }

@@ -123,7 +123,19 @@ void Point::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
 
 void Point::load_from_sqlite_vtx(bool save)
 {
-    set_vertexes(vault().load_vtx(name), save);
+    NdArray xyz = vault().load_vtx(name);
+    if (xyz.dtype() == DType::text || xyz.ndim() != 2 || xyz.shape()[1] != 3)
+    {
+        refuse_load("point_vertexes", "the vertexes are " + xyz.dtype_name() + " " +
+                                          shape_text(xyz.shape()) +
+                                          ", not numbers of shape (N, 3)");
+    }
+    set_vertexes(std::move(xyz), save);
+}
+
+std::optional<Shape> Point::stored_property_shape() const
+{
+    return Shape{n_vertexes()};
 }
 
 void Point::load_from_sqlite_atom()

@@ -94,6 +94,8 @@ public:
     void load_from_sqlite_atom();
 
     void for_each_block(const std::function<void(Block&)>& visit) override;
+    /// One value per vertex.
+    std::optional<Shape> stored_property_shape() const override;
 };
 
 } // namespace tavik::gopoint::point

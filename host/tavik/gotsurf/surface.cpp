@@ -73,12 +73,24 @@ void Tsurface::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
         set_database(std::move(projvault));
     }
     ProjVault& v = vault();
-    set_vertexes(v.load_vtx(name), save);
+    NdArray xyz = v.load_vtx(name);
+    if (xyz.dtype() == DType::text || xyz.ndim() != 2 || xyz.shape()[1] != 3)
+    {
+        refuse_load("point_vertexes", "the vertexes are " + xyz.dtype_name() + " " +
+                                          shape_text(xyz.shape()) +
+                                          ", not numbers of shape (N, 3)");
+    }
+    set_vertexes(std::move(xyz), save);
     set_triangles(v.load_tcon(name), save);
     load_from_sqlite_props(save);
     surf_style = v.load_ssty(name);
     load_from_sqlite_cprop();
     logger.info("Complete load {}", name);
+}
+
+std::optional<Shape> Tsurface::stored_property_shape() const
+{
+    return Shape{vertexes.xyz.array.rows()};
 }
 
 void Tsurface::for_each_block(const std::function<void(Block&)>& visit)

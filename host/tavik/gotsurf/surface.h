@@ -70,6 +70,8 @@ public:
                           bool save = true) override;
 
     void for_each_block(const std::function<void(Block&)>& visit) override;
+    /// One value per vertex.
+    std::optional<Shape> stored_property_shape() const override;
 
     /// The Delaunay triangulation of the vertexes in map coordinates (x, y of `xyz`); its
     /// indexes are rows of `xyz`, and of vertexes at one map position the first stands for all.

@@ -171,7 +171,14 @@ void Line::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
 
 void Line::load_from_sqlite_lcon(bool save)
 {
-    set_connect(vault().load_lcon(name), save);
+    NdArray flags = vault().load_lcon(name);
+    if (flags.dtype() == DType::text || flags.ndim() != 1)
+    {
+        refuse_load("line_connection", "the connection flags are " + flags.dtype_name() + " " +
+                                           shape_text(flags.shape()) +
+                                           ", expected numbers on one axis");
+    }
+    set_connect(std::move(flags), save);
 }
 
 const LineStyle& Line::style() const

@@ -3,6 +3,7 @@
 #include "tavik/utils/projvault.h"
 
 #include "tavik/core/checked.h"
+#include "tavik/core/memlimit.h"
 
 #include "tavik/utils/chunker.h"
 #include "tavik/utils/envars.h"
@@ -243,6 +244,8 @@ NdArray ProjVault::read_array(const BlockSpec& spec, const Params& keys, const s
             capacity = *n;
         }
     }
+    check_fits_memory(capacity,
+                      "cannot load " + what + " of " + std::to_string(capacity) + " stored bytes");
     c.execute(spec.select_sql, keys);
     return join_chunks(c, capacity, what);
 }
