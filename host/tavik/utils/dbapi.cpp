@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <climits>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -632,9 +633,10 @@ std::vector<Row> Cursor::fetchall()
 namespace
 {
 
-const char* type_name(const Value& value)
+const char* kind_of(const Value& value)
 {
-    constexpr const char* names[] = {"NULL", "integer", "real", "text", "blob", "array"};
+    constexpr const char* names[] = {"NULL",   "an integer", "a real",
+                                     "a text", "a blob",     "an array"};
     return names[value.index()];
 }
 
@@ -646,11 +648,16 @@ std::int64_t as_int(const Value& value, std::string_view what)
     {
         return *n;
     }
-    throw TypeError(std::string(what) + " is " + type_name(value) + ", expected an integer");
+    throw TypeError(std::string(what) + " is " + kind_of(value) + ", expected an integer");
 }
 
 double as_real(const Value& value, std::string_view what)
 {
+    // SQLite keeps a NaN written to a REAL column as NULL: it reads back as NaN.
+    if (std::holds_alternative<std::monostate>(value))
+    {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
     if (const auto* d = std::get_if<double>(&value))
     {
         return *d;
@@ -659,7 +666,7 @@ double as_real(const Value& value, std::string_view what)
     {
         return static_cast<double>(*n);
     }
-    throw TypeError(std::string(what) + " is " + type_name(value) + ", expected a number");
+    throw TypeError(std::string(what) + " is " + kind_of(value) + ", expected a number");
 }
 
 const std::string& as_text(const Value& value, std::string_view what)
@@ -668,7 +675,7 @@ const std::string& as_text(const Value& value, std::string_view what)
     {
         return *s;
     }
-    throw TypeError(std::string(what) + " is " + type_name(value) + ", expected a text");
+    throw TypeError(std::string(what) + " is " + kind_of(value) + ", expected a text");
 }
 
 const NdArray& as_array(const Value& value, std::string_view what)
@@ -677,7 +684,7 @@ const NdArray& as_array(const Value& value, std::string_view what)
     {
         return *a;
     }
-    throw TypeError(std::string(what) + " is " + type_name(value) + ", expected an array");
+    throw TypeError(std::string(what) + " is " + kind_of(value) + ", expected an array");
 }
 
 } // namespace tavik::utils::dbapi

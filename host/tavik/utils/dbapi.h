@@ -191,13 +191,18 @@ private:
     std::int64_t rowcount_ = -1;
 };
 
-/// Integer value of a column, or TypeError naming `what` when the value is not an integer.
+// The value conversions of stored columns, for every reader of rows. Each throws TypeError
+// "<what> is <kind>, expected <kind>" ("gsurf_index of 'g' ilfrst is a real, expected an
+// integer") for a value of another kind.
+
+/// Integer value of a column (a NULL, a real or a text is no integer).
 std::int64_t as_int(const Value& value, std::string_view what);
-/// Real value of a column (an integer is widened); TypeError otherwise.
+/// Real value of a column: an integer is widened, and NULL, which is how SQLite keeps a NaN
+/// written to a REAL column, is NaN.
 double as_real(const Value& value, std::string_view what);
-/// Text value of a column; TypeError otherwise.
+/// Text value of a column.
 const std::string& as_text(const Value& value, std::string_view what);
-/// Array value of a column; TypeError otherwise.
+/// Array value of a column.
 const NdArray& as_array(const Value& value, std::string_view what);
 
 } // namespace tavik::utils::dbapi

@@ -22,70 +22,69 @@ using logger::logger;
 namespace detail
 {
 
-// The statement texts keep the layout the project files were always written with.
-const BlockSpec k_vtx{
+const BlockLayout k_vtx{
     "point_vertexes",
     "xyz",
     "Saving vertex array",
     "Skip saving vertex array",
     "Loading vertexes",
-    "INSERT INTO point_vertexes VALUES             (?,?,?)",
-    "DELETE from point_vertexes             WHERE object_name = ?",
-    "SELECT chunkID, arr FROM point_vertexes             WHERE object_name = ?",
+    "INSERT INTO point_vertexes VALUES (?,?,?)",
+    "DELETE from point_vertexes WHERE object_name = ?",
+    "SELECT chunkID, arr FROM point_vertexes WHERE object_name = ?",
     "SELECT SUM(length(arr)) FROM point_vertexes WHERE object_name = ?",
 };
-const BlockSpec k_lbl{
+const BlockLayout k_lbl{
     "text_labels",
     "label",
     "Saving label array",
     "Skip saving label array",
     "Loading labels",
-    "INSERT INTO text_labels VALUES             (?,?,?)",
-    "DELETE from text_labels             WHERE object_name = ?",
-    "SELECT chunkID, arr FROM text_labels             WHERE object_name = ?",
+    "INSERT INTO text_labels VALUES (?,?,?)",
+    "DELETE from text_labels WHERE object_name = ?",
+    "SELECT chunkID, arr FROM text_labels WHERE object_name = ?",
     "SELECT SUM(length(arr)) FROM text_labels WHERE object_name = ?",
 };
-const BlockSpec k_lcon{
+const BlockLayout k_lcon{
     "line_connection",
     "connect",
     "Saving line connection",
     "Skip saving line connection",
     "Loading line connection",
-    "INSERT INTO line_connection VALUES             (?,?,?)",
-    "DELETE from line_connection             WHERE object_name = ?",
-    "SELECT chunkID, arr FROM line_connection             WHERE object_name = ?",
+    "INSERT INTO line_connection VALUES (?,?,?)",
+    "DELETE from line_connection WHERE object_name = ?",
+    "SELECT chunkID, arr FROM line_connection WHERE object_name = ?",
     "SELECT SUM(length(arr)) FROM line_connection WHERE object_name = ?",
 };
-const BlockSpec k_tcon{
+const BlockLayout k_tcon{
     "tsurf_connection",
     "ijk",
     "Saving tsurface connection",
     "Skip saving tsurface connection",
     "Loading tsurface connection",
-    "INSERT INTO tsurf_connection VALUES             (?,?,?)",
-    "DELETE from tsurf_connection             WHERE object_name = ?",
-    "SELECT chunkID, arr FROM tsurf_connection             WHERE object_name = ?",
+    "INSERT INTO tsurf_connection VALUES (?,?,?)",
+    "DELETE from tsurf_connection WHERE object_name = ?",
+    "SELECT chunkID, arr FROM tsurf_connection WHERE object_name = ?",
     "SELECT SUM(length(arr)) FROM tsurf_connection WHERE object_name = ?",
 };
-const BlockSpec k_gridz{
+const BlockLayout k_gridz{
     "gsurf_gridz",
     "array",
     "Saving gsurface gridz",
     "Skip saving gsurface gridz",
     "Loading gsurface griz",
-    "INSERT INTO gsurf_gridz VALUES             (?,?,?)",
-    "DELETE FROM gsurf_gridz WHERE             object_name = ?",
-    "SELECT chunkID, arr FROM gsurf_gridz             WHERE object_name = ?",
+    "INSERT INTO gsurf_gridz VALUES (?,?,?)",
+    "DELETE FROM gsurf_gridz WHERE object_name = ?",
+    "SELECT chunkID, arr FROM gsurf_gridz WHERE object_name = ?",
     "SELECT SUM(length(arr)) FROM gsurf_gridz WHERE object_name = ?",
 };
-const BlockSpec k_prop{
+const BlockLayout k_prop{
     "property_arrays",
     "array",
     "Saving property array",
     "Skip saving property array",
     "",
     "INSERT INTO property_arrays VALUES (?,?,?,?)",
-    "DELETE from property_arrays                 WHERE object_name = ? AND prop_name = ?",
+    "DELETE from property_arrays WHERE object_name = ? AND prop_name = ?",
     "SELECT chunkID, arr FROM property_arrays WHERE object_name = ? AND prop_name = ?",
     "SELECT SUM(length(arr)) FROM property_arrays WHERE object_name = ? AND prop_name = ?",
 };
@@ -232,11 +231,12 @@ NdArray ProjVault::join_chunks(dbapi::Cursor& dbCursor, std::int64_t capacity_by
     return joiner.finish();
 }
 
-NdArray ProjVault::read_array(const BlockSpec& spec, const Params& keys, const std::string& what)
+NdArray ProjVault::read_array(const BlockLayout& layout, const Params& keys,
+                              const std::string& what)
 {
     dbapi::Cursor& c = cur();
     std::int64_t capacity = 0;
-    c.execute(spec.size_sql, keys);
+    c.execute(layout.size_sql, keys);
     if (std::optional<Row> row = c.fetchone())
     {
         if (const auto* n = std::get_if<std::int64_t>(&row->at(0)))
@@ -246,7 +246,7 @@ NdArray ProjVault::read_array(const BlockSpec& spec, const Params& keys, const s
     }
     check_fits_memory(capacity,
                       "cannot load " + what + " of " + std::to_string(capacity) + " stored bytes");
-    c.execute(spec.select_sql, keys);
+    c.execute(layout.select_sql, keys);
     return join_chunks(c, capacity, what);
 }
 
@@ -283,7 +283,7 @@ NdArray ProjVault::load_gridz(const std::string& object_name)
 // ---------------------------------------------------------------------------------------------
 // Saving array blocks
 
-void ProjVault::write_array(const BlockSpec& spec, const std::string& object_name,
+void ProjVault::write_array(const BlockLayout& layout, const std::string& object_name,
                             const std::optional<std::string>& prop_name, const NdArray& array)
 {
     Params keys{object_name};
@@ -293,11 +293,11 @@ void ProjVault::write_array(const BlockSpec& spec, const std::string& object_nam
     }
     // Cut before the old rows go: an array that cannot be cut leaves the stored one in place.
     const std::vector<Params> rows = split_chunks(object_name, array, prop_name);
-    cur().execute(spec.delete_sql, keys);
+    cur().execute(layout.delete_sql, keys);
     // The pieces are views of the array; each is encoded into one buffer that serves every
     // row, so a save holds the array and one encoded piece.
     std::size_t next = 0;
-    cur().executemany_streamed(spec.insert_sql,
+    cur().executemany_streamed(layout.insert_sql,
                                [&](Params& row)
                                {
                                    if (next == rows.size())
@@ -318,36 +318,36 @@ void ProjVault::write_array(const BlockSpec& spec, const std::string& object_nam
                                });
 }
 
-void ProjVault::save_block_to_project(const BlockSpec& spec, const std::string& object_name,
+void ProjVault::save_block_to_project(const BlockLayout& layout, const std::string& object_name,
                                       Block* block)
 {
     if (block == nullptr)
     {
-        throw KeyError(spec.key);
+        throw KeyError(layout.key);
     }
     if (!block->changed())
     {
-        logger.info(spec.skip_text);
+        logger.info(layout.skip_text);
         return;
     }
-    logger.info(spec.saving_text);
-    write_array(spec, object_name, std::nullopt, block->array);
+    logger.info(layout.saving_text);
+    write_array(layout, object_name, std::nullopt, block->array);
     // The last-saved stamp moves only after every chunk row is in: a failure half-way leaves
     // the block counted as changed, so that the next project save writes it again.
     block->LST = now();
 }
 
-void ProjVault::save_block_to_object(const BlockSpec& spec, const std::string& object_name,
+void ProjVault::save_block_to_object(const BlockLayout& layout, const std::string& object_name,
                                      Block* block)
 {
     // This path reads no stamps: the saving line comes first, also for a record without the
     // block.
-    logger.info(spec.saving_text);
+    logger.info(layout.saving_text);
     if (block == nullptr)
     {
-        throw KeyError(spec.key);
+        throw KeyError(layout.key);
     }
-    write_array(spec, object_name, std::nullopt, block->array);
+    write_array(layout, object_name, std::nullopt, block->array);
 }
 
 namespace
