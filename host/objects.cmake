@@ -7,7 +7,7 @@ tavik_module(tavik.utils.convert_grid
 tavik_module(tavik.utils.dframe SOURCES tavik/utils/dframe.cpp LOADS tavik.core)
 tavik_module(tavik.api.dataobject
     SOURCES tavik/api/dataobject.cpp
-    LOADS tavik.core tavik.utils.projvault
+    LOADS tavik.core tavik.utils.projvault tavik.utils.logger
     LIBS tsl::ordered_map)
 tavik_module(tavik.gopoint.point
     SOURCES tavik/gopoint/point.cpp

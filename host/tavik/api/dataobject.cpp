@@ -1,6 +1,7 @@
 #include "tavik/api/dataobject.h"
 
 #include "tavik/core/error.h"
+#include "tavik/utils/logger.h"
 #include "tavik/utils/projvault.h"
 
 #include <cmath>
@@ -9,6 +10,8 @@
 
 namespace tavik::api::dataobject
 {
+
+using utils::logger::logger;
 
 namespace
 {
@@ -78,6 +81,89 @@ void DataObject::add_property(const std::string& prop_name, NdArray array, bool 
     entry.set_array(prop_array_key, std::move(array), save);
     prop[prop_name] = std::move(entry);
 }
+
+StoredKind StoredKind::extended(const StoredKind& more) const
+{
+    StoredKind out = *this;
+    out.tables.insert(out.tables.end(), more.tables.begin(), more.tables.end());
+    out.save.insert(out.save.end(), more.save.begin(), more.save.end());
+    out.load.insert(out.load.end(), more.load.begin(), more.load.end());
+    return out;
+}
+
+void DataObject::create_sqlite_tables()
+{
+    ProjVault& v = vault();
+    for (const StoredKind::Creator create : stored_kind().tables)
+    {
+        (v.*create)();
+    }
+}
+
+void DataObject::save_to_sqlite(std::shared_ptr<ProjVault> projvault, bool to_project,
+                                bool to_object)
+{
+    logger.info("Start save object: {}", name);
+    ProjVault& v = vault_or(projvault);
+    for (const StoredKind::SaveStep& step : stored_kind().save)
+    {
+        step(*this, v, to_project, to_object);
+    }
+    logger.info("Done save object: {}", name);
+}
+
+void DataObject::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
+{
+    logger.info("Start load {}", name);
+    if (projvault != nullptr)
+    {
+        set_database(std::move(projvault));
+    }
+    ProjVault& v = vault();
+    for (const StoredKind::LoadStep& step : stored_kind().load)
+    {
+        step(*this, v, save);
+    }
+    logger.info("Complete load {}", name);
+}
+
+namespace steps
+{
+
+void save_geom(DataObject& dob, ProjVault& v, bool /*to_project*/, bool /*to_object*/)
+{
+    v.save_geom(dob.name, dob.geometry_type());
+}
+
+void save_cprop(DataObject& dob, ProjVault& v, bool /*to_project*/, bool /*to_object*/)
+{
+    v.save_cprop(dob.name, dob.current_property);
+}
+
+void load_cprop(DataObject& dob, ProjVault& /*v*/, bool /*save*/)
+{
+    dob.load_from_sqlite_cprop();
+}
+
+void save_props(DataObject& dob, ProjVault& v, bool to_project, bool to_object)
+{
+    v.save_props(dob.name, dob.prop, dob.prop_array_key, to_project, to_object);
+}
+
+void load_props(DataObject& dob, ProjVault& /*v*/, bool save)
+{
+    dob.load_from_sqlite_props(save);
+}
+
+const std::vector<StoredKind::Creator>& property_tables()
+{
+    static const std::vector<StoredKind::Creator> tables{&ProjVault::ct_property_arrays,
+                                                         &ProjVault::ct_properties,
+                                                         &ProjVault::ct_color_gradient_ticks};
+    return tables;
+}
+
+} // namespace steps
 
 void DataObject::load_from_sqlite_props(bool save)
 {

@@ -79,6 +79,28 @@ public:
 /// Visuals of one object by viewer key ("viewer" by default), in insertion order.
 using VisualMap = tsl::ordered_map<std::string, std::shared_ptr<Visual>>;
 
+/// How one kind of data object is stored: the tables it uses, and the steps of its save and
+/// of its load, each in order. Every kind runs the same save, load and table skeleton
+/// (DataObject) over its own table of steps.
+struct StoredKind
+{
+    /// Creates one table on a store when it is missing.
+    using Creator = void (ProjVault::*)();
+    /// Writes one part of the object: a record on every call, an array block by the rule of
+    /// `to_project` and `to_object` (see DataObject::save_to_sqlite).
+    using SaveStep = std::function<void(DataObject&, ProjVault&, bool to_project, bool to_object)>;
+    /// Reads one part of the object; `save` as in DataObject::load_from_sqlite.
+    using LoadStep = std::function<void(DataObject&, ProjVault&, bool save)>;
+
+    std::vector<Creator> tables;
+    std::vector<SaveStep> save;
+    std::vector<LoadStep> load;
+
+    /// The same kind with more tables and steps after these (a line is a point set with a
+    /// line style and connection flags).
+    StoredKind extended(const StoredKind& more) const;
+};
+
 /// Base of the host's data objects. Its persistence hooks write to and read from a project
 /// store; they never commit (the host commits the store's connection).
 class DataObject
@@ -124,18 +146,23 @@ public:
     /// counts as changed when `save` is true, as saved when false.
     void add_property(const std::string& prop_name, NdArray array, bool save = true);
 
+    /// The tables and the save and load steps of the object's kind.
+    virtual const StoredKind& stored_kind() const = 0;
+
     /// Creates the tables of the object's kind on its store, when missing.
-    virtual void create_sqlite_tables() = 0;
-    /// Writes the object to `projvault` (or its own store when none): with `to_project`, its
-    /// chunked arrays only where changed since their last project save; with `to_object`,
-    /// always, stamps untouched. Single-row records are written on every call.
-    virtual void save_to_sqlite(std::shared_ptr<ProjVault> projvault = nullptr,
-                                bool to_project = true, bool to_object = false) = 0;
-    /// Restores the object from `projvault` (which becomes its store) or from its own store.
-    /// With `save` true the loaded arrays count as changed, so that the next project save
-    /// writes them; with false they count as saved.
-    virtual void load_from_sqlite(std::shared_ptr<ProjVault> projvault = nullptr,
-                                  bool save = true) = 0;
+    void create_sqlite_tables();
+    /// Logs "Start save object: {}", writes the object to `projvault` (or its own store when
+    /// none) by its kind's save steps, logs "Done save object: {}". With `to_project` its
+    /// chunked arrays are written only where changed since their last project save; with
+    /// `to_object` always, stamps untouched. Single-row records are written on every call.
+    void save_to_sqlite(std::shared_ptr<ProjVault> projvault = nullptr, bool to_project = true,
+                        bool to_object = false);
+    /// Logs "Start load {}", restores the object from `projvault` (which becomes its store) or
+    /// from its own store by its kind's load steps, logs "Complete load {}". With `save` true
+    /// the loaded arrays count as changed, so that the next project save writes them; with
+    /// false they count as saved. Stored data that does not fit the object is refused with a
+    /// ValueError naming file, table and object.
+    void load_from_sqlite(std::shared_ptr<ProjVault> projvault = nullptr, bool save = true);
 
     /// Restores the properties from the store, each array counting as changed when `save` is
     /// true. Replaces the whole `prop` map.
@@ -184,6 +211,45 @@ private:
     std::shared_ptr<ProjVault> projvault_;
     std::string stamps_file_;
 };
+
+/// Steps that every kind shares, and the adapters that write a kind's own steps on its own
+/// type.
+namespace steps
+{
+
+/// A save step written for kind `T` (which must be the object's kind).
+template <class T, class F>
+StoredKind::SaveStep save(F f)
+{
+    return [f](DataObject& dob, ProjVault& v, bool to_project, bool to_object)
+    {
+        f(static_cast<T&>(dob), v, to_project, to_object);
+    };
+}
+
+/// A load step written for kind `T`.
+template <class T, class F>
+StoredKind::LoadStep load(F f)
+{
+    return [f](DataObject& dob, ProjVault& v, bool save)
+    {
+        f(static_cast<T&>(dob), v, save);
+    };
+}
+
+/// The kind's row ("Point", "Line", ...).
+void save_geom(DataObject& dob, ProjVault& v, bool to_project, bool to_object);
+/// The current property.
+void save_cprop(DataObject& dob, ProjVault& v, bool to_project, bool to_object);
+void load_cprop(DataObject& dob, ProjVault& v, bool save);
+/// The properties with their arrays, clips and gradients.
+void save_props(DataObject& dob, ProjVault& v, bool to_project, bool to_object);
+void load_props(DataObject& dob, ProjVault& v, bool save);
+
+/// The three tables of properties.
+const std::vector<StoredKind::Creator>& property_tables();
+
+} // namespace steps
 
 /// Throws ValueError unless `xyz` is a numeric (N, 3) array; `what` names it in the message.
 void check_xyz(const NdArray& xyz, const std::string& what);
