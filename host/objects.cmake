@@ -7,7 +7,7 @@ tavik_module(tavik.utils.convert_grid
 tavik_module(tavik.utils.dframe SOURCES tavik/utils/dframe.cpp LOADS tavik.core)
 tavik_module(tavik.api.dataobject
     SOURCES tavik/api/dataobject.cpp
-    LOADS tavik.core tavik.utils.projvault
+    LOADS tavik.core tavik.utils.projvault tavik.utils.logger
     LIBS tsl::ordered_map)
 tavik_module(tavik.gopoint.point
     SOURCES tavik/gopoint/point.cpp
@@ -42,3 +42,8 @@ tavik_module(tavik.golabel.new.new
 tavik_module(tavik.gogsurf.cut
     SOURCES tavik/gogsurf/cut.cpp
     LOADS tavik.goline.line tavik.utils.envars)
+# The host's whole-project save: every object and the survey in one transaction.
+tavik_module(tavik.api.projectsave
+    SOURCES tavik/api/projectsave.cpp
+    LOADS tavik.api.dataobject tavik.gosurvey.survey tavik.utils.projvault tavik.utils.logger
+    LIBS tsl::ordered_map)

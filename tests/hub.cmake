@@ -13,5 +13,6 @@ tavik_test(test_sprigs_open SOURCES hub/test_sprigs_open.cpp
     LABELS gui)
 tavik_test(test_hub_e2e SOURCES hub/test_hub_e2e.cpp
     LIBS tavik.utils.sprigs tavik.dialogs.hostforms tavik.plotting.surface_visual
-         tavik.utils.sqlite_array tavik.utils.projvault tavik.goline.line Qt5::Test
+         tavik.utils.sqlite_array tavik.utils.projvault tavik.api.projectsave tavik.goline.line
+         Qt5::Test
     LABELS gui)

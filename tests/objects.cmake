@@ -14,3 +14,13 @@ tavik_test(test_dataobjects SOURCES host/test_dataobjects.cpp
          tavik.utils.logger)
 tavik_test(test_factories SOURCES host/test_factories.cpp
     LIBS tavik.goline.new.new tavik.golabel.new.new tavik.gogsurf.cut tavik.utils.dframe)
+tavik_test(test_projectsave SOURCES host/test_projectsave.cpp
+    LIBS tavik.api.projectsave tavik.gopoint.point tavik.goline.line tavik.gogsurf.surface
+         tavik.gosurvey.survey tavik.utils.projvault tavik.utils.sqlite_array tavik.utils.logger)
+tavik_test(test_damaged_loads SOURCES host/test_damaged_loads.cpp
+    LIBS tavik.gopoint.point tavik.goline.line tavik.gogsurf.surface tavik.gocube.cube
+         tavik.golabel.label tavik.utils.projvault tavik.utils.sqlite_array tavik.utils.logger)
+tavik_test(test_projectsave_crash SOURCES host/test_projectsave_crash.cpp
+    LIBS tavik.api.projectsave tavik.gopoint.point tavik.gogsurf.surface tavik.utils.projvault
+         tavik.utils.sqlite_array tavik.utils.logger
+    LABELS slow)

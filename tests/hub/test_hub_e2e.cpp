@@ -5,6 +5,7 @@
 #include "hub_fixture.h"
 
 #include "tavik/api/dataobject.h"
+#include "tavik/api/projectsave.h"
 #include "tavik/dialogs/hostforms.h"
 #include "tavik/gotsurf/surface.h"
 #include "tavik/goline/line.h"
@@ -66,16 +67,13 @@ protected:
         }
     }
 
-    // Saves every object of the tree into a new project file, then reads each back by its kind.
+    // Saves the project (every object of the tree and the survey) as the application does, then
+    // reads each object back by its kind.
     std::map<std::string, std::shared_ptr<api::dataobject::DataObject>> save_and_reopen()
     {
         {
-            auto vault = open("project.db");
-            for (const auto& [name, dob] : w.tree->object_data)
-            {
-                api::dataobject::save_to_project(*dob, vault);
-            }
-            vault->connect->commit();
+            auto vault = open("project.db", false);
+            api::projectsave::save_project(w.tree->object_data, w.tree->survey, vault);
             vault->connect->close();
         }
         auto reopened = open("project.db", false);

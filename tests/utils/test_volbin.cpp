@@ -386,12 +386,12 @@ TEST(ParmFileTest, BinaryFileWithoutLineEndsFailsAtItsOverlongLine)
     const std::string head = "NTRACE 10\n";
     write_bytes(fn, head);
     std::filesystem::resize_file(fn, head.size() + TextLines::k_max_line);
-    expect_error<KeyError>(
+    expect_error<ValueError>(
         [&]
         {
             read_parm(fn);
         },
-        "TRDX");
+        "cannot read '" + fn + "': line 2: not UTF-8 text");
     std::filesystem::resize_file(fn, head.size() + TextLines::k_max_line + 1);
     expect_error<ValueError>(
         [&]

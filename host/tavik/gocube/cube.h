@@ -108,17 +108,19 @@ public:
     /// no property.
     NdArray array3d() const;
 
-    /// Geometry type, current property, index, corners, section numbers and the three
-    /// property tables.
-    void create_sqlite_tables() override;
-    /// Writes geometry type, current property, index, corners, section numbers and properties
-    /// between "Start save object: {}" and "Done save object: {}".
-    void save_to_sqlite(std::shared_ptr<ProjVault> projvault = nullptr, bool to_project = true,
-                        bool to_object = false) override;
-    /// Restores index, corners, section numbers, properties and current property between
-    /// "Start load {}" and "Complete load {}".
-    void load_from_sqlite(std::shared_ptr<ProjVault> projvault = nullptr,
-                          bool save = true) override;
+    /// Tables: geometry type, current property, index, corners, section numbers and the three
+    /// property tables. A save writes geometry type, current property, index, corners, section
+    /// numbers and properties; a load restores index, corners, section numbers, properties and
+    /// current property, refusing (ValueError naming file, table and cube) a count that is not
+    /// whole and at least 0 (NULL among them) and a property that does not have the index's
+    /// shape.
+    const api::dataobject::StoredKind& stored_kind() const override;
+    /// The volume index's counts (inline, crossline, depth); none while they are no whole
+    /// counts.
+    std::optional<Shape> stored_property_shape() const override;
+
+private:
+    void check_counts() const;
 };
 
 } // namespace tavik::gocube::cube

@@ -1,13 +1,10 @@
 #include "tavik/golabel/label.h"
 
 #include "tavik/core/error.h"
-#include "tavik/utils/logger.h"
 #include "tavik/utils/projvault.h"
 
 namespace tavik::golabel::label
 {
-
-using utils::logger::logger;
 
 Label::Label(std::string name_)
     : DataObject(std::move(name_))
@@ -41,44 +38,63 @@ void Label::set_text_style(std::optional<utils::plotting::TextStyle> style)
     text_style = style ? std::move(*style) : utils::plotting::TEXT_STYLE;
 }
 
-void Label::create_sqlite_tables()
+const api::dataobject::StoredKind& Label::stored_kind() const
 {
-    ProjVault& v = vault();
-    v.ct_geometry_type();
-    v.ct_text_style();
-    v.ct_point_vertexes();
-    v.ct_text_labels();
+    namespace steps = api::dataobject::steps;
+    static const api::dataobject::StoredKind kind{
+        {&ProjVault::ct_geometry_type, &ProjVault::ct_text_style, &ProjVault::ct_point_vertexes,
+         &ProjVault::ct_text_labels},
+        {steps::save_geom,
+         steps::save<Label>(
+             [](Label& l, ProjVault& v, bool to_project, bool to_object)
+             {
+                 v.save_vtx(l.name, l.vertexes, to_project, to_object);
+             }),
+         steps::save<Label>(
+             [](Label& l, ProjVault& v, bool to_project, bool to_object)
+             {
+                 v.save_lbl(l.name, l.vertexes, to_project, to_object);
+             }),
+         steps::save<Label>(
+             [](Label& l, ProjVault& v, bool, bool)
+             {
+                 v.save_tsty(l.name, l.text_style);
+             })},
+        {steps::load<Label>(
+             [](Label& l, ProjVault& v, bool save)
+             {
+                 l.set_vertexes(v.load_vtx(l.name), save);
+             }),
+         steps::load<Label>(
+             [](Label& l, ProjVault& v, bool save)
+             {
+                 l.load_labels(v, save);
+             }),
+         steps::load<Label>(
+             [](Label& l, ProjVault& v, bool)
+             {
+                 l.text_style = v.load_tsty(l.name);
+             })}};
+    return kind;
 }
 
-void Label::save_to_sqlite(std::shared_ptr<ProjVault> projvault, bool to_project, bool to_object)
+void Label::load_labels(ProjVault& v, bool save)
 {
-    logger.info("Start save object: {}", name);
-    ProjVault& v = vault_or(projvault);
-    v.save_geom(name, geometry_type());
-    v.save_vtx(name, vertexes, to_project, to_object);
-    v.save_lbl(name, vertexes, to_project, to_object);
-    v.save_tsty(name, text_style);
-    logger.info("Done save object: {}", name);
-}
-
-void Label::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
-{
-    logger.info("Start load {}", name);
-    if (projvault != nullptr)
+    NdArray labels = v.load_lbl(name);
+    if (labels.dtype() != DType::text || labels.ndim() != 1 ||
+        labels.rows() != vertexes.xyz.array.rows())
     {
-        set_database(std::move(projvault));
+        refuse_load("text_labels", "the labels are " + labels.dtype_name() + " " +
+                                       shape_text(labels.shape()) +
+                                       ", expected one text for each of " +
+                                       std::to_string(vertexes.xyz.array.rows()) + " vertexes");
     }
-    ProjVault& v = vault();
-    set_vertexes(v.load_vtx(name), save);
-    set_labels(v.load_lbl(name), save);
-    text_style = v.load_tsty(name);
-    logger.info("Complete load {}", name);
+    set_labels(std::move(labels), save);
 }
 
-void Label::mark_changed()
+void Label::for_each_block(const std::function<void(Block&)>& visit)
 {
-    DataObject::mark_changed();
-    vertexes.touch_all();
+    vertexes.for_each(visit);
 }
 
 } // namespace tavik::golabel::label

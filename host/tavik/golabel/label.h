@@ -42,18 +42,14 @@ public:
     /// Sets the text style; without one, a copy of TEXT_STYLE.
     void set_text_style(std::optional<utils::plotting::TextStyle> text_style = std::nullopt);
 
-    /// Geometry type, text style, vertexes and texts.
-    void create_sqlite_tables() override;
-    /// Writes geometry type, positions, texts and text style between "Start save object: {}"
-    /// and "Done save object: {}". Throws KeyError "label" when the object has no texts.
-    void save_to_sqlite(std::shared_ptr<ProjVault> projvault = nullptr, bool to_project = true,
-                        bool to_object = false) override;
-    /// Restores positions, texts and text style between "Start load {}" and
-    /// "Complete load {}".
-    void load_from_sqlite(std::shared_ptr<ProjVault> projvault = nullptr,
-                          bool save = true) override;
+    /// Tables: geometry type, text style, vertexes and texts. A save writes geometry type,
+    /// positions, texts (KeyError "label" when the object has none) and text style; a load
+    /// restores positions, texts (refused unless one per vertex) and text style.
+    const api::dataobject::StoredKind& stored_kind() const override;
+    /// Restores the texts from `v`, refusing anything but one text per vertex.
+    void load_labels(ProjVault& v, bool save);
 
-    void mark_changed() override;
+    void for_each_block(const std::function<void(Block&)>& visit) override;
 };
 
 } // namespace tavik::golabel::label

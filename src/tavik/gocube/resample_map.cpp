@@ -224,6 +224,7 @@ NdArray rspCube_Map(const NdArray& array3d, const DictVidx& dict_vidx,
                     const DictVidx& dict_vidx_new)
 {
     const MapPlan p = begin_map(array3d, dict_vidx, dict_vidx_new);
+    detail::check_output_fits(p.counts[0], p.counts[1], p.counts[2]);
     NdArray out = NdArray::uninitialized_for_parallel_fill(DType::float32,
                                                            {p.counts[0], p.counts[1], p.counts[2]});
     if (p.npts > 0)
@@ -253,6 +254,7 @@ void rspCube_Map_slabs(const NdArray& array3d, const DictVidx& dict_vidx,
     {
         myprint(fmt::format("So many points - Split to {} parts", nslab));
     }
+    detail::check_output_fits(std::min(inlines, p.counts[0]), p.counts[1], p.counts[2]);
     NdArray buf = NdArray::uninitialized(
         DType::float32, {std::min(inlines, p.counts[0]), p.counts[1], p.counts[2]});
     std::int64_t done = 0;

@@ -25,6 +25,9 @@ std::int64_t whole_count(double count, const char* key);
 
 /// new IL_AMNT × XL_AMNT × DP_AMNT; ValueError when it overflows.
 std::int64_t point_count(const std::array<std::int64_t, 3>& counts);
+/// Throws ValueError, with the counts and bytes, when a float32 cube of these counts would not fit
+/// in memory (see check_fits_memory); before anything is allocated.
+void check_output_fits(std::int64_t n_il, std::int64_t n_xl, std::int64_t n_dp);
 
 /// Throws ValueError unless `array3d` has three axes, TypeError when it holds text.
 void check_array3d(const NdArray& array3d);

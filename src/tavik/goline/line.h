@@ -106,19 +106,10 @@ public:
     /// Restyles every 2-D, then every 3-D visual from the line style and the marker style.
     void update_style_vs();
 
-    /// The point-set tables, then line_style and line_connection, each only when missing.
-    void create_sqlite_tables() override;
-    /// Logs "Start save object: {}", then writes to `projvault` (or the line's store) the atom
-    /// style, geometry type, current property, vertexes, properties, line style and connection
-    /// flags, and logs "Done save object: {}". `to_project` writes chunked arrays only where
-    /// changed since their last project save; `to_object` always. The store is not kept.
-    void save_to_sqlite(std::shared_ptr<ProjVault> projvault = nullptr, bool to_project = true,
-                        bool to_object = false) override;
-    /// Logs "Start load {}", makes `projvault` the line's store when given, restores vertexes,
-    /// properties, atom style, current property, line style and connection flags, and logs
-    /// "Complete load {}". `save` true: the loaded arrays count as changed; false: as saved.
-    void load_from_sqlite(std::shared_ptr<ProjVault> projvault = nullptr,
-                          bool save = true) override;
+    /// The point set's stored kind, then line_style and line_connection: a save writes the
+    /// point set's parts, then the line style and the connection flags; a load restores them
+    /// in the same order.
+    const api::dataobject::StoredKind& stored_kind() const override;
     /// Restores the connection flags from the line's store, stamped as by set_connect.
     void load_from_sqlite_lcon(bool save = true);
     /// Restores the line style from the line's store (visuals are not restyled).
