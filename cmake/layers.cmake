@@ -43,6 +43,7 @@ tavik_layer(storage
 
 tavik_layer(dataobjects
     tavik.api.dataobject
+    tavik.api.projectsave
     tavik.gocube.cube
     tavik.gocube.function
     tavik.gogsurf.cut
