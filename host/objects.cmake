@@ -11,19 +11,23 @@ tavik_module(tavik.api.dataobject
     LIBS tsl::ordered_map)
 tavik_module(tavik.gopoint.point
     SOURCES tavik/gopoint/point.cpp
-    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting)
+    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting
+    LIBS Qt5::Gui)
 tavik_module(tavik.gotsurf.surface
     SOURCES tavik/gotsurf/surface.cpp
-    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting)
+    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting
+    LIBS Qt5::Gui)
 tavik_module(tavik.gogsurf.surface
     SOURCES tavik/gogsurf/surface.cpp
-    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting)
+    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting
+    LIBS Qt5::Gui)
 tavik_module(tavik.gocube.cube
     SOURCES tavik/gocube/cube.cpp
     LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger)
 tavik_module(tavik.golabel.label
     SOURCES tavik/golabel/label.cpp
-    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting)
+    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting
+    LIBS Qt5::Gui)
 # The line visual; the one host module here that sees the viewer library.
 tavik_module(tavik.goline.visual
     SOURCES tavik/goline/visual.cpp
