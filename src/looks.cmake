@@ -27,3 +27,19 @@ tavik_module(tavik.plugins.taskjournal
     LOADS tavik.api.plugins tavik.widgets.logbox tavik.widgets.findreplace tavik.gui.mainwindow
           tavik.config.base tavik.core
     LIBS Qt5::Widgets)
+# Developer experiments: each runs only as a program, `tavik-run <dotted.path>`.
+tavik_module(tavik.test.taskecho
+    SOURCES tavik/test/taskecho.cpp tavik/test/taskecho_main.cpp
+    LIBS Qt5::Core TBB::tbb)
+tavik_module(tavik.test.stashfile
+    SOURCES tavik/test/stashfile.cpp tavik/test/stashfile_main.cpp
+    LOADS tavik.gopoint.point tavik.utils.dbapi tavik.utils.sqlite_array tavik.core)
+tavik_module(tavik.test.consolefeed
+    SOURCES tavik/test/consolefeed.cpp tavik/test/consolefeed_main.cpp
+    LOADS tavik.gui.slotguard
+    LIBS Qt5::Widgets spdlog::spdlog)
+find_package(CURL REQUIRED)
+tavik_module(tavik.test.mailtest
+    SOURCES tavik/test/mailtest.cpp tavik/test/mailtest_main.cpp
+    LOADS tavik.core tavik.utils.logger
+    LIBS CURL::libcurl)
