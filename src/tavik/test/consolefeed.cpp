@@ -18,8 +18,8 @@ ConsoleWindowLogHandler::ConsoleWindowLogHandler(QTextBrowser* box)
 
 void ConsoleWindowLogHandler::emit(const spdlog::details::log_msg& logRecord)
 {
-    const QString text = QString::fromUtf8(logRecord.payload.data(),
-                                           static_cast<int>(logRecord.payload.size()));
+    const QString text =
+        QString::fromUtf8(logRecord.payload.data(), static_cast<int>(logRecord.payload.size()));
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr)
     {

@@ -42,13 +42,13 @@ void check_address(const std::string& address)
 
 void check_host(const std::string& host)
 {
-    const bool bad = host.empty() || std::any_of(host.begin(), host.end(),
-                                                 [](unsigned char c)
-                                                 {
-                                                     return !(std::isalnum(c) || c == '.' ||
-                                                              c == '-' || c == '[' || c == ']' ||
-                                                              c == ':');
-                                                 });
+    const bool bad =
+        host.empty() || std::any_of(host.begin(), host.end(),
+                                    [](unsigned char c)
+                                    {
+                                        return !(std::isalnum(c) || c == '.' || c == '-' ||
+                                                 c == '[' || c == ']' || c == ':');
+                                    });
     if (bad)
     {
         throw ValueError("mail host '" + host + "' is not a host name or address");

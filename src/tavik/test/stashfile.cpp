@@ -76,8 +76,8 @@ std::vector<Field> fields_of(const Point& point)
     for (const auto& [prop_name, entry] : point.prop)
     {
         fields.push_back({"prop", prop_name, entry.array("array1d")});
-        fields.push_back({"prop.colorClip", prop_name, doubles({entry.colorClip[0],
-                                                                entry.colorClip[1]})});
+        fields.push_back(
+            {"prop.colorClip", prop_name, doubles({entry.colorClip[0], entry.colorClip[1]})});
     }
     return fields;
 }
@@ -254,8 +254,8 @@ std::unique_ptr<Point> KeyedStore::get(const std::string& key) const
 std::vector<std::string> KeyedStore::keys() const
 {
     std::vector<std::string> names;
-    for (const Row& row : connection_->execute("SELECT key FROM stash_object ORDER BY rowid")
-                              ->fetchall())
+    for (const Row& row :
+         connection_->execute("SELECT key FROM stash_object ORDER BY rowid")->fetchall())
     {
         names.push_back(text_of(row[0], "key"));
     }
@@ -309,8 +309,8 @@ std::string key_of(const std::string& fufn)
 void write(const std::string& fn, const std::string& objname)
 {
     const std::vector<std::string> names{"X", "Y", "Z"};
-    const NdArray data = NdArray::from_values<std::int64_t>(
-        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {4, 3});
+    const NdArray data =
+        NdArray::from_values<std::int64_t>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {4, 3});
     Point point(objname);
     point.set_atom_style();
     point.init_property(names, data);

@@ -15,8 +15,8 @@ extern "C" int tavik_module_main(int argc, char** argv)
     const char* dir = argc > 1 ? argv[1] : setting;
     if (dir == nullptr || *dir == '\0')
     {
-        std::cerr << "usage: tavik-run tavik.test.stashfile DIR (or set "
-                  << stash::k_dir_setting << " to the directory of the store files)\n";
+        std::cerr << "usage: tavik-run tavik.test.stashfile DIR (or set " << stash::k_dir_setting
+                  << " to the directory of the store files)\n";
         return 2;
     }
     for (const std::string& name : stash::fns())
