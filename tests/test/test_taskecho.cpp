@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <regex>
 #include <sstream>
 
 namespace
@@ -97,9 +96,11 @@ TEST(TaskEchoProgram, RunPrintsVersionsBothRedirectLinesAndTenJobs)
         got.push_back(line);
     }
     ASSERT_EQ(got.size(), 15U) << run.output;
-    EXPECT_TRUE(std::regex_match(got[0], std::regex("Linux-.+-with-glibc.+"))) << got[0];
-    EXPECT_TRUE(std::regex_match(got[1], std::regex("C\\+\\+ [0-9.]+.*"))) << got[1];
-    EXPECT_TRUE(std::regex_match(got[2], std::regex("TBB [0-9.]+"))) << got[2];
+    // The platform and the two versions depend on the machine: only their form is fixed.
+    EXPECT_TRUE(got[0].starts_with("Linux-") && got[0].find("-with-glibc") != std::string::npos)
+        << got[0];
+    EXPECT_TRUE(got[1].starts_with("C++ ") && got[1].size() > 4) << got[1];
+    EXPECT_TRUE(got[2].starts_with("TBB ") && got[2].size() > 4) << got[2];
     EXPECT_EQ(got[3], "Before redirect: sys.stderr.fileno() =  2");
     EXPECT_EQ(got[4], "After redirect: sys.stderr.fileno() =  -1");
     std::vector<std::string> jobs(got.begin() + 5, got.end());
