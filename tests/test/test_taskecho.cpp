@@ -73,13 +73,16 @@ TEST(XStreamTest, StandardStreamsAreInstalledOnceAndRestoredWhenDropped)
 
 TEST(XStreamTest, PrintHelpersWriteWhereTheyShould)
 {
+    std::streambuf* const startup = startup_stdout();
     CapturedStdout captured;
     print_line({"Before redirect: sys.stderr.fileno() = ", "2"});
-    print1("abc");
     print2("nothing");
     test(3);
-    EXPECT_EQ(captured.out.str(),
-              "Before redirect: sys.stderr.fileno() =  2\nabcThis is thread 3\n");
+    EXPECT_EQ(captured.out.str(), "Before redirect: sys.stderr.fileno() =  2\nThis is thread 3\n");
+    // print1 goes back to the startup standard output, whatever standard output was.
+    print1("");
+    EXPECT_EQ(std::cout.rdbuf(), startup);
+    EXPECT_EQ(captured.out.str(), "Before redirect: sys.stderr.fileno() =  2\nThis is thread 3\n");
     EXPECT_EQ(processes(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(nthread, 5);
 }
