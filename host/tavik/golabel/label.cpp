@@ -1,7 +1,11 @@
 #include "tavik/golabel/label.h"
 
 #include "tavik/core/error.h"
+#include "tavik/core/numtext.h"
+#include "tavik/utils/logger.h"
 #include "tavik/utils/projvault.h"
+
+#include <cmath>
 
 namespace tavik::golabel::label
 {
@@ -33,9 +37,27 @@ void Label::set_labels(NdArray label, bool save)
     vertexes.label->set(std::move(label), save);
 }
 
-void Label::set_text_style(std::optional<utils::plotting::TextStyle> style)
+void Label::set_text_style(std::optional<LabelTextStyle> style, bool update_plots)
 {
-    text_style = style ? std::move(*style) : utils::plotting::TEXT_STYLE;
+    text_style = style ? std::move(*style) : drawn_text_style(utils::plotting::TEXT_STYLE);
+    if (!update_plots)
+    {
+        return;
+    }
+    for (const auto& item : pg2d_labels)
+    {
+        item->setColor(text_style.qcolor);
+    }
+    api::dataobject::VisualUpdate restyle;
+    restyle.color = std::vector<double>{text_style.qcolor.redF(), text_style.qcolor.greenF(),
+                                        text_style.qcolor.blueF(), text_style.qcolor.alphaF()};
+    for (const auto* visuals : {&vs2d, &vs3d})
+    {
+        for (const auto& [key, visual] : *visuals)
+        {
+            visual->handy_update(restyle);
+        }
+    }
 }
 
 const api::dataobject::StoredKind& Label::stored_kind() const
@@ -73,7 +95,7 @@ const api::dataobject::StoredKind& Label::stored_kind() const
          steps::load<Label>(
              [](Label& l, ProjVault& v, bool)
              {
-                 l.text_style = v.load_tsty(l.name);
+                 l.text_style = drawn_text_style(v.load_tsty(l.name));
              })}};
     return kind;
 }
@@ -89,7 +111,15 @@ void Label::load_labels(ProjVault& v, bool save)
                                        ", expected one text for each of " +
                                        std::to_string(vertexes.xyz.array.rows()) + " vertexes");
     }
+<<<<<<< HEAD
     set_labels(std::move(labels), save);
+=======
+    ProjVault& v = vault();
+    set_vertexes(v.load_vtx(name), save);
+    set_labels(v.load_lbl(name), save);
+    text_style = drawn_text_style(v.load_tsty(name));
+    logger.info("Complete load {}", name);
+>>>>>>> looks
 }
 
 void Label::for_each_block(const std::function<void(Block&)>& visit)
