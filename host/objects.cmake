@@ -19,7 +19,7 @@ tavik_module(tavik.gogsurf.surface
     SOURCES tavik/gogsurf/surface.cpp
     LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting)
 tavik_module(tavik.gocube.cube
-    SOURCES tavik/gocube/cube.cpp
+    SOURCES tavik/gocube/cube.cpp tavik/gocube/cube_sections.cpp
     LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger)
 tavik_module(tavik.golabel.label
     SOURCES tavik/golabel/label.cpp
