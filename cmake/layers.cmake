@@ -82,10 +82,24 @@ tavik_layer(visuals
 )
 
 tavik_layer(widgets
+    tavik.api.plugins
     tavik.dialogs.aspect_ratio
+    tavik.dialogs.beampick
+    tavik.dialogs.config_dialog
     tavik.dialogs.hostforms
     tavik.dialogs.snapshot
+    tavik.dialogs.storeas
+    tavik.gocube.expt.javaseis
+    tavik.gocube.expt.segy
+    tavik.gocube.factsheet
     tavik.gocube.impt.voxet
+    tavik.gocube.new.volbuild
+    tavik.gocube.slabreel
+    tavik.gocube.tool.layerclip
+    tavik.gocube.tool.layerfill
+    tavik.gogsurf.new.trigrid
+    tavik.gogsurf.tool.gridslope
+    tavik.golabel.looksheets
     tavik.goline.impt.polyinput
     tavik.goline.new.pick
     tavik.gopoint.edit.fenceclip
@@ -103,11 +117,19 @@ tavik_layer(widgets
     tavik.gui.mainwindow
     tavik.gui.objtree
     tavik.plotting.viewer
+    tavik.plugins.taskjournal
     tavik.utils.copy_to_clipboard
     tavik.utils.icon_manager
+    tavik.utils.qthelpers
+    tavik.widgets.findreplace
     tavik.widgets.formkit
     tavik.widgets.fracdial
     tavik.widgets.importpreview
+    tavik.widgets.list2table
+    tavik.widgets.logbox
+    tavik.widgets.lookpane
+    tavik.widgets.projects.projsetup
+    tavik.widgets.property_table
     tavik.widgets.scenepane
     tavik.widgets.variable_explorer.array_editor
 )
@@ -117,4 +139,8 @@ tavik_layer(hub
 )
 
 tavik_layer(application
+    tavik.test.consolefeed
+    tavik.test.mailtest
+    tavik.test.stashfile
+    tavik.test.taskecho
 )

@@ -11,21 +11,25 @@ tavik_module(tavik.api.dataobject
     LIBS tsl::ordered_map)
 tavik_module(tavik.gopoint.point
     SOURCES tavik/gopoint/point.cpp
-    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting)
+    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting
+    LIBS Qt5::Gui)
 # The tsurf's map triangulation stands on the Delaunay unit.
 tavik_module(tavik.gotsurf.surface
     SOURCES tavik/gotsurf/surface.cpp
     LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting
-          tavik.utils.delaunay2d)
+          tavik.utils.delaunay2d
+    LIBS Qt5::Gui)
 tavik_module(tavik.gogsurf.surface
     SOURCES tavik/gogsurf/surface.cpp
-    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting)
+    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting
+    LIBS Qt5::Gui)
 tavik_module(tavik.gocube.cube
-    SOURCES tavik/gocube/cube.cpp
+    SOURCES tavik/gocube/cube.cpp tavik/gocube/cube_sections.cpp
     LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger)
 tavik_module(tavik.golabel.label
     SOURCES tavik/golabel/label.cpp
-    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting)
+    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting
+    LIBS Qt5::Gui)
 # The line visual; the one host module here that sees the viewer library. Loading it registers
 # it as what lines draw with.
 tavik_module(tavik.goline.visual

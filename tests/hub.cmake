@@ -14,5 +14,7 @@ tavik_test(test_sprigs_open SOURCES hub/test_sprigs_open.cpp
 tavik_test(test_hub_e2e SOURCES hub/test_hub_e2e.cpp
     LIBS tavik.utils.sprigs tavik.dialogs.hostforms tavik.plotting.surface_visual
          tavik.utils.sqlite_array tavik.utils.projvault tavik.api.projectsave tavik.goline.line
-         Qt5::Test
+         tavik.gocube.slabreel tavik.gocube.tool.layerfill tavik.gocube.tool.layerclip
+         tavik.gocube.new.volbuild tavik.gocube.expt.segy tavik.gocube.expt.javaseis
+         tavik.gogsurf.new.trigrid tavik.gogsurf.tool.gridslope Qt5::Test
     LABELS gui)

@@ -47,6 +47,7 @@ make_flat_gsurf(const std::string& name, std::int64_t nil, std::int64_t nxl, dou
                 const std::string& prop, double value)
 {
     auto surf = std::make_shared<gogsurf::surface::Gsurface>(name);
+    surf->set_dict_sidx({100, 100 + nil - 1, 1, nil, 200, 200 + nxl - 1, 1, nxl});
     const auto n = static_cast<std::size_t>(nil * nxl);
     surf->set_gridz(NdArray::from_values(std::vector<double>(n, depth), {nil, nxl}));
     surf->add_property(prop, NdArray::from_values(std::vector<double>(n, value), {nil, nxl}));

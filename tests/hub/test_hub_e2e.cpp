@@ -7,6 +7,16 @@
 #include "tavik/api/dataobject.h"
 #include "tavik/api/projectsave.h"
 #include "tavik/dialogs/hostforms.h"
+#include "tavik/gocube/expt/javaseis.h"
+#include "tavik/gocube/expt/segy.h"
+#include "tavik/gocube/new/volbuild.h"
+#include "tavik/gocube/slabreel.h"
+#include "tavik/gocube/tool/layerclip.h"
+#include "tavik/gocube/tool/layerfill.h"
+#include "tavik/gogsurf/new/trigrid.h"
+#include "tavik/gogsurf/tool/gridslope.h"
+#include "tavik/gui/dialogs.h"
+#include "tavik/utils/logger.h"
 #include "tavik/gotsurf/surface.h"
 #include "tavik/goline/line.h"
 #include "tavik/plotting/surface_visual.h"
@@ -15,6 +25,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <functional>
@@ -106,6 +117,25 @@ protected:
             back[name] = fresh;
         }
         return back;
+    }
+
+    // Opens a system form with `opener`, fills it with `fill` and applies it once.
+    template <class Form>
+    void apply_form(const std::function<void()>& opener, const std::function<void(Form&)>& fill)
+    {
+        const auto before = w.tree->findChildren<Form*>().size();
+        opener();
+        const auto forms = w.tree->findChildren<Form*>();
+        ASSERT_EQ(forms.size(), before + 1);
+        Form& form = *forms.back();
+        ASSERT_TRUE(form.isVisible());
+        fill(form);
+        form.apply();
+        for (auto& t : w.hub->workerThreads)
+        {
+            t->wait();
+        }
+        QCoreApplication::processEvents();
     }
 
     HubWorld w;
@@ -228,6 +258,152 @@ TEST_F(HubEndToEnd, CubeAndSurfaceCommandsReachTheTreeAndTheProjectFile)
     const auto ts_back = std::dynamic_pointer_cast<gotsurf::surface::Tsurface>(back.at("ts"));
     EXPECT_EQ(ts_back->prop.at("Normalx").array("array1d").shape(), (Shape{9}));
     EXPECT_EQ(ts_back->triangles.ijk.array, ts->triangles.ijk.array);
+}
+
+TEST_F(HubEndToEnd, SystemFormCommandsReachTheTreeAndTheProjectFile)
+{
+    namespace fk = widgets::formkit;
+    w.tree->survey = test::make_survey();
+    auto cube = test::make_isum_cube("cube", 4, 4, 5, "amp");
+    cube->set_current_property();
+    w.tree->add_object(cube);
+    w.tree->add_object(test::make_flat_gsurf("top", 4, 4, 5, "P", 1));
+    w.tree->add_object(test::make_flat_gsurf("base", 4, 4, 12, "P", 3));
+    auto pts = test::make_points("pts");
+    w.tree->add_object(pts);
+    w.hub->tsurf_new_from_point_worker("pts", "ts");
+
+    apply_form<gocube::tool::layerfill::Dialog>(
+        [&]
+        {
+            w.hub->cube_create_layerfill();
+        },
+        [](auto& f)
+        {
+            f.grabob->lineedit->edit->setText("cube");
+            f.gsurfs->edit->setText("base, top");
+            f.gsurfProps->edit->setText("P");
+            f.nthread->edit->setText("2");
+        });
+    apply_form<gocube::tool::layerclip::Dialog>(
+        [&]
+        {
+            w.hub->cube_create_layerclip();
+        },
+        [](auto& f)
+        {
+            f.grabCube->lineedit->edit->setText("cube");
+            f.grabGsurf->lineedit->edit->setText("top");
+            f.cubeProp->edit->setText("mask");
+            f.nthread->edit->setText("1");
+        });
+    apply_form<gocube::new_::volbuild::Dialog>(
+        [&]
+        {
+            w.hub->cube_new_volbuild();
+        },
+        [](auto& f)
+        {
+            f.cube->edit->setText("made");
+            f.property->edit->setText("v");
+            const char* values[] = {"1", "3", "1", "10", "11", "1", "0", "8", "4"};
+            QLineEdit* edits[] = {f.frame->le_il_frst, f.frame->le_il_last, f.frame->le_il_ncrt,
+                                  f.frame->le_xl_frst, f.frame->le_xl_last, f.frame->le_xl_ncrt,
+                                  f.frame->le_dp_frst, f.frame->le_dp_last, f.frame->le_dp_ncrt};
+            for (std::size_t k = 0; k < 9; ++k)
+            {
+                edits[k]->setText(values[k]);
+            }
+            f.rbIsum->setChecked(true);
+        });
+    apply_form<gogsurf::new_::trigrid::Dialog>(
+        [&]
+        {
+            w.hub->gsurf_new_trigrid();
+        },
+        [](auto& f)
+        {
+            f.grabob->lineedit->edit->setText("ts");
+            f.gsurf->edit->setText("grid");
+            f.le_il_frst->setText("100");
+            f.le_il_last->setText("110");
+            f.le_il_ncrt->setText("5");
+            f.le_xl_frst->setText("200");
+            f.le_xl_last->setText("210");
+            f.le_xl_ncrt->setText("5");
+            f.rbLinear->setChecked(true);
+        });
+    auto grid = std::dynamic_pointer_cast<gogsurf::surface::Gsurface>(w.tree->object("grid"));
+    ASSERT_TRUE(grid);
+    grid->vs3d.insert({"viewer", plotting::surface_visual::SurfaceVisual::of_gsurf(*grid)});
+    apply_form<gogsurf::tool::gridslope::Dialog>(
+        [&]
+        {
+            w.hub->gsurf_gridslope();
+        },
+        [](auto& f)
+        {
+            f.grabob->lineedit->edit->setText("grid");
+        });
+    w.tree->select("cube");
+    apply_form<gocube::expt::segy::Dialog>(
+        [&]
+        {
+            w.hub->cube_export_segy();
+        },
+        [&](auto& f)
+        {
+            f.grab_object(f.grabob->lineedit->edit, std::vector<std::string>{"Cube"});
+            f.file->lineedit->edit->setText(QString::fromStdString((dir_ / "c.sgy").string()));
+        });
+    utils::logger::CaptureSink sink;
+    apply_form<gocube::expt::javaseis::Dialog>(
+        [&]
+        {
+            w.hub->cube_export_javaseis();
+        },
+        [&](auto& f)
+        {
+            f.grab_object(f.grabob->lineedit->edit, std::vector<std::string>{"Cube"});
+        });
+    const auto errors = sink.texts(utils::logger::Level::error);
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_EQ(errors[0].rfind("cube_export_javaseis_worker: NotImplementedError: JavaSeis", 0), 0U);
+
+    // The section player: shown at once, or from the context menu only with a cube loaded.
+    w.hub->open_slabreel();
+    ASSERT_EQ(w.tree->findChildren<gocube::slabreel::SlabReel*>().size(), 1);
+    EXPECT_TRUE(w.tree->findChild<gocube::slabreel::SlabReel*>()->isVisible());
+    w.hub->open_slabreel_rc();
+    const auto players = w.tree->findChildren<gocube::slabreel::SlabReel*>();
+    ASSERT_EQ(players.size(), 2);
+    EXPECT_TRUE(players[1]->isVisible());
+    EXPECT_EQ(players[1]->le_cube->text(), "cube");
+    w.tree->setCurrentItem(nullptr);
+    gui::dialogs::ScopedProvider cancel(std::make_shared<gui::dialogs::ScriptedDialogProvider>());
+    w.hub->open_slabreel_rc();
+    // The user chose nothing: the player is never shown and goes.
+    const auto after = w.tree->findChildren<gocube::slabreel::SlabReel*>();
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_FALSE(after[2]->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.tree->findChildren<gocube::slabreel::SlabReel*>().size(), 2);
+
+    // In the tree.
+    EXPECT_EQ(cube->prop.at("P").array("array3d").dtype(), DType::float32);
+    EXPECT_EQ(cube->prop.at("mask").array("array3d").dtype(), DType::float64);
+    EXPECT_EQ(grid->prop.count("Normalz"), 1U);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "c.sgy"));
+
+    // In the file.
+    auto back = save_and_reopen();
+    // Surfaces at depth 5 (value 1) and 12 (value 3), samples every 4 from 0.
+    const auto filled = test::trace(back.at("cube")->prop.at("P").array("array3d"), 0, 0);
+    EXPECT_EQ(filled, (std::vector<double>{1, 1, static_cast<float>(1 + 2 * 3.0 / 7), 3, 3}));
+    EXPECT_EQ(test::trace(back.at("cube")->prop.at("mask").array("array3d"), 3, 3),
+              (std::vector<double>{0, 0, 1, 1, 1}));
+    EXPECT_EQ(back.at("made")->prop.at("v").array("array3d").shape(), (Shape{3, 2, 3}));
+    EXPECT_EQ(back.at("grid")->prop.at("Normalz").array("array2d").shape(), (Shape{3, 3}));
 }
 
 } // namespace

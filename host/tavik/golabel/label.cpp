@@ -1,10 +1,49 @@
 #include "tavik/golabel/label.h"
 
 #include "tavik/core/error.h"
+#include "tavik/core/numtext.h"
+#include "tavik/utils/logger.h"
 #include "tavik/utils/projvault.h"
+
+#include <cmath>
 
 namespace tavik::golabel::label
 {
+
+using utils::logger::logger;
+
+namespace
+{
+
+int channel(double value, const char* what)
+{
+    if (!(value >= 0 && value <= 255) || value != std::floor(value))
+    {
+        throw ValueError(std::string("text style ") + what +
+                         " must be a whole number from 0 to 255, not " + format_real(value));
+    }
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+LabelTextStyle drawn_text_style(const utils::plotting::TextStyle& style)
+{
+    if (style.color.size() < 3)
+    {
+        throw ValueError("text style color needs red, green and blue, not " +
+                         std::to_string(style.color.size()) + " components");
+    }
+    LabelTextStyle drawn;
+    static_cast<utils::plotting::TextStyle&>(drawn) = style;
+    drawn.qcolor = QColor(channel(style.color[0], "red"), channel(style.color[1], "green"),
+                          channel(style.color[2], "blue"), channel(style.opacity, "opacity"));
+    if (style.font_size > 0 && std::isfinite(style.font_size))
+    {
+        drawn.qfont.setPointSizeF(style.font_size);
+    }
+    return drawn;
+}
 
 Label::Label(std::string name_)
     : DataObject(std::move(name_))
@@ -33,9 +72,27 @@ void Label::set_labels(NdArray label, bool save)
     vertexes.label->set(std::move(label), save);
 }
 
-void Label::set_text_style(std::optional<utils::plotting::TextStyle> style)
+void Label::set_text_style(std::optional<LabelTextStyle> style, bool update_plots)
 {
-    text_style = style ? std::move(*style) : utils::plotting::TEXT_STYLE;
+    text_style = style ? std::move(*style) : drawn_text_style(utils::plotting::TEXT_STYLE);
+    if (!update_plots)
+    {
+        return;
+    }
+    for (const auto& item : pg2d_labels)
+    {
+        item->setColor(text_style.qcolor);
+    }
+    api::dataobject::VisualUpdate restyle;
+    restyle.color = std::vector<double>{text_style.qcolor.redF(), text_style.qcolor.greenF(),
+                                        text_style.qcolor.blueF(), text_style.qcolor.alphaF()};
+    for (const auto* visuals : {&vs2d, &vs3d})
+    {
+        for (const auto& [key, visual] : *visuals)
+        {
+            visual->handy_update(restyle);
+        }
+    }
 }
 
 const api::dataobject::StoredKind& Label::stored_kind() const
@@ -73,7 +130,7 @@ const api::dataobject::StoredKind& Label::stored_kind() const
          steps::load<Label>(
              [](Label& l, ProjVault& v, bool)
              {
-                 l.text_style = v.load_tsty(l.name);
+                 l.text_style = drawn_text_style(v.load_tsty(l.name));
              })}};
     return kind;
 }

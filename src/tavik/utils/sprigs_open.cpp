@@ -1,6 +1,5 @@
 #include "tavik/utils/sprigs.h"
 
-#include "tavik/core/error.h"
 #include "tavik/dialogs/hostforms.h"
 #include "tavik/gui/slotguard.h"
 
@@ -129,55 +128,6 @@ void Dava::cube_cut_aline_section()
                        const auto [cube, line, section] = unpack<QString, QString, QString>(p);
                        cube_cut_aline_section_worker(text(cube), text(line), text(section));
                    });
-}
-
-// The openers of the system's own forms (section player, gridding, normals of gsurfs, new cube,
-// property and mask from gsurfs, SEG-Y and JavaSeis export) wire those forms' signals once their
-// modules are part of the build.
-
-void Dava::open_slabreel()
-{
-    throw NotImplementedError("open_slabreel");
-}
-
-void Dava::open_slabreel_rc()
-{
-    throw NotImplementedError("open_slabreel_rc");
-}
-
-void Dava::gsurf_gridslope()
-{
-    throw NotImplementedError("gsurf_gridslope");
-}
-
-void Dava::gsurf_new_trigrid()
-{
-    throw NotImplementedError("gsurf_new_trigrid");
-}
-
-void Dava::cube_new_volbuild()
-{
-    throw NotImplementedError("cube_new_volbuild");
-}
-
-void Dava::cube_create_layerfill()
-{
-    throw NotImplementedError("cube_create_layerfill");
-}
-
-void Dava::cube_create_layerclip()
-{
-    throw NotImplementedError("cube_create_layerclip");
-}
-
-void Dava::cube_export_segy()
-{
-    throw NotImplementedError("cube_export_segy");
-}
-
-void Dava::cube_export_javaseis()
-{
-    throw NotImplementedError("cube_export_javaseis");
 }
 
 } // namespace tavik::utils::sprigs
