@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include "tavik/core/error.h"
+#include "tavik/core/loader.h"
 #include "tavik/gotsurf/new/new.h"
 #include "tavik/gotsurf/surface.h"
 #include "tavik/gocube/new/new.h"
@@ -405,6 +406,20 @@ TEST(WorkerThreadTest, RunsOnItsOwnThreadLogsErrorsAndIsWaitedFor)
     EXPECT_TRUE(bad.isFinished());
     EXPECT_FALSE(bad.succeeded());
     EXPECT_EQ(sink.texts(Level::error), std::vector<std::string>{"bad: KeyError: x"});
+}
+
+TEST(HubState, ModuleLoadsByItsDottedPathWithEveryCollaborator)
+{
+    const host::Module hub = host::load_module("tavik.utils.sprigs");
+    EXPECT_EQ(hub.name(), "tavik.utils.sprigs");
+    for (const char* collaborator :
+         {"tavik.gocube.slabreel", "tavik.gocube.tool.layerfill", "tavik.gocube.tool.layerclip",
+          "tavik.gocube.new.volbuild", "tavik.gocube.expt.segy", "tavik.gocube.expt.javaseis",
+          "tavik.gogsurf.new.trigrid", "tavik.gogsurf.tool.gridslope", "tavik.gogsurf.new.new",
+          "tavik.utils.facetangles", "tavik.dialogs.hostforms", "tavik.utils.worker_thread"})
+    {
+        EXPECT_NO_THROW(host::load_module(collaborator)) << collaborator;
+    }
 }
 
 TEST(HubState, NeedsATreeAndReadsItsMainWindowOnce)
