@@ -145,10 +145,11 @@ bool is_increasing(const std::vector<double>& DP)
     return std::is_sorted(DP.begin(), DP.end());
 }
 
-// Absolute values of a grid's first NIL rows and NXL columns as float64; IndexError before any
-// work when the grid is smaller than the cube's inline/crossline layout.
-NdArray absolute_grid(const NdArray& grid, std::int64_t NIL, std::int64_t NXL,
-                      const std::string& what)
+// The first NIL rows and NXL columns of a grid as float64 (their absolute values when
+// `absolute`); IndexError before any work when the grid is smaller than the cube's
+// inline/crossline layout.
+NdArray cropped_grid(const NdArray& grid, std::int64_t NIL, std::int64_t NXL,
+                     const std::string& what, bool absolute = false)
 {
     if (grid.ndim() != 2)
     {
@@ -170,27 +171,17 @@ NdArray absolute_grid(const NdArray& grid, std::int64_t NIL, std::int64_t NXL,
     {
         for (std::int64_t c = 0; c < NXL; ++c)
         {
-            dst[static_cast<std::size_t>(r * NXL + c)] =
-                std::abs(src[static_cast<std::size_t>(r * ncol + c)]);
+            const double v = src[static_cast<std::size_t>(r * ncol + c)];
+            dst[static_cast<std::size_t>(r * NXL + c)] = absolute ? std::abs(v) : v;
         }
     }
     return out;
 }
 
-// The same crop without the absolute values (property grids).
-NdArray cropped_grid(const NdArray& grid, std::int64_t NIL, std::int64_t NXL,
-                     const std::string& what)
+NdArray absolute_grid(const NdArray& grid, std::int64_t NIL, std::int64_t NXL,
+                      const std::string& what)
 {
-    NdArray out = absolute_grid(grid, NIL, NXL, what);
-    const NdArray full = grid.dtype() == DType::float64 ? grid : grid.astype(DType::float64);
-    const std::int64_t ncol = full.shape()[1];
-    auto src = full.values<double>();
-    auto dst = out.values<double>();
-    for (std::int64_t r = 0; r < NIL; ++r)
-    {
-        std::copy_n(src.begin() + r * ncol, NXL, dst.begin() + r * NXL);
-    }
-    return out;
+    return cropped_grid(grid, NIL, NXL, what, true);
 }
 
 struct CubeAxes
