@@ -118,6 +118,7 @@ TEST(HostForms, RangesBecomeIndexRecordsAndBadNumbersEmitNothing)
 
 TEST(HostForms, StylePagesShowTheirObject)
 {
+    test::qt_app();
     auto cube = test::make_cube("seis", 1, 1, 1, 0, 1);
     for (const auto& spec : dialogs::hostforms::page_specs())
     {
