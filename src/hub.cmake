@@ -2,7 +2,7 @@
 # Its sources are grouped by the kind of object they work on.
 tavik_module(tavik.utils.sprigs
     SOURCES tavik/utils/sprigs.cpp tavik/utils/sprigs_cube.cpp tavik/utils/sprigs_surface.cpp
-            tavik/utils/sprigs_open.cpp tavik/utils/sprigs_open_forms.cpp
+            tavik/utils/sprigs_open.cpp tavik/utils/sprigs_open_cube.cpp
     LOADS tavik.core tavik.utils.logger tavik.gui.objtree tavik.gui.mainwindow
           tavik.gui.slotguard tavik.utils.worker_thread tavik.gocube.cube tavik.gogsurf.surface
           tavik.gotsurf.surface tavik.gopoint.point tavik.goline.line tavik.gosurvey.survey
