@@ -1,5 +1,6 @@
-// The openers of the system's cube and surface forms: the section player, gridding and gsurf normals, the new
-// cube, the cube property and mask from gsurfs, and the SEG-Y and JavaSeis exports.
+// The openers of the system's cube and surface forms: the section player, gridding and gsurf
+// normals, the new cube, the cube property and mask from gsurfs, and the SEG-Y and JavaSeis
+// exports.
 #include "tavik/utils/sprigs.h"
 
 #include "tavik/gocube/expt/javaseis.h"
