@@ -120,6 +120,35 @@ TEST_F(GuiHostTest, TreeGrabsTheCurrentObjectOrTheOneTheUserChooses)
     EXPECT_THROW(tree.select("nothing"), KeyError);
 }
 
+TEST_F(GuiHostTest, CopiedObjectsOwnTheirArraysAndValuePropertiesFitEveryKind)
+{
+    gui::objtree::ObjectTree tree;
+    auto cube = std::make_shared<gocube::cube::Cube>("seis");
+    cube->dict_vidx = {1, 2, 1, 2, 10, 12, 1, 3, 0, 4, 4, 2};
+    cube->add_property("amp", NdArray::from_values(std::vector<float>(12, 5.0F), {2, 3, 2}));
+    cube->set_current_property();
+    tree.add_object(cube);
+    auto wells = std::make_shared<gopoint::point::Point>("wells");
+    wells->set_vertexes(NdArray::zeros(DType::float64, {4, 3}));
+    tree.add_object(wells);
+
+    tree.copy_object("seis", " seis2 ");
+    const auto copy = std::dynamic_pointer_cast<gocube::cube::Cube>(tree.object("seis2"));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->dict_vidx, cube->dict_vidx);
+    EXPECT_EQ(copy->prop.at("amp").array("array3d"), cube->prop.at("amp").array("array3d"));
+    cube->prop.at("amp").array3d->values<float>()[0] = -1;
+    EXPECT_EQ(copy->prop.at("amp").array("array3d").value_at(0), 5.0);
+    EXPECT_THROW(tree.copy_object("seis", "wells"), ValueError);
+    EXPECT_THROW(tree.copy_object("none", "x"), KeyError);
+
+    tree.create_property_value("seis", "one", 1.5);
+    tree.create_property_value("wells", "one", 2);
+    EXPECT_EQ(cube->prop.at("one").array("array3d").shape(), (Shape{2, 3, 2}));
+    EXPECT_EQ(wells->prop.at("one").array("array1d"),
+              NdArray::from_values(std::vector<double>(4, 2.0)));
+}
+
 TEST_F(GuiHostTest, FaceChangeTurnsEveryNamedTsurfOrNone)
 {
     gui::objtree::ObjectTree tree;
