@@ -258,7 +258,13 @@ TEST(NewCube, ManagerBuildsOnAWorkerThreadAndTheTreeAddsItOnTheGuiThread)
     w.hub->cube_new_volbuild_manager(vidx(1, 3, 3, 10, 11, 2, 0, 8, 3), "made", "isum", "isum");
     w.hub->cube_new_volbuild_manager(vidx(1, 3, 0, 10, 11, 2, 0, 8, 3), "bad", "p", "zeros");
     CaptureSink sink;
-    wait_all(*w.hub);
+    for (auto& t : w.hub->workerThreads)
+    {
+        t->wait();
+    }
+    // The worker's emit is queued: the tree adds the cube when the GUI thread's loop runs.
+    EXPECT_EQ(w.tree->object_data.count("made"), 0U);
+    QCoreApplication::processEvents();
     ASSERT_EQ(w.hub->workerThreads.size(), 2U);
     const auto made = std::dynamic_pointer_cast<gocube::cube::Cube>(w.tree->object("made"));
     ASSERT_TRUE(made);
