@@ -1,0 +1,11 @@
+# Computational cores of the hub's point, line and object operations.
+tavik_module(tavik.utils.propcalc
+    SOURCES tavik/utils/propcalc.cpp tavik/utils/propcalc_parse.cpp
+    LOADS tavik.core
+    LIBS TBB::tbb tsl::ordered_map)
+tavik_module(tavik.utils.nearfault
+    SOURCES tavik/utils/nearfault.cpp
+    LOADS tavik.core tavik.utils.logger
+    LIBS TBB::tbb)
+# Every caller of the distance rule must compute the same bits: no fused multiply-add.
+set_source_files_properties(tavik/utils/nearfault.cpp PROPERTIES COMPILE_OPTIONS -ffp-contract=off)

@@ -1,0 +1,4 @@
+# Tests of the hub's point, line and object operations and their cores.
+tavik_test(test_propcalc SOURCES utils/test_propcalc.cpp LIBS tavik.utils.propcalc)
+tavik_test(test_nearfault SOURCES utils/test_nearfault.cpp LIBS tavik.utils.nearfault
+    tavik.utils.logger)
