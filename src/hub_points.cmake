@@ -9,3 +9,8 @@ tavik_module(tavik.utils.nearfault
     LIBS TBB::tbb)
 # Every caller of the distance rule must compute the same bits: no fused multiply-add.
 set_source_files_properties(tavik/utils/nearfault.cpp PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
+tavik_module(tavik.utils.objedit
+    SOURCES tavik/utils/objedit.cpp
+    LOADS tavik.core tavik.utils.logger tavik.utils.convert_grid tavik.gopoint.point
+          tavik.goline.line tavik.gotsurf.surface tavik.gogsurf.surface tavik.gocube.cube
+          tavik.golabel.label tavik.gosurvey.survey)

@@ -2,3 +2,6 @@
 tavik_test(test_propcalc SOURCES utils/test_propcalc.cpp LIBS tavik.utils.propcalc)
 tavik_test(test_nearfault SOURCES utils/test_nearfault.cpp LIBS tavik.utils.nearfault
     tavik.utils.logger)
+tavik_test(test_point_edits SOURCES host/test_point_edits.cpp
+    LIBS tavik.utils.objedit tavik.gopoint.new.new tavik.goline.new.new tavik.gosurvey.survey
+         tavik.utils.logger)

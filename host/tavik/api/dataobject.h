@@ -122,6 +122,10 @@ public:
     /// colour clip the array's finite minimum and maximum and a two-tick gradient; the array
     /// counts as changed when `save` is true, as saved when false.
     void add_property(const std::string& prop_name, NdArray array, bool save = true);
+    /// The same with a given colour clip (minimum, maximum) and colour gradient.
+    void add_property(const std::string& prop_name, NdArray array,
+                      const std::array<double, 2>& clip, const ColorGradient& gradient,
+                      bool save = true);
 
     /// Creates the tables of the object's kind on its store, when missing.
     virtual void create_sqlite_tables() = 0;
