@@ -1,0 +1,9 @@
+# The operations hub: its cube and surface workers, managers, openers and host pieces.
+tavik_test(test_sprigs_cube SOURCES hub/test_sprigs_cube.cpp
+    LIBS tavik.utils.sprigs tavik.gocube.cube tavik.gogsurf.surface tavik.utils.logger Qt5::Test
+    LABELS gui)
+tavik_test(test_sprigs_ops SOURCES hub/test_sprigs_ops.cpp
+    LIBS tavik.utils.sprigs tavik.gocube.cube tavik.gocube.cube_export tavik.gocube.new.new
+         tavik.gogsurf.surface tavik.gotsurf.new.new tavik.goline.line tavik.utils.volbin
+         tavik.plotting.surface_visual tavik.utils.worker_thread tavik.utils.logger Qt5::Test
+    LABELS gui)
