@@ -5,3 +5,6 @@ tavik_test(test_nearfault SOURCES utils/test_nearfault.cpp LIBS tavik.utils.near
 tavik_test(test_point_edits SOURCES host/test_point_edits.cpp
     LIBS tavik.utils.objedit tavik.gopoint.new.new tavik.goline.new.new tavik.gosurvey.survey
          tavik.utils.logger)
+tavik_test(test_sprigs_points SOURCES hub/test_sprigs_points.cpp
+    LIBS tavik.utils.sprigs tavik.goline.new.new tavik.golabel.label tavik.utils.logger Qt5::Test
+    LABELS gui)

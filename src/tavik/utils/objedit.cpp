@@ -14,6 +14,24 @@
 namespace tavik::utils::objedit
 {
 
+const NdArray& vertex_xyz(const DataObject& dob)
+{
+    if (const auto* p = dynamic_cast<const gopoint::point::Point*>(&dob))
+    {
+        return p->vertexes.xyz.array;
+    }
+    if (const auto* t = dynamic_cast<const gotsurf::surface::Tsurface*>(&dob))
+    {
+        return t->vertexes.xyz.array;
+    }
+    if (const auto* l = dynamic_cast<const golabel::label::Label*>(&dob))
+    {
+        return l->vertexes.xyz.array;
+    }
+    throw TypeError("object '" + dob.name + "' is a " + dob.geometry_type() +
+                    ", which has no vertexes");
+}
+
 Shape property_layout(const DataObject& dob)
 {
     if (const auto* p = dynamic_cast<const gopoint::point::Point*>(&dob))

@@ -22,6 +22,10 @@ namespace tavik::utils::objedit
 
 using api::dataobject::DataObject;
 
+/// The vertex coordinates ((N, 3)) of an object that has vertexes: points, lines, tsurfs and
+/// labels. Throws TypeError naming the object for another kind.
+const NdArray& vertex_xyz(const DataObject& dob);
+
 /// The shape every property array of `dob` has: (N,) per vertex for points, lines, tsurfs and
 /// labels, (inline count, crossline count) for gsurfs, (inline, crossline, depth counts) for
 /// cubes. Throws NotImplementedError for a kind without properties.
