@@ -23,3 +23,12 @@ tavik_module(tavik.plotting.surface_visual
     LOADS tavik.api.dataobject tavik.utils.meshdata tavik.gotsurf.surface tavik.gogsurf.surface
           tavik.gosurvey.survey
     LIBS VTK::CommonCore VTK::CommonDataModel VTK::RenderingCore)
+# The tree's grab asks the user through the dialog provider; its face change turns tsurfs.
+target_link_libraries(tavik.gui.objtree PUBLIC tavik.gui.dialogs tavik.config.base
+    tavik.gotsurf.surface)
+# The host's operation forms and style pages the hub opens: one form class and one page class
+# driven by a table.
+tavik_module(tavik.dialogs.hostforms
+    SOURCES tavik/dialogs/hostforms.cpp tavik/dialogs/hostforms_table.cpp
+    LOADS tavik.core tavik.widgets.formkit tavik.config.base tavik.api.dataobject
+    LIBS Qt5::Widgets)

@@ -8,5 +8,5 @@ tavik_module(tavik.utils.sprigs
           tavik.gotsurf.surface tavik.gopoint.point tavik.goline.line tavik.gosurvey.survey
           tavik.gogsurf.new.new tavik.utils.facetangles tavik.utils.meshdata tavik.gocube.cube_export
           tavik.gocube.new.new tavik.gotsurf.new.new tavik.goline.grid
-          tavik.widgets.formkit
+          tavik.widgets.formkit tavik.dialogs.hostforms
     LIBS Qt5::Widgets TBB::tbb)

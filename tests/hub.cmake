@@ -7,3 +7,7 @@ tavik_test(test_sprigs_ops SOURCES hub/test_sprigs_ops.cpp
          tavik.gogsurf.surface tavik.gotsurf.new.new tavik.goline.line tavik.utils.volbin
          tavik.plotting.surface_visual tavik.utils.worker_thread tavik.utils.logger Qt5::Test
     LABELS gui)
+tavik_test(test_sprigs_open SOURCES hub/test_sprigs_open.cpp
+    LIBS tavik.utils.sprigs tavik.dialogs.hostforms tavik.gocube.cube tavik.gotsurf.surface
+         tavik.utils.logger Qt5::Test
+    LABELS gui)

@@ -1,7 +1,10 @@
 #include "tavik/gui/objtree.h"
 
 #include "tavik/api/dataobject.h"
+#include "tavik/config/base.h"
 #include "tavik/core/error.h"
+#include "tavik/gotsurf/surface.h"
+#include "tavik/gui/dialogs.h"
 #include "tavik/gui/slotguard.h"
 #include "tavik/utils/logger.h"
 
@@ -135,22 +138,41 @@ void ObjectTree::select(const std::string& name)
 
 std::shared_ptr<DataObject> ObjectTree::grab_object(const GeomKinds& geom)
 {
+    const auto accepted = [&geom](const DataObject& dob)
+    {
+        return !geom || std::find(geom->begin(), geom->end(), dob.geometry_type()) != geom->end();
+    };
+    // An object of an accepted kind selected in the tree is the user's choice already.
     QTreeWidgetItem* item = currentItem();
-    const std::string name =
+    const std::string current =
         item == nullptr ? std::string() : item->data(0, k_name_role).toString().toStdString();
-    const auto found = object_data.find(name);
-    if (name.empty() || found == object_data.end())
+    const auto found = object_data.find(current);
+    if (!current.empty() && found != object_data.end() && accepted(*found->second))
     {
-        utils::logger::logger.warning("Please select an object in the tree");
+        return found->second;
+    }
+    QStringList names;
+    for (const auto& [name, dob] : object_data)
+    {
+        if (accepted(*dob))
+        {
+            names.push_back(QString::fromStdString(name));
+        }
+    }
+    const std::string kinds = geom ? kinds_text(*geom) : std::string("any kind");
+    if (names.isEmpty())
+    {
+        utils::logger::logger.warning("Please load an object of type {}", kinds);
         return nullptr;
     }
-    const std::string kind = found->second->geometry_type();
-    if (geom && std::find(geom->begin(), geom->end(), kind) == geom->end())
+    const QString chosen = dialogs::provider().item(
+        this, config::base::_("Grab object"),
+        config::base::_("Object of type %1").arg(QString::fromStdString(kinds)), names, 0);
+    if (chosen.isEmpty())
     {
-        utils::logger::logger.warning("Please select an object of type {}", kinds_text(*geom));
         return nullptr;
     }
-    return found->second;
+    return object(chosen.toStdString());
 }
 
 void ObjectTree::uncheck_all()
@@ -372,8 +394,8 @@ void ObjectTree::remove_property(const QString& object_name, const QString& prop
     }
 }
 
-// The stand-in tree cannot yet copy an object, fill a property of every kind or turn faces;
-// the application gives these their behaviour.
+// The stand-in tree cannot yet copy an object or fill a property of every kind; the application
+// gives these their behaviour.
 void ObjectTree::copy_object(const QString& /*name*/, const QString& /*new_name*/)
 {
     throw NotImplementedError("copy_object");
@@ -385,9 +407,31 @@ void ObjectTree::create_property_value(const QString& /*object*/, const QString&
     throw NotImplementedError("create_property_value");
 }
 
-void ObjectTree::face_change(const QString& /*names*/)
+void ObjectTree::face_change(const QString& names)
 {
-    throw NotImplementedError("face_change");
+    std::vector<std::shared_ptr<gotsurf::surface::Tsurface>> surfaces;
+    for (const std::string& name : split_names(names.toStdString()))
+    {
+        auto tsurf = std::dynamic_pointer_cast<gotsurf::surface::Tsurface>(object(name));
+        if (!tsurf)
+        {
+            throw TypeError("cannot turn the faces of '" + name + "': it is not a Tsurface");
+        }
+        surfaces.push_back(std::move(tsurf));
+    }
+    // Swapping two corners turns a triangle's face the other way; the triangles stay the same.
+    for (const auto& tsurf : surfaces)
+    {
+        NdArray ijk = tsurf->triangles.ijk.array.copy();
+        const std::int64_t n = ijk.rows();
+        const std::int64_t item = ijk.itemsize();
+        for (std::int64_t t = 0; t < n; ++t)
+        {
+            std::byte* row = ijk.data() + t * 3 * item;
+            std::swap_ranges(row + item, row + 2 * item, row + 2 * item);
+        }
+        tsurf->set_triangles(std::move(ijk));
+    }
 }
 
 } // namespace tavik::gui::objtree

@@ -6,6 +6,7 @@
 #include "tavik/utils/sprigs_p.h"
 #include "tavik/utils/worker_thread.h"
 
+#include <QObject>
 #include <QProgressBar>
 
 #include <tbb/blocked_range.h>
@@ -161,6 +162,7 @@ void run_pool(std::int64_t NIL, std::int64_t pool_threads,
 Dava::Dava(ObjectTree* treebase)
     : base(treebase)
     , main(treebase == nullptr ? nullptr : treebase->main)
+    , context_(std::make_unique<QObject>())
 {
     if (treebase == nullptr)
     {
@@ -170,6 +172,8 @@ Dava::Dava(ObjectTree* treebase)
 
 Dava::~Dava()
 {
+    // No form reaches the hub once its destruction has begun.
+    context_.reset();
     for (const auto& thread : workerThreads)
     {
         thread->wait();

@@ -15,6 +15,7 @@
 
 #include "tavik/core/ndarray.h"
 #include "tavik/core/records.h"
+#include "tavik/dialogs/hostforms.h"
 #include "tavik/gui/objtree.h"
 
 #include <QSize>
@@ -34,6 +35,7 @@ namespace tavik::utils::worker_thread
 {
 class WorkerThread;
 }
+class QObject;
 
 namespace tavik::utils::sprigs
 {
@@ -327,11 +329,28 @@ public:
     void property_operation(const std::string& object_name, const std::string& script);
 
 protected:
+    /// Builds the host form of `module` (see tavik.dialogs.hostforms) with the tree as parent,
+    /// runs `prepare` on it (when given), connects its request signal to `receive` and shows it.
+    /// `receive` runs inside the form's emit, guarded: an error is logged at error level as
+    /// "<what>: <error>". Returns the form, which the tree owns.
+    dialogs::hostforms::HostForm*
+    open_host_form(const char* module, const char* what,
+                   std::function<void(const dialogs::hostforms::Payload&)> receive,
+                   const std::function<void(dialogs::hostforms::HostForm&)>& prepare = {});
+    /// The receiver context of every connection the openers make: destroyed with the hub, so
+    /// that a form outliving the hub calls nothing.
+    QObject* slot_context() const noexcept
+    {
+        return context_.get();
+    }
     /// Runs `work` on a new worker thread named `what` and appends the thread to
     /// `workerThreads`. The work gets the registry snapshot taken now, on the GUI thread.
     void start_worker(const std::string& what, std::function<void(const ObjectData&)> work);
     /// The progress reporter of the main window's progress bar (none without a main window).
     Progress progress_bar() const;
+
+private:
+    std::unique_ptr<QObject> context_;
 };
 
 } // namespace tavik::utils::sprigs

@@ -1,28 +1,148 @@
 #include "tavik/utils/sprigs.h"
 
 #include "tavik/core/error.h"
+#include "tavik/dialogs/hostforms.h"
+#include "tavik/gui/slotguard.h"
+
+#include <utility>
 
 namespace tavik::utils::sprigs
 {
+
+using dialogs::hostforms::HostForm;
+using dialogs::hostforms::Payload;
+using dialogs::hostforms::unpack;
+
+namespace
+{
+
+std::string text(const QString& value)
+{
+    return value.toStdString();
+}
+
+} // namespace
+
+HostForm* Dava::open_host_form(const char* module, const char* what,
+                               std::function<void(const Payload&)> receive,
+                               const std::function<void(HostForm&)>& prepare)
+{
+    auto* form = new HostForm(base, module);
+    if (prepare)
+    {
+        prepare(*form);
+    }
+    if (receive)
+    {
+        auto slot = [what, receive = std::move(receive)](const Payload& payload)
+        {
+            gui::slotguard::slot_guard(what,
+                                       [&]
+                                       {
+                                           receive(payload);
+                                       });
+        };
+        QObject::connect(form, &HostForm::sig_start, slot_context(), slot);
+        QObject::connect(form, &HostForm::sigApply, slot_context(), slot);
+    }
+    form->show();
+    return form;
+}
+
+void Dava::open_face_change()
+{
+    ObjectTree* tree = base;
+    open_host_form("tavik.gocube.face_change", "face_change",
+                   [tree](const Payload& p)
+                   {
+                       const auto [names] = unpack<QString>(p);
+                       tree->face_change(names);
+                   });
+}
+
+void Dava::tsurf_gridslope()
+{
+    open_host_form("tavik.gotsurf.tool.gridslope", "tsurf_gridslope_worker",
+                   [this](const Payload& p)
+                   {
+                       const auto [names] = unpack<QString>(p);
+                       tsurf_gridslope_worker(text(names));
+                   });
+}
+
+void Dava::gsurf_new_from_point()
+{
+    open_host_form("tavik.gogsurf.new.from_point", "gsurf_new_trigrid_worker",
+                   [this](const Payload& p)
+                   {
+                       const auto [src, name, sidx, method] =
+                           unpack<QString, QString, DictSidx, QString>(p);
+                       gsurf_new_trigrid_worker(text(src), text(name), sidx, text(method));
+                   });
+}
+
+void Dava::tsurf_new_from_point()
+{
+    open_host_form("tavik.gotsurf.new.dialog", "tsurf_new_from_point_worker",
+                   [this](const Payload& p)
+                   {
+                       const auto [point, tsurf] = unpack<QString, QString>(p);
+                       tsurf_new_from_point_worker(text(point), text(tsurf));
+                   });
+}
+
+void Dava::cube_extract_subcube()
+{
+    open_host_form("tavik.gocube.new.extract_subcube", "cube_extract_subcube_worker",
+                   [this](const Payload& p)
+                   {
+                       const auto [cube, name, vidx] = unpack<QString, QString, DictVidx>(p);
+                       cube_extract_subcube_worker(text(cube), text(name), vidx);
+                   });
+}
+
+void Dava::cube_export_voxet()
+{
+    open_host_form("tavik.gocube.expt.voxet", "cube_export_voxet_manager",
+                   [this](const Payload& p)
+                   {
+                       const auto [cube, props, file] = unpack<QString, QString, QString>(p);
+                       cube_export_voxet_manager(text(cube), text(props), text(file));
+                   });
+}
+
+void Dava::cube_export_parms()
+{
+    open_host_form("tavik.gocube.expt.parms", "cube_export_parms_manager",
+                   [this](const Payload& p)
+                   {
+                       const auto [cube, prop, file] = unpack<QString, QString, QString>(p);
+                       cube_export_parms_manager(text(cube), text(prop), text(file));
+                   });
+}
+
+void Dava::cube_cut_aline_section()
+{
+    open_host_form("tavik.gocube.cut_dialog", "cube_cut_aline_section_worker",
+                   [this](const Payload& p)
+                   {
+                       const auto [cube, line, section] = unpack<QString, QString, QString>(p);
+                       cube_cut_aline_section_worker(text(cube), text(line), text(section));
+                   });
+}
+
+// The openers of the system's own forms (section player, gridding, normals of gsurfs, new cube,
+// property and mask from gsurfs, SEG-Y and JavaSeis export) wire those forms' signals once their
+// modules are part of the build.
 
 void Dava::open_slabreel()
 {
     throw NotImplementedError("open_slabreel");
 }
 
-void Dava::open_face_change()
-{
-    throw NotImplementedError("open_face_change");
-}
-
 void Dava::open_slabreel_rc()
 {
     throw NotImplementedError("open_slabreel_rc");
-}
-
-void Dava::tsurf_gridslope()
-{
-    throw NotImplementedError("tsurf_gridslope");
 }
 
 void Dava::gsurf_gridslope()
@@ -35,24 +155,9 @@ void Dava::gsurf_new_trigrid()
     throw NotImplementedError("gsurf_new_trigrid");
 }
 
-void Dava::gsurf_new_from_point()
-{
-    throw NotImplementedError("gsurf_new_from_point");
-}
-
-void Dava::tsurf_new_from_point()
-{
-    throw NotImplementedError("tsurf_new_from_point");
-}
-
 void Dava::cube_new_volbuild()
 {
     throw NotImplementedError("cube_new_volbuild");
-}
-
-void Dava::cube_extract_subcube()
-{
-    throw NotImplementedError("cube_extract_subcube");
 }
 
 void Dava::cube_create_layerfill()
@@ -65,16 +170,6 @@ void Dava::cube_create_layerclip()
     throw NotImplementedError("cube_create_layerclip");
 }
 
-void Dava::cube_export_parms()
-{
-    throw NotImplementedError("cube_export_parms");
-}
-
-void Dava::cube_export_voxet()
-{
-    throw NotImplementedError("cube_export_voxet");
-}
-
 void Dava::cube_export_segy()
 {
     throw NotImplementedError("cube_export_segy");
@@ -83,11 +178,6 @@ void Dava::cube_export_segy()
 void Dava::cube_export_javaseis()
 {
     throw NotImplementedError("cube_export_javaseis");
-}
-
-void Dava::cube_cut_aline_section()
-{
-    throw NotImplementedError("cube_cut_aline_section");
 }
 
 } // namespace tavik::utils::sprigs
