@@ -16,6 +16,7 @@ tavik_module(tavik.utils.objedit
           tavik.golabel.label tavik.gosurvey.survey)
 # The hub's point, line and object operations join the hub's own module.
 target_sources(tavik.utils.sprigs PRIVATE tavik/utils/sprigs_point.cpp tavik/utils/sprigs_line.cpp
+    tavik/utils/sprigs_open_points.cpp
     tavik/utils/sprigs_object.cpp)
 target_link_libraries(tavik.utils.sprigs PUBLIC tavik.utils.propcalc tavik.utils.nearfault
     tavik.utils.objedit tavik.gopoint.new.new tavik.goline.new.new tavik.golabel.label)

@@ -8,3 +8,12 @@ tavik_test(test_point_edits SOURCES host/test_point_edits.cpp
 tavik_test(test_sprigs_points SOURCES hub/test_sprigs_points.cpp
     LIBS tavik.utils.sprigs tavik.goline.new.new tavik.golabel.label tavik.utils.logger Qt5::Test
     LABELS gui)
+tavik_test(test_hand_picking SOURCES hub/test_hand_picking.cpp
+    LIBS tavik.plotting.scene_viewer tavik.utils.sprigs tavik.dialogs.hostforms tavik.goline.new.new
+         tavik.utils.logger
+         Qt5::Test ${VTK_LIBRARIES}
+    LABELS gui canvas)
+vtk_module_autoinit(TARGETS test_hand_picking MODULES ${VTK_LIBRARIES})
+tavik_test(test_sprigs_open_points SOURCES hub/test_sprigs_open_points.cpp
+    LIBS tavik.utils.sprigs tavik.dialogs.hostforms tavik.goline.line tavik.utils.logger Qt5::Test
+    LABELS gui)

@@ -240,6 +240,44 @@ public:
 
     // ---- Points, lines and objects (sprigs_point.cpp, sprigs_line.cpp, sprigs_object.cpp) ---
 
+    // Openers of the point, line and object commands. Each builds a new form with the tree as
+    // parent, prepares it where named (`_rc`: the right-clicked object first), connects its
+    // request to the receiver and shows it without waiting. A receiver's error is logged.
+
+    void point_cross_plot();
+    void point_export_ascii();
+    void point_new_from_random_numbers();
+    void point_new_from_coord();
+    void point_subset_from_prop_range();
+    void point_clip_by_prop_range();
+    void point_new_from_surf();
+    void point_separate_vertexes_near_fault();
+    void line_new_from_coord();
+    void line_new_from_point();
+    /// The target-lines form: shown first, then its `sigApply` connected to
+    /// `update_target_lines`.
+    void select_target_lines();
+    /// The survey-geometry form, shown; nothing connected.
+    void view_survey();
+    void open_colorbar_editor();
+    /// The colour-bar editor with the right-clicked object and its current property.
+    void open_colorbar_editor_rc();
+    void open_property_operator();
+    /// The camera form, filled from the current viewer.
+    void open_camera_operator();
+    void open_rename_object();
+    void open_copy_object();
+    void open_remove_object();
+    void open_rename_property();
+    void open_copy_property();
+    void open_remove_property();
+    void open_create_property();
+    void create_property_rc();
+    void rename_object_rc();
+    void copy_object_rc();
+    void object_translate_xyz();
+    void object_flip_depth();
+
     // Points (sprigs_point.cpp). Workers look their objects up by name (KeyError for a name the
     // tree does not hold) and hand new point sets to the tree by `sigDataObjectLoaded`.
 
