@@ -11,3 +11,7 @@ tavik_test(test_sprigs_open SOURCES hub/test_sprigs_open.cpp
     LIBS tavik.utils.sprigs tavik.dialogs.hostforms tavik.gocube.cube tavik.gotsurf.surface
          tavik.utils.logger Qt5::Test
     LABELS gui)
+tavik_test(test_hub_e2e SOURCES hub/test_hub_e2e.cpp
+    LIBS tavik.utils.sprigs tavik.dialogs.hostforms tavik.plotting.surface_visual
+         tavik.utils.sqlite_array tavik.utils.projvault tavik.goline.line Qt5::Test
+    LABELS gui)
