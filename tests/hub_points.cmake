@@ -19,7 +19,8 @@ tavik_test(test_sprigs_open_points SOURCES hub/test_sprigs_open_points.cpp
     LABELS gui)
 tavik_test(test_hub_workflow SOURCES hub/test_hub_workflow.cpp
     LIBS tavik.plotting.scene_viewer tavik.utils.sprigs tavik.dialogs.hostforms
-         tavik.goline.new.new tavik.utils.projvault tavik.utils.sqlite_array tavik.utils.logger
+         tavik.goline.new.new tavik.goline.new.pick tavik.utils.projvault tavik.utils.sqlite_array
+         tavik.utils.logger
          Qt5::Test ${VTK_LIBRARIES}
     LABELS gui canvas)
 vtk_module_autoinit(TARGETS test_hub_workflow MODULES ${VTK_LIBRARIES})

@@ -9,6 +9,7 @@
 #include "tavik/dialogs/hostforms.h"
 #include "tavik/goline/line.h"
 #include "tavik/goline/new/new.h"
+#include "tavik/goline/new/pick.h"
 #include "tavik/plotting/scene_viewer.h"
 #include "tavik/utils/projvault.h"
 #include "tavik/utils/sprigs_pick.h"
@@ -17,6 +18,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
@@ -25,51 +28,18 @@ namespace
 
 using namespace tavik;
 using dialogs::hostforms::HostForm;
-using plotting::figure::PickRecord;
 
-/// A picking form as the hub wires one: a line from its first two picks, updated in place
-/// with later ones; closed when asked.
-class PickForm : public QObject
+QPushButton* button(QWidget& form, const QString& text)
 {
-    Q_OBJECT
-
-public:
-    PickForm(std::string name, bool closed)
-        : name_(std::move(name))
-        , closed_(closed)
+    for (QPushButton* b : form.findChildren<QPushButton*>())
     {
-    }
-    void insert_point(const tavik::plotting::figure::PickRecord& point)
-    {
-        xyz_.insert(xyz_.end(), {point.x, point.y, point.z});
-        const NdArray v =
-            NdArray::from_values(xyz_, {static_cast<std::int64_t>(xyz_.size() / 3), 3});
-        if (!line_ && xyz_.size() == 6)
+        if (b->text() == text)
         {
-            line_ = goline::new_::new_::line_at(name_, v);
-            line_->line_style->closed = closed_;
-            Q_EMIT sigAddLine(line_, true);
-        }
-        else if (line_)
-        {
-            line_->set_vertexes(v);
-            line_->sync_coordinate_properties();
-            line_->set_connect(line_->make_connect());
-            line_->set_segment(line_->make_segment());
+            return b;
         }
     }
-
-Q_SIGNALS:
-    void sig_start();
-    void sigClose();
-    void sigAddLine(std::shared_ptr<tavik::api::dataobject::DataObject> dob, bool checked);
-
-private:
-    std::string name_;
-    bool closed_;
-    std::vector<double> xyz_;
-    std::shared_ptr<goline::line::Line> line_;
-};
+    throw std::runtime_error("no button " + text.toStdString());
+}
 
 HostForm* last_form(gui::objtree::ObjectTree* tree)
 {
@@ -156,18 +126,21 @@ TEST(HubWorkflow, PointsLinesPicksPropertiesAndTargetLinesSurviveAProjectSave)
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
     viewer.canvas()->reset_camera();
-    QObject context;
     for (const bool closed : {false, true})
     {
-        PickForm form(closed ? "picked_closed" : "picked_open", closed);
-        utils::sprigs::wire_hand_picking(&form, w.window->current_viewer, w.tree, &context);
-        Q_EMIT form.sig_start();
+        w.hub->line_new_by_picking();
+        auto* form = w.tree->findChildren<goline::new_::pick::HandPick*>().back();
+        form->le_line->setText(closed ? "picked_closed" : "picked_open");
+        (closed ? form->rbClosed : form->rbOpen)->setChecked(true);
+        button(*form, "Start picking")->click();
+        EXPECT_TRUE(viewer.viewer()->pick_btn->isChecked());
         for (const QPoint at : {QPoint{40, 40}, QPoint{160, 40}, QPoint{160, 160}})
         {
             QTest::mousePress(viewer.canvas()->canvas->native(), Qt::LeftButton, {}, at);
             QTest::mouseRelease(viewer.canvas()->canvas->native(), Qt::LeftButton, {}, at);
         }
-        Q_EMIT form.sigClose();
+        button(*form, "Close")->click();
+        EXPECT_FALSE(viewer.viewer()->pick_btn->isChecked());
     }
     EXPECT_EQ(
         std::dynamic_pointer_cast<goline::line::Line>(w.tree->object("picked_open"))->n_vertexes(),
@@ -212,5 +185,3 @@ TEST(HubWorkflow, PointsLinesPicksPropertiesAndTargetLinesSurviveAProjectSave)
 }
 
 } // namespace
-
-#include "test_hub_workflow.moc"

@@ -277,6 +277,13 @@ public:
     void copy_object_rc();
     void object_translate_xyz();
     void object_flip_depth();
+    void point_ptsunion();
+    void point_fenceclip();
+    void point_new_ptsderive();
+    void calc_line_numbers();
+    /// The hand-picking form, tied to the main window's current viewer of now (see
+    /// wire_hand_picking in sprigs_pick.h); each new line it makes goes to the tree, checked.
+    void line_new_by_picking();
 
     // Points (sprigs_point.cpp). Workers look their objects up by name (KeyError for a name the
     // tree does not hold) and hand new point sets to the tree by `sigDataObjectLoaded`.
