@@ -3,6 +3,8 @@
 #include "hub_fixture.h"
 
 #include "tavik/dialogs/hostforms.h"
+#include "tavik/gopoint/edit/gridindexer.h"
+#include "tavik/gopoint/new/ptsunion.h"
 #include "tavik/goline/line.h"
 #include "tavik/utils/logger.h"
 #include "tavik/widgets/formkit.h"
@@ -178,6 +180,26 @@ TEST(PointOpeners, ReceiverErrorsAreLoggedAndRightClickTakesTheObject)
     form = last_form(w.tree);
     EXPECT_EQ(form->edit(0)->text(), "P");
     EXPECT_EQ(form->edit(1)->text(), "amp");
+}
+
+TEST(PointOpeners, SystemFormsRunTheirWorkers)
+{
+    HubWorld w;
+    w.tree->add_object(test::make_points("P"));
+    w.tree->survey = test::make_survey();
+    w.hub->point_ptsunion();
+    auto* merge = w.tree->findChildren<gopoint::new_::ptsunion::Dialog*>().back();
+    merge->inputPoints->edit->setText("P , P");
+    merge->newPoint->edit->setText("U");
+    merge->apply();
+    EXPECT_EQ(vertexes(w, "U"), 18);
+
+    w.hub->calc_line_numbers();
+    auto* lines = w.tree->findChildren<gopoint::edit::gridindexer::Dialog*>().back();
+    lines->leObject->lineedit->edit->setText("U");
+    lines->apply();
+    EXPECT_TRUE(w.tree->object("U")->prop.contains("ILINE_NO"));
+    EXPECT_TRUE(w.tree->object("U")->prop.contains("XLINE_NO"));
 }
 
 } // namespace
