@@ -24,3 +24,5 @@ tavik_test(test_hub_workflow SOURCES hub/test_hub_workflow.cpp
          Qt5::Test ${VTK_LIBRARIES}
     LABELS gui canvas)
 vtk_module_autoinit(TARGETS test_hub_workflow MODULES ${VTK_LIBRARIES})
+tavik_test(test_style_editor SOURCES hub/test_style_editor.cpp
+    LIBS tavik.utils.logger Qt5::Widgets Qt5::Test LABELS gui)

@@ -351,6 +351,16 @@ public:
     /// afterwards. Throws ValueError without a survey, or when "TARGET_LINES" is no line.
     void update_target_lines(const NdArray& points);
 
+    // Style editor (sprigs_object.cpp; the editor itself: run_style_editor in sprigs_style.h).
+
+    /// Remembers the size a style dialog reported.
+    void set_prefs_size(const QSize& size);
+    /// Remembers the page a style dialog made current.
+    void preference_page_changed(int index);
+    /// The hub has no colour-bar behaviour: both throw NotImplementedError.
+    void turn_on_color_bar(const std::shared_ptr<DataObject>& dob);
+    void turn_off_color_bar(const std::shared_ptr<DataObject>& dob);
+
     // Objects and properties (sprigs_object.cpp).
 
     /// Turns the depths of the object over: points, tsurfs and cubes by `flip_depth`, gsurfs

@@ -146,4 +146,24 @@ void Dava::property_operation(const std::string& object_name, const std::string&
     propcalc::run(target->prop, target->prop_array_key, script, cores);
 }
 
+void Dava::set_prefs_size(const QSize& size)
+{
+    prefs_dialog_size = size;
+}
+
+void Dava::preference_page_changed(int index)
+{
+    prefs_index = index;
+}
+
+void Dava::turn_on_color_bar(const std::shared_ptr<DataObject>& /*dob*/)
+{
+    throw NotImplementedError("turn_on_color_bar");
+}
+
+void Dava::turn_off_color_bar(const std::shared_ptr<DataObject>& /*dob*/)
+{
+    throw NotImplementedError("turn_off_color_bar");
+}
+
 } // namespace tavik::utils::sprigs
