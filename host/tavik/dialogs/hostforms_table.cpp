@@ -140,7 +140,7 @@ std::vector<FormSpec> make_forms()
         {"tavik.gopoint.new.from_surface",
          "PointFromSurfaceDialog",
          "New point from surface",
-         {{K::grab, "Input surface", "", {"Tsurface", "Gsurface"}}, {K::text, "Output Point"}}},
+         {{K::grab, "Input surface", "", {"Tsurface"}}, {K::text, "Output Point"}}},
         {"tavik.gopoint.edit.clip_by_prop_range",
          "ClipPropDialog",
          "Clip point by property range",
