@@ -434,7 +434,7 @@ TEST(HubState, NeedsATreeAndReadsItsMainWindowOnce)
     HubWorld w;
     EXPECT_EQ(w.hub->base, w.tree);
     EXPECT_EQ(w.hub->main, w.window.get());
-    EXPECT_EQ(w.hub->dob, nullptr);
+    EXPECT_TRUE(w.hub->dob.expired());
     EXPECT_TRUE(w.hub->workerThreads.empty());
     EXPECT_FALSE(w.hub->prefs_index);
     EXPECT_FALSE(w.hub->prefs_dialog_size);

@@ -103,13 +103,14 @@ public:
     /// Fills the first grab row with the object the tree hands over (its grab). Throws
     /// ValueError when the tree hands over none.
     void grab_object_rc();
-    /// Preparation calls of the viewer and property tools; the stand-in forms need nothing.
-    void load_property()
-    {
-    }
-    void load_from_viewer()
-    {
-    }
+    /// Colour-bar editor: writes the current property of the grabbed object into the
+    /// "Property" row (nothing when no object was grabbed or it has no current property).
+    void load_property();
+    /// Camera form: writes the azimuth and elevation in degrees of the current viewer's camera
+    /// (its view direction, from the camera towards the focal point) into the "Azimuth" and
+    /// "Elevation" rows. Logs an error and keeps the rows without a current viewer.
+    void load_from_viewer();
+    /// Preparation call of the ray-casting form; the stand-in needs nothing.
     void load()
     {
     }

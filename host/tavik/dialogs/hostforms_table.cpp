@@ -11,6 +11,7 @@ namespace
 
 using K = RowKind;
 
+const RowSpec k_coordinate_type{K::choice, "Coordinate type", "", {"X Y Z", "IL XL Z"}};
 const RowSpec k_method{K::choice, "Method", "", {"linear", "nearest", "cubic"}};
 
 std::vector<FormSpec> make_forms()
@@ -123,15 +124,23 @@ std::vector<FormSpec> make_forms()
         {"tavik.gopoint.new.from_random_numbers",
          "PointRandomDialog",
          "New point from random numbers",
-         {{K::text, "Output Point"}, {K::integer, "Number of points", "100"}}},
+         {{K::text, "Output Point"},
+          {K::integer, "Number of points", "100"},
+          {K::real, "X minimum", "0"},
+          {K::real, "X maximum", "1000"},
+          {K::real, "Y minimum", "0"},
+          {K::real, "Y maximum", "1000"},
+          {K::real, "Z minimum", "0"},
+          {K::real, "Z maximum", "1000"},
+          {K::integer, "Seed", "0"}}},
         {"tavik.gopoint.new.from_coordinate",
          "PointCoordDialog",
          "New point from coordinates",
-         {{K::text, "Output Point"}, {K::text, "Coordinates", "x y z; x y z"}}},
+         {{K::text, "Output Point"}, {K::text, "Coordinates", "x y z; x y z"}, k_coordinate_type}},
         {"tavik.gopoint.new.from_surface",
          "PointFromSurfaceDialog",
          "New point from surface",
-         {{K::grab, "Input surface", "", {"Tsurface", "Gsurface"}}, {K::text, "Output Point"}}},
+         {{K::grab, "Input surface", "", {"Tsurface"}}, {K::text, "Output Point"}}},
         {"tavik.gopoint.edit.clip_by_prop_range",
          "ClipPropDialog",
          "Clip point by property range",
@@ -145,7 +154,7 @@ std::vector<FormSpec> make_forms()
          {{K::save_file, "File name"},
           {K::grab, "Input Point", "", {"Point"}},
           {K::text, "Properties", "properties seperated by comma"},
-          {K::text, "Formats", "%.3f"},
+          {K::text, "Decimals", "3"},
           {K::text, "Delimiter", ","},
           {K::flag, "Headers", "1"}}},
         {"tavik.gopoint.tool.cross_plot",
@@ -166,7 +175,7 @@ std::vector<FormSpec> make_forms()
         {"tavik.goline.new.from_coordinate",
          "LineCoordDialog",
          "New line from coordinates",
-         {{K::text, "Output Line"}, {K::text, "Coordinates", "x y z; x y z"}}},
+         {{K::text, "Output Line"}, {K::text, "Coordinates", "x y z; x y z"}, k_coordinate_type}},
         {"tavik.goline.new.from_point",
          "LinePointDialog",
          "New line from point",

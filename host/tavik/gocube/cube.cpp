@@ -5,6 +5,7 @@
 #include "tavik/utils/projvault.h"
 
 #include <algorithm>
+#include <tuple>
 #include <cmath>
 #include <cstring>
 
@@ -182,6 +183,31 @@ void Cube::set_current_property()
     {
         current_property = prop.begin()->first;
     }
+}
+
+void Cube::translate_xyz(double x, double y, double z)
+{
+    DictVxyz& c = dict_vxyz;
+    for (auto [px, py, pz] : {std::tie(c.AXIS_ORX, c.AXIS_ORY, c.AXIS_ORZ),
+                              std::tie(c.AXIS_ILX, c.AXIS_ILY, c.AXIS_ILZ),
+                              std::tie(c.AXIS_XLX, c.AXIS_XLY, c.AXIS_XLZ),
+                              std::tie(c.AXIS_DPX, c.AXIS_DPY, c.AXIS_DPZ)})
+    {
+        px += x;
+        py += y;
+        pz += z;
+    }
+    init_xyz_range();
+}
+
+void Cube::flip_depth()
+{
+    DictVxyz& c = dict_vxyz;
+    for (double* z : {&c.AXIS_ORZ, &c.AXIS_ILZ, &c.AXIS_XLZ, &c.AXIS_DPZ})
+    {
+        *z = -*z;
+    }
+    init_xyz_range();
 }
 
 } // namespace tavik::gocube::cube

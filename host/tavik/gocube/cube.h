@@ -53,6 +53,10 @@ public:
     /// `init_xyz_range`.
     std::array<double, 6> xyz_range{};
 
+    /// Moves the cube's corners by (x, y, z); its samples stay as they are.
+    void translate_xyz(double x = 0, double y = 0, double z = 0);
+    /// Turns the depths of the cube's corners over (z to −z).
+    void flip_depth();
     /// Sets every property's colour clip to the 1st and 99th percentiles of its finite values
     /// (from an even sample of at most a million values), so that a few extreme samples do not
     /// wash out the display.

@@ -111,6 +111,35 @@ NdArray layerclip_volume(const NdArray& depth_array, const std::vector<double>& 
                          std::int64_t NIL, std::int64_t NXL, std::int64_t nthread,
                          std::int64_t pool_threads = 0);
 
+/// The payload of the coordinate forms of points and lines: the new object's name and its
+/// coordinates, (N, 3) map x, y, z or inline, crossline, z.
+struct CoordinatePayload
+{
+    std::string object_name;
+    NdArray coords;
+    bool line_numbers = false;
+};
+
+/// The payload of the random-points form: name, count, the box and the generator's seed.
+struct RandomPayload
+{
+    std::string object_name;
+    std::int64_t count = 0;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmin = 0, zmax = 0;
+    std::uint64_t seed = 0;
+};
+
+/// The payload of the text-export form, in the export worker's order.
+struct AsciiPayload
+{
+    std::string fn;
+    std::string object_name;
+    std::vector<std::string> props;
+    std::vector<int> formats;
+    std::string delimiter = " ";
+    bool headers = true;
+};
+
 /// The operations hub of one object tree. GUI thread only, but for the workers its managers run.
 /// The host makes one per tree and destroys it before the tree: destruction waits for every
 /// worker thread the hub started.
@@ -129,8 +158,9 @@ public:
     ObjectTree* const base;
     /// The tree's main window as it was when the hub was made; not owned; may be none.
     gui::mainwindow::MainWindow* const main;
-    /// The data object of the latest property calculation; none until one runs.
-    std::shared_ptr<DataObject> dob;
+    /// The data object of the latest property calculation; none until one runs. Held weakly:
+    /// the hub never keeps an object alive that the tree has let go.
+    std::weak_ptr<DataObject> dob;
     /// The worker threads the managers started, in start order; never shrinks.
     std::vector<std::unique_ptr<worker_thread::WorkerThread>> workerThreads;
     /// The style dialog's page made current last, and the size it reported last.
@@ -209,6 +239,149 @@ public:
     void tsurf_new_from_point_worker(const std::string& point_name, const std::string& tsurf_name);
 
     // ---- Points, lines and objects (sprigs_point.cpp, sprigs_line.cpp, sprigs_object.cpp) ---
+
+    // Openers of the point, line and object commands. Each builds a new form with the tree as
+    // parent, prepares it where named (`_rc`: the right-clicked object first), connects its
+    // request to the receiver and shows it without waiting. A receiver's error is logged.
+
+    void point_cross_plot();
+    void point_export_ascii();
+    void point_new_from_random_numbers();
+    void point_new_from_coord();
+    void point_subset_from_prop_range();
+    void point_clip_by_prop_range();
+    void point_new_from_surf();
+    void point_separate_vertexes_near_fault();
+    void line_new_from_coord();
+    void line_new_from_point();
+    /// The target-lines form: shown first, then its `sigApply` connected to
+    /// `update_target_lines`.
+    void select_target_lines();
+    /// The survey-geometry form, shown; nothing connected.
+    void view_survey();
+    void open_colorbar_editor();
+    /// The colour-bar editor with the right-clicked object and its current property.
+    void open_colorbar_editor_rc();
+    void open_property_operator();
+    /// The camera form, filled from the current viewer.
+    void open_camera_operator();
+    void open_rename_object();
+    void open_copy_object();
+    void open_remove_object();
+    void open_rename_property();
+    void open_copy_property();
+    void open_remove_property();
+    void open_create_property();
+    void create_property_rc();
+    void rename_object_rc();
+    void copy_object_rc();
+    void object_translate_xyz();
+    void object_flip_depth();
+    void point_ptsunion();
+    void point_fenceclip();
+    void point_new_ptsderive();
+    void calc_line_numbers();
+    /// The hand-picking form, tied to the main window's current viewer of now (see
+    /// wire_hand_picking in sprigs_pick.h); each new line it makes goes to the tree, checked.
+    void line_new_by_picking();
+
+    // Points (sprigs_point.cpp). Workers look their objects up by name (KeyError for a name the
+    // tree does not hold) and hand new point sets to the tree by `sigDataObjectLoaded`.
+
+    /// The "xyz" rows of the objects named in `fault_names` (a names text), one object after
+    /// the other in the order of the names.
+    NdArray get_fault_vertexes(const std::string& fault_names);
+    /// A new point set `object_name` of the vertexes of `point_name` that lie strictly closer
+    /// than `distance` to a vertex of the faults ("keep") or of the others ("remove"), with
+    /// their values of every property. `nthread` 1 runs serially, more in batches of that many
+    /// vertexes on as many threads; progress on the main window's bar. Throws ValueError
+    /// "Invalid number of threads." before any work, "Unknown value" for another method after
+    /// the separation.
+    void point_separate_near_fault_worker(const std::string& point_name,
+                                          const std::string& fault_names,
+                                          const std::string& object_name, const std::string& method,
+                                          double distance, std::int64_t nthread);
+    /// A new point set `object_name` of the vertexes of the point sets named in `inputNames`,
+    /// in order; coordinates only.
+    void point_ptsunion_worker(const std::string& inputNames, const std::string& object_name);
+    /// A new point set `object_name` of the vertexes and properties of the surface (any object
+    /// with vertexes and per-vertex properties) `surf_name`.
+    void point_new_from_surf_worker(const std::string& surf_name, const std::string& object_name);
+    /// Keeps only the vertexes of `point_name` whose `prop_name` lies in [vmin, vmax]; in place.
+    void point_clip_by_prop_range_worker(const std::string& point_name,
+                                         const std::string& prop_name, double vmin, double vmax);
+    /// Keeps only the vertexes of `point_name` inside the map outline of the line `line_name`;
+    /// in place.
+    void point_fenceclip_worker(const std::string& point_name, const std::string& line_name);
+    /// A new point set `object_name` of the vertexes of `point_name` whose `prop_name` lies in
+    /// [vmin, vmax].
+    void point_subset_from_prop_range_worker(const std::string& point_name,
+                                             const std::string& object_name,
+                                             const std::string& prop_name, double vmin,
+                                             double vmax);
+    /// A new point set `object_name` whose x, y, z are the properties `px_name`, `py_name`,
+    /// `pz_name` of `point_name`.
+    void point_new_xyz_worker(const std::string& point_name, const std::string& px_name,
+                              const std::string& py_name, const std::string& pz_name,
+                              const std::string& object_name);
+    /// A new point set from typed coordinates, with the tree's survey.
+    void point_new_from_coord_worker(const CoordinatePayload& payload);
+    /// A new point set of random points.
+    void point_new_from_random_worker(const RandomPayload& payload);
+    /// Shows the properties `px_name` against `py_name` in the point set's 2-D plot.
+    void point_cross_plot_worker(const std::string& point_name, const std::string& px_name,
+                                 const std::string& py_name);
+    /// Starts `point_export_ascii_worker` with `payload` on a worker thread and returns at once.
+    void point_export_ascii_manager(const AsciiPayload& payload);
+    /// Writes the point set `object_name` to the text file `fn` (Point::write_ascii).
+    void point_export_ascii_worker(const std::string& fn, const std::string& object_name,
+                                   const std::vector<std::string>& props,
+                                   const std::vector<int>& formats, const std::string& delimiter,
+                                   bool headers);
+
+    // Lines (sprigs_line.cpp).
+
+    /// A new line `line_name` through the vertexes of the point set `point_name`.
+    void line_new_from_point_worker(const std::string& point_name, const std::string& line_name,
+                                    bool is_closed);
+    /// A new line from typed coordinates, with the tree's survey.
+    void line_new_from_coord_worker(const CoordinatePayload& payload);
+    /// Draws the target points ((N, 2) inline, crossline) as the line "TARGET_LINES" at depth 0:
+    /// a new line added to the tree, checked, the first time; the same line updated in place
+    /// afterwards. Throws ValueError without a survey, or when "TARGET_LINES" is no line.
+    void update_target_lines(const NdArray& points);
+
+    // Style editor (sprigs_object.cpp; the editor itself: run_style_editor in sprigs_style.h).
+
+    /// Remembers the size a style dialog reported.
+    void set_prefs_size(const QSize& size);
+    /// Remembers the page a style dialog made current.
+    void preference_page_changed(int index);
+    /// The hub has no colour-bar behaviour: both throw NotImplementedError.
+    void turn_on_color_bar(const std::shared_ptr<DataObject>& dob);
+    void turn_off_color_bar(const std::shared_ptr<DataObject>& dob);
+
+    // Objects and properties (sprigs_object.cpp).
+
+    /// Turns the depths of the object over: points, tsurfs and cubes by `flip_depth`, gsurfs
+    /// by `flip_gridz`; NotImplementedError for any other kind.
+    void object_flip_depth_worker(const std::string& object_name);
+    /// Moves the object by (x, y, z) through its `translate_xyz`; NotImplementedError for a kind
+    /// that cannot move.
+    void object_translate_xyz_worker(const std::string& object_name, double x = 0, double y = 0,
+                                     double z = 0);
+    /// The inline and crossline numbers of the object's vertexes (grid nodes for a gsurf) as
+    /// the new properties `pi_name` and `pj_name`, through the tree; an object without a survey
+    /// first gets the tree's.
+    void calc_line_numbers_worker(const std::string& object_name, const std::string& pi_name,
+                                  const std::string& pj_name);
+    /// Copies the property `from_prop` of `from_object` to `to_object` as `to_prop` and shows it
+    /// in the tree (objedit::copy_property).
+    void copy_property(const std::string& from_object, const std::string& from_prop,
+                       const std::string& to_object, const std::string& to_prop);
+    /// Runs the calculator `script` over the properties of `object_name` (propcalc::run), on
+    /// every core; `dob` becomes that object first.
+    void property_operation(const std::string& object_name, const std::string& script);
 
 protected:
     /// Builds the host form of `module` (see tavik.dialogs.hostforms) with the tree as parent,
