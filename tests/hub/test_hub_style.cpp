@@ -379,6 +379,9 @@ TEST(StyleEditor, ATextThatDoesNotConvertKeepsTheStyleAndTheDialogOpen)
          "'Face color' needs three whole numbers from 0 to 255 (r, g, b), not "
          "'10, 20'"},
         {3, "10, 20, 256", "'Face color' needs three whole numbers from 0 to 255"},
+        {3, "10, x, 30",
+         "'Face color' needs three whole numbers from 0 to 255 (r, g, b), not "
+         "'10, x, 30'"},
         {4, "12.5", "'Opacity' needs a whole number from 0 to 255, not '12.5'"},
         {0, "  ", "'Symbol' needs a marker name"},
     };

@@ -252,7 +252,8 @@ const StyleRecord k_cube_clip{
                      text.toStdString() + "'");
 }
 
-double number(const StyleRow& row, const QString& text, const char* needs)
+/// A finite number typed as `text`, part of the row's whole text `whole`, which an error shows.
+double number(const StyleRow& row, const QString& whole, const QString& text, const char* needs)
 {
     double value = 0;
     try
@@ -261,11 +262,11 @@ double number(const StyleRow& row, const QString& text, const char* needs)
     }
     catch (const ValueError&)
     {
-        refuse(row, text, needs);
+        refuse(row, whole, needs);
     }
     if (!std::isfinite(value))
     {
-        refuse(row, text, needs);
+        refuse(row, whole, needs);
     }
     return value;
 }
@@ -273,7 +274,7 @@ double number(const StyleRow& row, const QString& text, const char* needs)
 /// A whole number from 0 to 255 typed as `text`, part of the row's whole text `whole`.
 double channel(const StyleRow& row, const QString& whole, const QString& text, const char* needs)
 {
-    const double value = number(row, text, needs);
+    const double value = number(row, whole, text, needs);
     if (value < 0 || value > 255 || value != std::floor(value))
     {
         refuse(row, whole, needs);
@@ -299,7 +300,7 @@ std::vector<double> color(const StyleRow& row, const QString& text)
             values.push_back(channel(row, text, part, needs));
             continue;
         }
-        const double value = number(row, part, needs);
+        const double value = number(row, text, part, needs);
         if (value < 0 || value > 1)
         {
             refuse(row, text, needs);
@@ -329,7 +330,7 @@ StyleValue value_of(const StyleRow& row, QWidget* field)
     switch (row.kind)
     {
     case S::real:
-        return number(row, text, "a number");
+        return number(row, text, text, "a number");
     case S::channel:
         return channel(row, text, text, "a whole number from 0 to 255");
     case S::symbol:
