@@ -113,6 +113,15 @@ inline CommandResult run_demonstration(const std::string& module)
                        false);
 }
 
+/// Expects `module`'s demonstration (`run_demonstration`) to show its window titled `title`:
+/// exit status 0 and the one line "shown: <title>".
+inline void expect_demonstration_shows(const std::string& module, const std::string& title)
+{
+    const CommandResult run = run_demonstration(module);
+    EXPECT_EQ(run.status, 0) << module << ": " << run.output;
+    EXPECT_EQ(run.output, "shown: " + title + "\n") << module;
+}
+
 /// Debian's python3, which has numpy when python3-numpy is installed.
 inline const std::string k_python = "/usr/bin/python3";
 

@@ -556,10 +556,7 @@ TEST_F(SlabReelTest, AFailedMoveIsSentAgainOnTheNextCheck)
 
 TEST_F(SlabReelTest, PlayerRunsAsAProgram)
 {
-    const test::CommandResult run =
-        test::run_command("QT_QPA_PLATFORM=offscreen timeout 2 " + std::string(TAVIK_BIN_DIR) +
-                          "/tavik-run tavik.gocube.slabreel");
-    EXPECT_EQ(run.status, 124) << run.output;
+    test::expect_demonstration_shows("tavik.gocube.slabreel", "Section player");
 }
 
 } // namespace

@@ -56,7 +56,8 @@ void Dialog::apply()
 
 } // namespace tavik::gocube::impt::voxet
 
-extern "C" int tavik_module_main(int /*argc*/, char** /*argv*/)
+extern "C" int tavik_module_main(int argc, char** argv)
 {
-    return tavik::widgets::standalone::run_form_alone<tavik::gocube::impt::voxet::Dialog>();
+    return tavik::widgets::standalone::run_form_alone<tavik::gocube::impt::voxet::Dialog>(argc,
+                                                                                          argv);
 }

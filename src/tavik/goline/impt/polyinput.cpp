@@ -56,7 +56,8 @@ void Dialog::apply()
 
 } // namespace tavik::goline::impt::polyinput
 
-extern "C" int tavik_module_main(int /*argc*/, char** /*argv*/)
+extern "C" int tavik_module_main(int argc, char** argv)
 {
-    return tavik::widgets::standalone::run_form_alone<tavik::goline::impt::polyinput::Dialog>();
+    return tavik::widgets::standalone::run_form_alone<tavik::goline::impt::polyinput::Dialog>(argc,
+                                                                                              argv);
 }

@@ -58,7 +58,8 @@ void Dialog::apply()
 
 } // namespace tavik::gopoint::impt::arraytext
 
-extern "C" int tavik_module_main(int /*argc*/, char** /*argv*/)
+extern "C" int tavik_module_main(int argc, char** argv)
 {
-    return tavik::widgets::standalone::run_form_alone<tavik::gopoint::impt::arraytext::Dialog>();
+    return tavik::widgets::standalone::run_form_alone<tavik::gopoint::impt::arraytext::Dialog>(
+        argc, argv);
 }

@@ -59,7 +59,8 @@ void Dialog::apply()
 
 } // namespace tavik::gopoint::impt::commasep
 
-extern "C" int tavik_module_main(int /*argc*/, char** /*argv*/)
+extern "C" int tavik_module_main(int argc, char** argv)
 {
-    return tavik::widgets::standalone::run_form_alone<tavik::gopoint::impt::commasep::Dialog>();
+    return tavik::widgets::standalone::run_form_alone<tavik::gopoint::impt::commasep::Dialog>(argc,
+                                                                                              argv);
 }

@@ -56,7 +56,8 @@ void Dialog::apply()
 
 } // namespace tavik::gopoint::impt::ptsinput
 
-extern "C" int tavik_module_main(int /*argc*/, char** /*argv*/)
+extern "C" int tavik_module_main(int argc, char** argv)
 {
-    return tavik::widgets::standalone::run_form_alone<tavik::gopoint::impt::ptsinput::Dialog>();
+    return tavik::widgets::standalone::run_form_alone<tavik::gopoint::impt::ptsinput::Dialog>(argc,
+                                                                                              argv);
 }

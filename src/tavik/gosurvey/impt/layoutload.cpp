@@ -52,7 +52,8 @@ void Dialog::apply()
 
 } // namespace tavik::gosurvey::impt::layoutload
 
-extern "C" int tavik_module_main(int /*argc*/, char** /*argv*/)
+extern "C" int tavik_module_main(int argc, char** argv)
 {
-    return tavik::widgets::standalone::run_form_alone<tavik::gosurvey::impt::layoutload::Dialog>();
+    return tavik::widgets::standalone::run_form_alone<tavik::gosurvey::impt::layoutload::Dialog>(
+        argc, argv);
 }

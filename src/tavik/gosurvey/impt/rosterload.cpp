@@ -52,7 +52,8 @@ void Dialog::apply()
 
 } // namespace tavik::gosurvey::impt::rosterload
 
-extern "C" int tavik_module_main(int /*argc*/, char** /*argv*/)
+extern "C" int tavik_module_main(int argc, char** argv)
 {
-    return tavik::widgets::standalone::run_form_alone<tavik::gosurvey::impt::rosterload::Dialog>();
+    return tavik::widgets::standalone::run_form_alone<tavik::gosurvey::impt::rosterload::Dialog>(
+        argc, argv);
 }

@@ -56,7 +56,8 @@ void Dialog::apply()
 
 } // namespace tavik::gotsurf::impt::trisinput
 
-extern "C" int tavik_module_main(int /*argc*/, char** /*argv*/)
+extern "C" int tavik_module_main(int argc, char** argv)
 {
-    return tavik::widgets::standalone::run_form_alone<tavik::gotsurf::impt::trisinput::Dialog>();
+    return tavik::widgets::standalone::run_form_alone<tavik::gotsurf::impt::trisinput::Dialog>(
+        argc, argv);
 }
