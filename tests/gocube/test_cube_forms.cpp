@@ -243,7 +243,7 @@ TEST_F(CubeFormsTest, ExportFormsShareOneDesign)
 
 TEST_F(CubeFormsTest, ExportFormListsTheGrabbedCubesPropertiesAndEmitsTheChoice)
 {
-    test::GrabTree tree;
+    test::ScriptedTree tree;
     tree.answers = {cube_with("seis", {"amp", "Vp", "depth"}, "Vp"),
                     cube_with("other", {"rho", "amp"}, "amp")};
     Segy form(&tree);
@@ -329,7 +329,7 @@ TEST_F(CubeFormsTest, LayerFormsShowTheirRowsAndTheProcessorCount)
 
 TEST_F(CubeFormsTest, LayerFormsEmitTextsAsTypedAndTheThreadCount)
 {
-    test::GrabTree tree;
+    test::ScriptedTree tree;
     tree.answers = {cube_with("seis", {}, std::nullopt), nullptr, cube_with("c2", {}, {})};
     Layerfill fill(&tree);
     Layerclip clip(&tree);
