@@ -4,3 +4,4 @@ tavik_test(test_geomparse SOURCES gosurvey/test_geomparse.cpp LIBS tavik.gosurve
 tavik_test(test_polyparse SOURCES goline/test_polyparse.cpp LIBS tavik.goline.impt.polyparse)
 tavik_test(test_geomingest SOURCES gosurvey/test_geomingest.cpp
     LIBS tavik.gosurvey.impt.geomingest tavik.utils.logger)
+target_sources(test_volbin PRIVATE utils/test_volbin_seis.cpp)
