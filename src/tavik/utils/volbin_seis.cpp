@@ -263,6 +263,24 @@ void OutFile::write_at(const void* data, std::size_t n, std::int64_t offset)
     }
 }
 
+void OutFile::start_writeback(std::int64_t offset, std::int64_t n)
+{
+    if (::sync_file_range(fd_, offset, n, SYNC_FILE_RANGE_WRITE) != 0)
+    {
+        fail(errno);
+    }
+}
+
+void OutFile::wait_writeback(std::int64_t offset, std::int64_t n)
+{
+    if (::sync_file_range(fd_, offset, n,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                              SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+    {
+        fail(errno);
+    }
+}
+
 void OutFile::sync()
 {
     if (::fsync(fd_) != 0)
@@ -543,14 +561,21 @@ void write_seis(const std::string& seisfn, const NdArray& array3d)
         const std::int64_t r = n % k;
         print_line("So many points - Split to " + std::to_string(k) + " parts");
         std::int64_t begin = 0;
+        std::int64_t previous = 0;
         for (std::int64_t i = 0; i < k; ++i)
         {
             print_line("Writing part " + std::to_string(i) + " of " + std::to_string(k));
             const std::int64_t end = begin + q + (i < r ? 1 : 0);
             write_values(out, array3d, begin, end);
-            // Each part reaches the device before the next is encoded, which bounds what the
-            // system holds unwritten.
-            out.sync();
+            // The device starts on this part at once and the part before it is waited for: the
+            // device stays busy while the next part is encoded, and the system holds at most two
+            // parts unwritten.
+            out.start_writeback(4 * begin, 4 * (end - begin));
+            if (i > 0)
+            {
+                out.wait_writeback(4 * previous, 4 * (begin - previous));
+            }
+            previous = begin;
             begin = end;
         }
     }
