@@ -7,6 +7,11 @@
 #include <CGAL/Triangulation_data_structure_2.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
+#include <CGAL/Spatial_sort_traits_adapter_2.h>
+#include <CGAL/property_map.h>
+#include <CGAL/spatial_sort.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
 
 #include <algorithm>
@@ -114,14 +119,31 @@ Delaunay2d::Delaunay2d(const NdArray& points)
     const std::int64_t n = static_cast<std::int64_t>(xy.size() / 2);
     impl_->points = NdArray::from_values(xy, {n, 2});
 
-    std::vector<std::pair<CgalPoint, std::int64_t>> all;
-    all.reserve(static_cast<std::size_t>(n));
-    for (std::int64_t i = 0; i < n; ++i)
-    {
-        all.emplace_back(CgalPoint(xy[2 * i], xy[2 * i + 1]), i);
-    }
+    std::vector<CgalPoint> cgal_points(static_cast<std::size_t>(n));
+    std::vector<std::size_t> order(static_cast<std::size_t>(n));
+    tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, n, 1 << 14),
+                      [&](const tbb::blocked_range<std::int64_t>& r)
+                      {
+                          for (std::int64_t i = r.begin(); i != r.end(); ++i)
+                          {
+                              cgal_points[i] = CgalPoint(xy[2 * i], xy[2 * i + 1]);
+                              order[i] = static_cast<std::size_t>(i);
+                          }
+                      });
+    // The points are inserted along a space-filling curve, each located from the vertex before
+    // it: the order CGAL gives a range of points, with the sorting shared out over the cores.
+    using SortTraits =
+        CGAL::Spatial_sort_traits_adapter_2<Kernel, CGAL::Pointer_property_map<CgalPoint>::type>;
+    CGAL::spatial_sort<CGAL::Parallel_if_available_tag>(
+        order.begin(), order.end(), SortTraits(CGAL::make_property_map(cgal_points)));
     Triangulation& tri = impl_->tri;
-    tri.insert(all.begin(), all.end());
+    FaceHandle hint;
+    for (const std::size_t i : order)
+    {
+        const VertexHandle v = tri.insert(cgal_points[i], hint);
+        v->info() = static_cast<std::int64_t>(i);
+        hint = v->face();
+    }
     const auto distinct = static_cast<std::int64_t>(tri.number_of_vertices());
     if (distinct < n)
     {
@@ -165,15 +187,19 @@ Delaunay2d::Delaunay2d(const NdArray& points)
     impl_->neighbors = NdArray::uninitialized(DType::int64, {m, 3});
     std::span<std::int64_t> sim = impl_->simplices.values<std::int64_t>();
     std::span<std::int64_t> nbr = impl_->neighbors.values<std::int64_t>();
-    for (std::int64_t t = 0; t < m; ++t)
-    {
-        FaceHandle f = impl_->faces[static_cast<std::size_t>(t)];
-        for (int k = 0; k < 3; ++k)
-        {
-            sim[3 * t + k] = f->vertex(k)->info();
-            nbr[3 * t + k] = f->neighbor(k)->info();
-        }
-    }
+    tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, m, 1 << 13),
+                      [&](const tbb::blocked_range<std::int64_t>& r)
+                      {
+                          for (std::int64_t t = r.begin(); t != r.end(); ++t)
+                          {
+                              FaceHandle f = impl_->faces[static_cast<std::size_t>(t)];
+                              for (int k = 0; k < 3; ++k)
+                              {
+                                  sim[3 * t + k] = f->vertex(k)->info();
+                                  nbr[3 * t + k] = f->neighbor(k)->info();
+                              }
+                          }
+                      });
     impl_->vertex_face.assign(static_cast<std::size_t>(n), -1);
     for (std::int64_t t = 0; t < m; ++t)
     {
