@@ -71,6 +71,23 @@ inline void interleave(int rounds, Series& a, const std::function<double()>& run
     }
 }
 
+/// The same for any number of sides, each round taking every side once in the order given.
+inline void interleave(int rounds,
+                       const std::vector<std::pair<Series*, std::function<double()>>>& sides)
+{
+    for (int r = 0; r < rounds; ++r)
+    {
+        for (const auto& [series, run] : sides)
+        {
+            const double s = run();
+            if (s >= 0)
+            {
+                series->seconds.push_back(s);
+            }
+        }
+    }
+}
+
 /// Prints one row of the report table.
 inline void report_row(const std::string& kernel, const std::string& ours,
                        const std::string& reference, const std::string& ratio,
@@ -296,9 +313,22 @@ public:
     /// reason on standard error).
     double run(const std::string& request)
     {
+        const std::string line = ask(request);
+        double s = -1;
+        if (!line.empty() && std::sscanf(line.c_str(), "%lf", &s) != 1)
+        {
+            std::fprintf(stderr, "python reference: %s", line.c_str());
+            return -1;
+        }
+        return s;
+    }
+
+    /// Sends one request and returns the line of the answer (empty when the reference ended).
+    std::string ask(const std::string& request)
+    {
         if (in_ == nullptr || out_ == nullptr || failed_)
         {
-            return -1;
+            return {};
         }
         std::fprintf(in_, "%s\n", request.c_str());
         std::fflush(in_);
@@ -307,15 +337,9 @@ public:
         {
             std::fprintf(stderr, "python reference ended (python3 with numpy/scipy installed?)\n");
             failed_ = true;
-            return -1;
+            return {};
         }
-        double s = -1;
-        if (std::sscanf(line, "%lf", &s) != 1)
-        {
-            std::fprintf(stderr, "python reference: %s", line);
-            return -1;
-        }
-        return s;
+        return line;
     }
 
 private:
