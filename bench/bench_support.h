@@ -138,19 +138,20 @@ inline bool verdict(const std::string& kernel, const Series& ours, const Series&
     return met;
 }
 
-/// A memory verdict: `peak_mib` of ours against `limit` times `base_mib`.
+/// A memory verdict: `peak_mib` of ours (a peak, or a peak above a start) against `limit` times
+/// `base_mib`.
 inline bool memory_verdict(const std::string& kernel, double peak_mib, double base_mib,
                            const std::string& base_name, double limit)
 {
     const double ratio = peak_mib / base_mib;
     const bool met = ratio <= limit;
-    std::printf("%s: peak %.0f MiB = %.3fx %s (%.0f MiB), goal <= %.2fx: %s\n", kernel.c_str(),
-                peak_mib, ratio, base_name.c_str(), base_mib, limit, met ? "met" : "MISSED");
+    std::printf("%s: %.0f MiB = %.3fx %s (%.0f MiB), goal <= %.2fx: %s\n", kernel.c_str(), peak_mib,
+                ratio, base_name.c_str(), base_mib, limit, met ? "met" : "MISSED");
     char ours[64];
     char base[96];
     char ratio_text[32];
     char goal[32];
-    std::snprintf(ours, sizeof ours, "peak %.0f MiB", peak_mib);
+    std::snprintf(ours, sizeof ours, "%.0f MiB", peak_mib);
     std::snprintf(base, sizeof base, "%s: %.0f MiB", base_name.c_str(), base_mib);
     std::snprintf(ratio_text, sizeof ratio_text, "%.3fx", ratio);
     std::snprintf(goal, sizeof goal, "<= %gx", limit);
