@@ -62,26 +62,52 @@ std::vector<double> read_points(const NdArray& points)
 std::vector<std::int64_t> lowest_index_at_position(std::span<const double> xy)
 {
     const auto n = static_cast<std::int64_t>(xy.size() / 2);
-    std::vector<std::int64_t> order(static_cast<std::size_t>(n));
-    std::iota(order.begin(), order.end(), std::int64_t{0});
     // Sorting by (x, y, index) puts every run of equal positions together, lowest index first.
+    // The positions travel with their indexes, so that comparing reads no memory elsewhere.
+    struct Entry
+    {
+        double x, y;
+        std::int64_t i;
+    };
+    std::vector<Entry> order(static_cast<std::size_t>(n));
+    tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, n, 1 << 14),
+                      [&](const tbb::blocked_range<std::int64_t>& r)
+                      {
+                          for (std::int64_t i = r.begin(); i != r.end(); ++i)
+                          {
+                              order[i] = {xy[2 * i], xy[2 * i + 1], i};
+                          }
+                      });
     tbb::parallel_sort(order.begin(), order.end(),
-                       [&xy](std::int64_t a, std::int64_t b)
+                       [](const Entry& a, const Entry& b)
                        {
-                           const double ax = xy[2 * a], ay = xy[2 * a + 1];
-                           const double bx = xy[2 * b], by = xy[2 * b + 1];
-                           return ax < bx || (ax == bx && (ay < by || (ay == by && a < b)));
+                           return a.x < b.x ||
+                                  (a.x == b.x && (a.y < b.y || (a.y == b.y && a.i < b.i)));
                        });
     std::vector<std::int64_t> rep(static_cast<std::size_t>(n));
-    std::int64_t current = -1;
-    for (std::int64_t i : order)
-    {
-        if (current < 0 || xy[2 * i] != xy[2 * current] || xy[2 * i + 1] != xy[2 * current + 1])
-        {
-            current = i;
-        }
-        rep[i] = current;
-    }
+    tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, n, 1 << 14),
+                      [&](const tbb::blocked_range<std::int64_t>& r)
+                      {
+                          // The start of the run of each entry: looked for backwards from the
+                          // range's first entry, so that ranges need not meet in order.
+                          std::int64_t first = r.begin();
+                          const auto same = [&](std::int64_t a, std::int64_t b)
+                          {
+                              return order[a].x == order[b].x && order[a].y == order[b].y;
+                          };
+                          while (first > 0 && same(first - 1, first))
+                          {
+                              --first;
+                          }
+                          for (std::int64_t k = r.begin(); k != r.end(); ++k)
+                          {
+                              if (!same(first, k))
+                              {
+                                  first = k;
+                              }
+                              rep[order[k].i] = order[first].i;
+                          }
+                      });
     return rep;
 }
 
