@@ -63,6 +63,10 @@ using KdTraits =
     CGAL::Search_traits_adapter<std::int64_t, IndexToPoint, CGAL::Search_traits_2<KdKernel>>;
 using KdSearch = CGAL::Orthogonal_k_neighbor_search<KdTraits>;
 
+// Points per leaf of the k-d tree: larger than the library's ten, which builds the tree in about
+// half the time for a search that costs a few comparisons more.
+constexpr unsigned k_bucket_size = 32;
+
 // Runs `row(i, out_row)` for every grid row. Each row is one independent walk (its first node
 // searched without a hint), so the result does not depend on how rows meet threads.
 template <class RowFn>
@@ -138,7 +142,7 @@ struct NearestPoint
             }
         }
         tree = std::make_unique<KdSearch::Tree>(distinct.begin(), distinct.end(),
-                                                KdSearch::Tree::Splitter(),
+                                                KdSearch::Tree::Splitter(k_bucket_size),
                                                 KdTraits(IndexToPoint{&positions}));
         // Built now, so that the searches afterwards only read it and may run in parallel.
         tree->template build<CGAL::Parallel_if_available_tag>();
