@@ -63,8 +63,8 @@ using KdTraits =
     CGAL::Search_traits_adapter<std::int64_t, IndexToPoint, CGAL::Search_traits_2<KdKernel>>;
 using KdSearch = CGAL::Orthogonal_k_neighbor_search<KdTraits>;
 
-// Points per leaf of the k-d tree: larger than the library's ten, which builds the tree in about
-// half the time for a search that costs a few comparisons more.
+// Points per leaf of the k-d tree: larger than the library's ten, which makes the tree quicker to
+// build for a search that costs a few comparisons more.
 constexpr unsigned k_bucket_size = 32;
 
 // Runs `row(i, out_row)` for every grid row. Each row is one independent walk (its first node
