@@ -17,7 +17,7 @@ CloughTocher::CloughTocher(const delaunay2d::Delaunay2d& tri)
     edge_dx_.resize(indices_.size());
     edge_dy_.resize(indices_.size());
     edge_w_.resize(indices_.size());
-    q_inverse_.assign(static_cast<std::size_t>(3 * n), 0.0);
+    q_inverse_.resize(static_cast<std::size_t>(3 * n));
     tbb::parallel_for(std::int64_t{0}, n,
                       [&](std::int64_t i)
                       {
@@ -42,6 +42,10 @@ CloughTocher::CloughTocher(const delaunay2d::Delaunay2d& tri)
                               q_inverse_[3 * i] = q3 / det;
                               q_inverse_[3 * i + 1] = -q1 / det;
                               q_inverse_[3 * i + 2] = q0 / det;
+                          }
+                          else
+                          {
+                              q_inverse_[3 * i] = q_inverse_[3 * i + 1] = q_inverse_[3 * i + 2] = 0;
                           }
                       });
 
@@ -89,7 +93,7 @@ Gradients CloughTocher::estimate_gradients(std::span<const double> values, int m
     // surface through the sweeps: its neighbours estimate theirs from their other edges, and
     // it keeps a zero gradient (the triangles at it give no number anyway, as with "linear").
     std::vector<char> finite;
-    std::vector<double> q_local;
+    Reals q_local;
     const double* q_inverse = q_inverse_.data();
     if (!std::all_of(values.begin(), values.end(),
                      [](double f)

@@ -1,5 +1,6 @@
 #include "tavik/utils/griddata.h"
 
+#include "tavik/core/default_init.h"
 #include "tavik/core/error.h"
 #include "tavik/utils/logger.h"
 
@@ -9,6 +10,7 @@
 #include <CGAL/Simple_cartesian.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 #include <cmath>
 #include <string>
@@ -108,6 +110,28 @@ NdArray for_each_located_node(const Delaunay2d& tri, std::span<const double> xi,
                                 out[j] = value(t, tri.barycentric(t, xi[i], yi[j]));
                             }
                         });
+}
+
+// The triangle of every node (-1 outside the hull) into `out` (xi.size() x yi.size()), each row
+// one walk as in for_each_located_node.
+void locate_rows(const Delaunay2d& tri, std::span<const double> xi, std::span<const double> yi,
+                 std::int64_t* out)
+{
+    const auto ny = static_cast<std::int64_t>(yi.size());
+    tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, static_cast<std::int64_t>(xi.size())),
+                      [&](const tbb::blocked_range<std::int64_t>& rows)
+                      {
+                          for (std::int64_t i = rows.begin(); i != rows.end(); ++i)
+                          {
+                              std::int64_t hint = -1;
+                              for (std::int64_t j = 0; j < ny; ++j)
+                              {
+                                  const std::int64_t t = tri.find_simplex(xi[i], yi[j], hint);
+                                  out[i * ny + j] = t;
+                                  hint = t < 0 ? hint : t;
+                              }
+                          }
+                      });
 }
 
 } // namespace
@@ -228,17 +252,37 @@ NdArray ScatteredGrid::interpolate(const NdArray& values, std::span<const double
     {
         cubic_ = std::make_unique<clough_tocher::CloughTocher>(tri);
     }
-    const clough_tocher::Gradients grad = cubic_->estimate_gradients(v);
+    const clough_tocher::CloughTocher& cubic = *cubic_;
+    // The gradients are one sweep after another in vertex order, on one thread; the other
+    // threads locate the nodes in their triangles meanwhile.
+    clough_tocher::Gradients grad;
+    std::vector<std::int64_t, DefaultInitAllocator<std::int64_t>> located(
+        static_cast<std::size_t>(nx * ny));
+    tbb::parallel_invoke(
+        [&]
+        {
+            grad = cubic.estimate_gradients(v);
+        },
+        [&]
+        {
+            locate_rows(tri, xi, yi, located.data());
+        });
     if (!grad.converged)
     {
         logger.warning("Gradient estimation did not converge, the results may be inaccurate");
     }
-    const clough_tocher::CloughTocher& cubic = *cubic_;
-    return for_each_located_node(tri, xi, yi, fill_value,
-                                 [&](std::int64_t t, const std::array<double, 3>& b)
-                                 {
-                                     return cubic.value(t, b, v, grad.xy);
-                                 });
+    return for_each_row(nx, ny,
+                        [&](std::int64_t i, double* out)
+                        {
+                            const std::int64_t* row = located.data() + i * ny;
+                            for (std::int64_t j = 0; j < ny; ++j)
+                            {
+                                const std::int64_t t = row[j];
+                                out[j] = t < 0 ? fill_value
+                                               : cubic.value(t, tri.barycentric(t, xi[i], yi[j]), v,
+                                                             grad.xy);
+                            }
+                        });
 }
 
 } // namespace tavik::utils::griddata
