@@ -15,6 +15,8 @@
 #include <tbb/parallel_sort.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <string>
@@ -62,50 +64,66 @@ std::vector<double> read_points(const NdArray& points)
 std::vector<std::int64_t> lowest_index_at_position(std::span<const double> xy)
 {
     const auto n = static_cast<std::int64_t>(xy.size() / 2);
-    // Sorting by (x, y, index) puts every run of equal positions together, lowest index first.
-    // The positions travel with their indexes, so that comparing reads no memory elsewhere.
-    struct Entry
+    // An open-addressing table keyed by position, filled from every core: each slot keeps the
+    // lowest index at its position (an atomic minimum), so the result does not depend on the
+    // order in which threads meet the points. Positions compare as numbers: -0 and +0 are one.
+    std::size_t size = 16;
+    while (size < 2 * static_cast<std::size_t>(n))
     {
-        double x, y;
-        std::int64_t i;
+        size *= 2;
+    }
+    const std::size_t mask = size - 1;
+    std::vector<std::int64_t> table(size, -1);
+    const auto same_position = [&](std::int64_t a, std::int64_t b)
+    {
+        return xy[2 * a] == xy[2 * b] && xy[2 * a + 1] == xy[2 * b + 1];
     };
-    std::vector<Entry> order(static_cast<std::size_t>(n));
-    tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, n, 1 << 14),
-                      [&](const tbb::blocked_range<std::int64_t>& r)
+    const auto first_slot = [&](std::int64_t i)
+    {
+        const std::uint64_t x = std::bit_cast<std::uint64_t>(xy[2 * i] + 0.0);
+        const std::uint64_t y = std::bit_cast<std::uint64_t>(xy[2 * i + 1] + 0.0);
+        std::uint64_t h =
+            x * 0x9E3779B97F4A7C15ULL ^ (y + 0x632BE59BD9B4E019ULL) * 0xC2B2AE3D27D4EB4FULL;
+        h ^= h >> 29;
+        return static_cast<std::size_t>(h) & mask;
+    };
+    using Range = tbb::blocked_range<std::int64_t>;
+    tbb::parallel_for(Range(0, n, 1 << 12),
+                      [&](const Range& r)
                       {
                           for (std::int64_t i = r.begin(); i != r.end(); ++i)
                           {
-                              order[i] = {xy[2 * i], xy[2 * i + 1], i};
+                              for (std::size_t s = first_slot(i);; s = (s + 1) & mask)
+                              {
+                                  std::atomic_ref slot(table[s]);
+                                  std::int64_t held = slot.load(std::memory_order_relaxed);
+                                  if (held < 0 && slot.compare_exchange_strong(held, i))
+                                  {
+                                      break;
+                                  }
+                                  if (!same_position(held, i))
+                                  {
+                                      continue;
+                                  }
+                                  while (i < held && !slot.compare_exchange_weak(held, i))
+                                  {
+                                  }
+                                  break;
+                              }
                           }
                       });
-    tbb::parallel_sort(order.begin(), order.end(),
-                       [](const Entry& a, const Entry& b)
-                       {
-                           return a.x < b.x ||
-                                  (a.x == b.x && (a.y < b.y || (a.y == b.y && a.i < b.i)));
-                       });
     std::vector<std::int64_t> rep(static_cast<std::size_t>(n));
-    tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, n, 1 << 14),
-                      [&](const tbb::blocked_range<std::int64_t>& r)
+    tbb::parallel_for(Range(0, n, 1 << 12),
+                      [&](const Range& r)
                       {
-                          // The start of the run of each entry: looked for backwards from the
-                          // range's first entry, so that ranges need not meet in order.
-                          std::int64_t first = r.begin();
-                          const auto same = [&](std::int64_t a, std::int64_t b)
+                          for (std::int64_t i = r.begin(); i != r.end(); ++i)
                           {
-                              return order[a].x == order[b].x && order[a].y == order[b].y;
-                          };
-                          while (first > 0 && same(first - 1, first))
-                          {
-                              --first;
-                          }
-                          for (std::int64_t k = r.begin(); k != r.end(); ++k)
-                          {
-                              if (!same(first, k))
+                              std::size_t s = first_slot(i);
+                              while (!same_position(table[s], i))
                               {
-                                  first = k;
+                                  s = (s + 1) & mask;
                               }
-                              rep[order[k].i] = order[first].i;
+                              rep[i] = table[s];
                           }
                       });
     return rep;

@@ -155,14 +155,23 @@ struct NearestPoint
             }
         }
         const std::vector<std::int64_t> rep = delaunay2d::lowest_index_at_position(xy);
+        const auto n = static_cast<std::int64_t>(rep.size());
+        positions.resize(rep.size());
+        tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, n, 1 << 14),
+                          [&](const tbb::blocked_range<std::int64_t>& r)
+                          {
+                              for (std::int64_t i = r.begin(); i != r.end(); ++i)
+                              {
+                                  positions[i] = KdPoint(xy[2 * i], xy[2 * i + 1]);
+                              }
+                          });
         std::vector<std::int64_t> distinct;
-        positions.reserve(rep.size());
-        for (std::size_t i = 0; i < rep.size(); ++i)
+        distinct.reserve(rep.size());
+        for (std::int64_t i = 0; i < n; ++i)
         {
-            positions.emplace_back(xy[2 * i], xy[2 * i + 1]);
-            if (rep[i] == static_cast<std::int64_t>(i))
+            if (rep[i] == i)
             {
-                distinct.push_back(static_cast<std::int64_t>(i));
+                distinct.push_back(i);
             }
         }
         tree = std::make_unique<KdSearch::Tree>(distinct.begin(), distinct.end(),
