@@ -4,15 +4,14 @@
 #include "tavik/core/error.h"
 #include "tavik/utils/logger.h"
 
-#include <CGAL/Orthogonal_k_neighbor_search.h>
-#include <CGAL/Search_traits_2.h>
-#include <CGAL/Search_traits_adapter.h>
-#include <CGAL/Simple_cartesian.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -42,32 +41,6 @@ Method method_from_text(std::string_view text)
 
 namespace
 {
-
-using KdKernel = CGAL::Simple_cartesian<double>;
-using KdPoint = KdKernel::Point_2;
-
-// The tree holds point indexes; this map gives their positions.
-struct IndexToPoint
-{
-    using key_type = std::int64_t;
-    using value_type = KdPoint;
-    using reference = const KdPoint&;
-    using category = boost::readable_property_map_tag;
-    const std::vector<KdPoint>* points = nullptr;
-
-    friend reference get(const IndexToPoint& map, key_type i)
-    {
-        return (*map.points)[static_cast<std::size_t>(i)];
-    }
-};
-
-using KdTraits =
-    CGAL::Search_traits_adapter<std::int64_t, IndexToPoint, CGAL::Search_traits_2<KdKernel>>;
-using KdSearch = CGAL::Orthogonal_k_neighbor_search<KdTraits>;
-
-// Points per leaf of the k-d tree: larger than the library's ten, which makes the tree quicker to
-// build for a search that costs a few comparisons more.
-constexpr unsigned k_bucket_size = 32;
 
 // Runs `row(i, out_row)` for every grid row. Each row is one independent walk (its first node
 // searched without a hint), so the result does not depend on how rows meet threads.
@@ -136,16 +109,29 @@ void locate_rows(const Delaunay2d& tri, std::span<const double> xi, std::span<co
 
 } // namespace
 
-// A k-d tree over the distinct positions, each named by its lowest input index.
+// A k-d tree over the distinct positions, each named by its lowest input index. Every part of
+// the points is split at its median along the wider side of its box until a part holds at most
+// k_leaf points; the parts of a node are the ranges [b, m) and [m, e) of `order`, m = b + (e - b) /
+// 2, and its children are nodes 2k + 1 and 2k + 2. Large parts are split on several cores; each
+// part is split by one task, so the tree does not depend on the thread count.
 struct NearestPoint
 {
-    std::vector<KdPoint> positions;
-    std::unique_ptr<KdSearch::Tree> tree;
+    static constexpr std::int64_t k_leaf = 16;
+    // A point with its input index, moved about as a whole so that the splitting and the
+    // searching read memory in order.
+    struct Entry
+    {
+        double c[2];
+        std::int64_t i;
+    };
+    std::vector<Entry> order;
+    std::vector<double> split;
+    std::vector<std::uint8_t> axis;
 
     explicit NearestPoint(const NdArray& points)
     {
         const NdArray p64 = points.astype(DType::float64);
-        const auto xy = p64.values<double>();
+        const std::span<const double> xy = p64.values<double>();
         for (std::size_t k = 0; k < xy.size(); ++k)
         {
             if (!std::isfinite(xy[k]))
@@ -156,36 +142,126 @@ struct NearestPoint
         }
         const std::vector<std::int64_t> rep = delaunay2d::lowest_index_at_position(xy);
         const auto n = static_cast<std::int64_t>(rep.size());
-        positions.resize(rep.size());
-        tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, n, 1 << 14),
-                          [&](const tbb::blocked_range<std::int64_t>& r)
-                          {
-                              for (std::int64_t i = r.begin(); i != r.end(); ++i)
-                              {
-                                  positions[i] = KdPoint(xy[2 * i], xy[2 * i + 1]);
-                              }
-                          });
-        std::vector<std::int64_t> distinct;
-        distinct.reserve(rep.size());
+        order.reserve(rep.size());
         for (std::int64_t i = 0; i < n; ++i)
         {
             if (rep[i] == i)
             {
-                distinct.push_back(i);
+                order.push_back({{xy[2 * i], xy[2 * i + 1]}, i});
             }
         }
-        tree = std::make_unique<KdSearch::Tree>(distinct.begin(), distinct.end(),
-                                                KdSearch::Tree::Splitter(k_bucket_size),
-                                                KdTraits(IndexToPoint{&positions}));
-        // Built now, so that the searches afterwards only read it and may run in parallel.
-        tree->template build<CGAL::Parallel_if_available_tag>();
+        std::size_t nodes = 2;
+        for (auto size = static_cast<std::int64_t>(order.size()); size > k_leaf;
+             size = (size + 1) / 2)
+        {
+            nodes *= 2;
+        }
+        split.resize(nodes);
+        axis.resize(nodes);
+        std::array<double, 2> lo = {0, 0};
+        std::array<double, 2> hi = {0, 0};
+        if (!order.empty())
+        {
+            lo = hi = {order[0].c[0], order[0].c[1]};
+        }
+        for (const Entry& p : order)
+        {
+            for (int a = 0; a < 2; ++a)
+            {
+                lo[a] = std::min(lo[a], p.c[a]);
+                hi[a] = std::max(hi[a], p.c[a]);
+            }
+        }
+        build(0, 0, static_cast<std::int64_t>(order.size()), lo, hi);
+    }
+
+    // Splits part [b, e) of node `node`, whose points lie in the box [lo, hi].
+    void build(std::size_t node, std::int64_t b, std::int64_t e, std::array<double, 2> lo,
+               std::array<double, 2> hi)
+    {
+        if (e - b <= k_leaf)
+        {
+            return;
+        }
+        const int a = hi[1] - lo[1] > hi[0] - lo[0] ? 1 : 0;
+        const std::int64_t m = b + (e - b) / 2;
+        std::nth_element(order.begin() + b, order.begin() + m, order.begin() + e,
+                         [a](const Entry& p, const Entry& q)
+                         {
+                             return p.c[a] < q.c[a] || (p.c[a] == q.c[a] && p.i < q.i);
+                         });
+        axis[node] = static_cast<std::uint8_t>(a);
+        split[node] = order[m].c[a];
+        const auto left = [&]
+        {
+            std::array<double, 2> top = hi;
+            top[a] = split[node];
+            build(2 * node + 1, b, m, lo, top);
+        };
+        const auto right = [&]
+        {
+            std::array<double, 2> bottom = lo;
+            bottom[a] = split[node];
+            build(2 * node + 2, m, e, bottom, hi);
+        };
+        if (e - b > (1 << 15))
+        {
+            tbb::parallel_invoke(left, right);
+        }
+        else
+        {
+            left();
+            right();
+        }
+    }
+
+    // Points in [b, m) lie at or below the split, those in [m, e) at or above it: the far part
+    // is searched only when it may hold a point as near as the best so far (equally near too,
+    // so that of points at one distance the lowest index wins, whatever the tree's shape).
+    void search(std::size_t node, std::int64_t b, std::int64_t e, double x, double y, double& best,
+                std::int64_t& found) const
+    {
+        if (e - b <= k_leaf)
+        {
+            for (std::int64_t k = b; k < e; ++k)
+            {
+                const Entry& p = order[k];
+                const double dx = p.c[0] - x, dy = p.c[1] - y;
+                const double d = dx * dx + dy * dy;
+                if (d < best || (d == best && p.i < found))
+                {
+                    best = d;
+                    found = p.i;
+                }
+            }
+            return;
+        }
+        const std::int64_t m = b + (e - b) / 2;
+        const double diff = (axis[node] == 0 ? x : y) - split[node];
+        if (diff < 0)
+        {
+            search(2 * node + 1, b, m, x, y, best, found);
+            if (diff * diff <= best)
+            {
+                search(2 * node + 2, m, e, x, y, best, found);
+            }
+        }
+        else
+        {
+            search(2 * node + 2, m, e, x, y, best, found);
+            if (diff * diff <= best)
+            {
+                search(2 * node + 1, b, m, x, y, best, found);
+            }
+        }
     }
 
     std::int64_t index(double x, double y) const
     {
-        KdSearch search(*tree, KdPoint(x, y), 1, 0.0, true,
-                        KdSearch::Distance(IndexToPoint{&positions}));
-        return search.begin()->first;
+        double best = std::numeric_limits<double>::infinity();
+        std::int64_t found = -1;
+        search(0, 0, static_cast<std::int64_t>(order.size()), x, y, best, found);
+        return found;
     }
 };
 
