@@ -1,5 +1,6 @@
 #include "tavik/utils/delaunay2d.h"
 
+#include "tavik/core/default_init.h"
 #include "tavik/core/error.h"
 
 #include <CGAL/Delaunay_triangulation_2.h>
@@ -73,7 +74,13 @@ std::vector<std::int64_t> lowest_index_at_position(std::span<const double> xy)
         size *= 2;
     }
     const std::size_t mask = size - 1;
-    std::vector<std::int64_t> table(size, -1);
+    std::vector<std::int64_t, DefaultInitAllocator<std::int64_t>> table(size);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, size, 1 << 16),
+                      [&](const tbb::blocked_range<std::size_t>& r)
+                      {
+                          std::fill(table.begin() + static_cast<std::ptrdiff_t>(r.begin()),
+                                    table.begin() + static_cast<std::ptrdiff_t>(r.end()), -1);
+                      });
     const auto same_position = [&](std::int64_t a, std::int64_t b)
     {
         return xy[2 * a] == xy[2 * b] && xy[2 * a + 1] == xy[2 * b + 1];

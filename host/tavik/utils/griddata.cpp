@@ -7,10 +7,12 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
+#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -142,36 +144,71 @@ struct NearestPoint
         }
         const std::vector<std::int64_t> rep = delaunay2d::lowest_index_at_position(xy);
         const auto n = static_cast<std::int64_t>(rep.size());
-        order.reserve(rep.size());
-        for (std::int64_t i = 0; i < n; ++i)
-        {
-            if (rep[i] == i)
+        using Range = tbb::blocked_range<std::int64_t>;
+        const std::int64_t distinct = tbb::parallel_reduce(
+            Range(0, n, 1 << 14), std::int64_t{0},
+            [&](const Range& r, std::int64_t count)
             {
-                order.push_back({{xy[2 * i], xy[2 * i + 1]}, i});
+                for (std::int64_t i = r.begin(); i != r.end(); ++i)
+                {
+                    count += rep[i] == i ? 1 : 0;
+                }
+                return count;
+            },
+            std::plus<>());
+        order.resize(static_cast<std::size_t>(distinct));
+        if (distinct == n)
+        {
+            tbb::parallel_for(Range(0, n, 1 << 14),
+                              [&](const Range& r)
+                              {
+                                  for (std::int64_t i = r.begin(); i != r.end(); ++i)
+                                  {
+                                      order[i] = {{xy[2 * i], xy[2 * i + 1]}, i};
+                                  }
+                              });
+        }
+        else
+        {
+            std::size_t k = 0;
+            for (std::int64_t i = 0; i < n; ++i)
+            {
+                if (rep[i] == i)
+                {
+                    order[k++] = {{xy[2 * i], xy[2 * i + 1]}, i};
+                }
             }
         }
+        using Box = std::array<double, 4>; // lowest x, lowest y, highest x, highest y
+        const double inf = std::numeric_limits<double>::infinity();
+        const Box box = tbb::parallel_reduce(
+            Range(0, distinct, 1 << 14), Box{inf, inf, -inf, -inf},
+            [&](const Range& r, Box b)
+            {
+                for (std::int64_t k = r.begin(); k != r.end(); ++k)
+                {
+                    for (int a = 0; a < 2; ++a)
+                    {
+                        b[a] = std::min(b[a], order[k].c[a]);
+                        b[2 + a] = std::max(b[2 + a], order[k].c[a]);
+                    }
+                }
+                return b;
+            },
+            [](const Box& p, const Box& q)
+            {
+                return Box{std::min(p[0], q[0]), std::min(p[1], q[1]), std::max(p[2], q[2]),
+                           std::max(p[3], q[3])};
+            });
         std::size_t nodes = 2;
-        for (auto size = static_cast<std::int64_t>(order.size()); size > k_leaf;
-             size = (size + 1) / 2)
+        for (std::int64_t size = distinct; size > k_leaf; size = (size + 1) / 2)
         {
             nodes *= 2;
         }
         split.resize(nodes);
         axis.resize(nodes);
-        std::array<double, 2> lo = {0, 0};
-        std::array<double, 2> hi = {0, 0};
-        if (!order.empty())
-        {
-            lo = hi = {order[0].c[0], order[0].c[1]};
-        }
-        for (const Entry& p : order)
-        {
-            for (int a = 0; a < 2; ++a)
-            {
-                lo[a] = std::min(lo[a], p.c[a]);
-                hi[a] = std::max(hi[a], p.c[a]);
-            }
-        }
+        const std::array<double, 2> lo = {box[0], box[1]};
+        const std::array<double, 2> hi = {box[2], box[3]};
         build(0, 0, static_cast<std::int64_t>(order.size()), lo, hi);
     }
 
