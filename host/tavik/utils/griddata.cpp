@@ -109,6 +109,12 @@ void locate_rows(const Delaunay2d& tri, std::span<const double> xi, std::span<co
                       });
 }
 
+// `a` as float64: itself (shared, not copied) when it is float64 already.
+NdArray as_float64(const NdArray& a)
+{
+    return a.dtype() == DType::float64 ? a : a.astype(DType::float64);
+}
+
 } // namespace
 
 // A k-d tree over the distinct positions, each named by its lowest input index. Every part of
@@ -132,19 +138,35 @@ struct NearestPoint
 
     explicit NearestPoint(const NdArray& points)
     {
-        const NdArray p64 = points.astype(DType::float64);
+        const NdArray p64 = as_float64(points);
         const std::span<const double> xy = p64.values<double>();
-        for (std::size_t k = 0; k < xy.size(); ++k)
-        {
-            if (!std::isfinite(xy[k]))
+        using Range = tbb::blocked_range<std::int64_t>;
+        const auto coordinates = static_cast<std::int64_t>(xy.size());
+        // The first coordinate that is not finite, whatever the thread count.
+        const std::int64_t bad = tbb::parallel_reduce(
+            Range(0, coordinates, 1 << 15), coordinates,
+            [&](const Range& r, std::int64_t first)
             {
-                throw ValueError("cannot interpolate: point " + std::to_string(k / 2) +
-                                 " is not finite");
-            }
+                for (std::int64_t k = r.begin(); k < r.end() && k < first; ++k)
+                {
+                    if (!std::isfinite(xy[k]))
+                    {
+                        return k;
+                    }
+                }
+                return first;
+            },
+            [](std::int64_t a, std::int64_t b)
+            {
+                return std::min(a, b);
+            });
+        if (bad < coordinates)
+        {
+            throw ValueError("cannot interpolate: point " + std::to_string(bad / 2) +
+                             " is not finite");
         }
         const std::vector<std::int64_t> rep = delaunay2d::lowest_index_at_position(xy);
         const auto n = static_cast<std::int64_t>(rep.size());
-        using Range = tbb::blocked_range<std::int64_t>;
         const std::int64_t distinct = tbb::parallel_reduce(
             Range(0, n, 1 << 14), std::int64_t{0},
             [&](const Range& r, std::int64_t count)
@@ -338,7 +360,7 @@ NdArray ScatteredGrid::interpolate(const NdArray& values, std::span<const double
         throw ValueError("cannot interpolate: " + shape_text(values.shape()) + " values for " +
                          std::to_string(n) + " points");
     }
-    const NdArray v64 = values.astype(DType::float64);
+    const NdArray v64 = as_float64(values);
     const std::span<const double> v = v64.values<double>();
     const auto nx = static_cast<std::int64_t>(xi.size());
     const auto ny = static_cast<std::int64_t>(yi.size());
