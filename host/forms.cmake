@@ -10,7 +10,7 @@ tavik_module(tavik.utils.copy_to_clipboard
     LIBS Qt5::Gui)
 tavik_module(tavik.gui.objtree
     SOURCES tavik/gui/objtree.cpp
-    LOADS tavik.core tavik.utils.logger tavik.api.dataobject
+    LOADS tavik.core tavik.utils.logger tavik.api.dataobject tavik.gui.slotguard
     LIBS Qt5::Widgets tsl::ordered_map)
 tavik_module(tavik.gui.mainwindow
     SOURCES tavik/gui/mainwindow.cpp

@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,14 @@ TEST_F(GuiHostTest, MainWindowOwnsATreeThatKnowsItsWindow)
     ASSERT_NE(window.treebase, nullptr);
     EXPECT_EQ(window.treebase->main, &window);
     EXPECT_EQ(window.database, nullptr);
-    EXPECT_EQ(window.current_viewer, nullptr);
+    EXPECT_TRUE(window.current_viewer.isNull());
+    ASSERT_NE(window.progress_bar, nullptr);
+
+    auto* plugin = new QWidget;
+    plugin->setWindowTitle("Process log");
+    window.add_dockwidget(plugin);
+    EXPECT_EQ(plugin->parentWidget()->windowTitle(), "Process log");
+    EXPECT_THROW(window.add_dockwidget(nullptr), ValueError);
 }
 
 TEST_F(GuiHostTest, TreeGrabsTheCurrentObjectOfAnAcceptedKind)
@@ -100,6 +108,72 @@ TEST_F(GuiHostTest, TreeGrabsTheCurrentObjectOfAnAcceptedKind)
               (std::vector<std::string>{"Please select an object in the tree",
                                         "Please select an object of type Point, Line"}));
     EXPECT_THROW(tree.select("nothing"), KeyError);
+}
+
+TEST_F(GuiHostTest, AddItemKeepsTheObjectAlreadyUnderTheName)
+{
+    gui::objtree::ObjectTree tree;
+    auto first = std::make_shared<gopoint::point::Point>("wells");
+    EXPECT_TRUE(tree.add_item(first, false));
+    EXPECT_EQ(tree.topLevelItem(0)->child(0)->checkState(0), Qt::Unchecked);
+
+    CaptureSink sink;
+    EXPECT_FALSE(tree.add_item(std::make_shared<gopoint::point::Point>("wells")));
+    EXPECT_EQ(tree.object_data.at("wells"), first);
+    EXPECT_EQ(sink.texts(Level::error),
+              (std::vector<std::string>{"Object wells already exists in the tree"}));
+}
+
+TEST_F(GuiHostTest, ObjectsLoadedOnAWorkerThreadReachTheTreeOnTheGuiThread)
+{
+    gui::objtree::ObjectTree tree;
+    std::thread worker(
+        [&tree]
+        {
+            Q_EMIT tree.sigDataObjectLoaded(std::make_shared<gocube::cube::Cube>("seis"));
+        });
+    worker.join();
+    // Queued: nothing is added before the GUI thread runs its events.
+    EXPECT_EQ(tree.object_data.count("seis"), 0U);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tree.object_data.count("seis"), 1U);
+
+    Q_EMIT tree.sigDataObjectLoaded(std::make_shared<gopoint::point::Point>("wells"));
+    EXPECT_EQ(tree.object_data.count("wells"), 1U);
+}
+
+TEST_F(GuiHostTest, ManagementSlotsRenameAndRemoveObjectsAndProperties)
+{
+    gui::objtree::ObjectTree tree;
+    tree.add_object(std::make_shared<gopoint::point::Point>("a"));
+    tree.add_object(std::make_shared<gopoint::point::Point>("b"));
+    tree.add_object(std::make_shared<gocube::cube::Cube>("c"));
+
+    tree.rename_object("a", " z ");
+    EXPECT_EQ(tree.object_data.begin()->first, "z");
+    EXPECT_EQ(tree.object_data.at("z")->name, "z");
+    EXPECT_THROW(tree.rename_object("z", "b"), ValueError);
+    EXPECT_THROW(tree.rename_object("missing", "y"), KeyError);
+
+    tree.create_property("b", "amp", NdArray::zeros(DType::float64, {0}));
+    EXPECT_EQ(tree.object_data.at("b")->prop.count("amp"), 1U);
+    tree.rename_property("b", "amp", "gain");
+    EXPECT_EQ(tree.object_data.at("b")->prop.count("gain"), 1U);
+    EXPECT_THROW(tree.remove_property("b", "gain, nothing"), KeyError);
+    EXPECT_EQ(tree.object_data.at("b")->prop.count("gain"), 1U);
+    tree.remove_property("b", "gain");
+    EXPECT_TRUE(tree.object_data.at("b")->prop.empty());
+
+    tree.update_cube_secno("c", "iline", 110);
+    EXPECT_EQ(tree.cube_secno.at("c").at("iline"), 110);
+    EXPECT_THROW(tree.update_cube_secno("c", "diagonal", 1), ValueError);
+    EXPECT_THROW(tree.update_cube_secno("nothing", "iline", 1), KeyError);
+
+    EXPECT_THROW(tree.remove_object_worker("z, nothing"), KeyError);
+    EXPECT_EQ(tree.object_data.size(), 3U);
+    tree.remove_object_worker("z , c");
+    EXPECT_EQ(tree.object_data.size(), 1U);
+    EXPECT_EQ(gui::objtree::split_names(" a,b , ,c "), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST_F(GuiHostTest, UncheckAllUnchecksEveryObjectAndSignals)

@@ -2,7 +2,11 @@
 
 #include "tavik/config/base.h"
 
+#include "tavik/core/error.h"
+
 #include <QDockWidget>
+#include <QProgressBar>
+#include <QStatusBar>
 
 namespace tavik::gui::mainwindow
 {
@@ -12,12 +16,27 @@ using config::base::_;
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
     , treebase(new objtree::ObjectTree)
+    , progress_bar(new QProgressBar)
 {
+    statusBar()->addPermanentWidget(progress_bar);
     auto* dock = new QDockWidget(_("Object tree"), this);
     dock->setObjectName("object_tree_dock");
     dock->setWidget(treebase);
     addDockWidget(Qt::LeftDockWidgetArea, dock);
     treebase->main = this;
+}
+
+void MainWindow::add_dockwidget(QWidget* plugin)
+{
+    if (plugin == nullptr)
+    {
+        throw ValueError("cannot add a dock: no plug-in given");
+    }
+    auto* dock = new QDockWidget(plugin->windowTitle(), this);
+    dock->setObjectName(plugin->objectName().isEmpty() ? plugin->windowTitle()
+                                                       : plugin->objectName() + "_dock");
+    dock->setWidget(plugin);
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
 }
 
 } // namespace tavik::gui::mainwindow

@@ -3,7 +3,7 @@
 // object that knows the main window.
 #pragma once
 
-#include "tavik/core/ndarray.h"
+#include "tavik/core/cube_section.h"
 
 #include <QWidget>
 
@@ -52,13 +52,7 @@ private:
     QVBoxLayout* column_;
 };
 
-/// A cube section handed to a canvas's section hooks: "type" ("aline" for an arbitrary line),
-/// "name" and "line_grid", the grid of the section's line.
-struct CubeSection
-{
-    std::string type;
-    std::string name;
-    NdArray line_grid;
-};
+/// A cube section handed to a canvas's section hooks.
+using CubeSection = tavik::CubeSection;
 
 } // namespace tavik::plotting::viewer

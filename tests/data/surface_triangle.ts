@@ -1,0 +1,10 @@
+GOCAD TSurf 1
+HEADER {
+name:fault_a
+}
+TFACE
+VRTX 1 0 0 -100
+VRTX 2 100 0 -110
+VRTX 3 0 100 -120
+TRGL 1 2 3
+END
