@@ -28,12 +28,15 @@ rm -f "$rows.out"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 if [[ $report == 1 ]]; then
     cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -1)
+    build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
+    flags=$(grep -o -- '-O[0-3s] [^"]*' "$build/compile_commands.json" 2>/dev/null | head -1 |
+        awk '{print $1, $2, $3}')
     mem=$(awk '/MemTotal/ {printf "%.0f", $2 / 1048576}' /proc/meminfo)
     {
         echo "# Performance"
         echo
         echo "Written by \`scripts/bench.sh --report\` on $(date -u '+%Y-%m-%d %H:%M UTC'), from the"
-        echo "build \`scripts/build.sh\` makes ($(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt"))."
+        echo "build \`scripts/build.sh\` makes (${build_type:-RelWithDebInfo}, C++ flags: ${flags})."
         echo
         echo "Machine: ${cpu:-unknown processor}, $(nproc) cores, ${mem} GiB, $(uname -sr)."
         echo "Load average (1, 5, 15 min) before the run: ${load_before}; after: ${load_after}."
