@@ -27,10 +27,9 @@ done
 rm -f "$rows.out"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 if [[ $report == 1 ]]; then
-    cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -1)
+    cpu=$(lscpu | sed -n 's/^Model name: *//p' | sed -n 1p)
     build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
-    flags=$(grep -o -- '-O[0-3s] [^"]*' "$build/compile_commands.json" 2>/dev/null | head -1 |
-        awk '{print $1, $2, $3}')
+    flags=$(grep -m1 -o -- '-O[0-3s] [^"]*' "$build/compile_commands.json" | awk '{print $1, $2, $3}')
     mem=$(awk '/MemTotal/ {printf "%.0f", $2 / 1048576}' /proc/meminfo)
     {
         echo "# Performance"
