@@ -123,7 +123,7 @@ inline bool verdict(const std::string& kernel, const Series& ours, const Series&
     const bool met = ratio >= goal;
     std::printf("%s\n  %-34s median %9.4f s  min %9.4f s  (%zu rounds)\n"
                 "  %-34s median %9.4f s  min %9.4f s  (%zu rounds)\n"
-                "  ratio %.2fx (min/min %.2fx), goal >= %.2gx: %s%s%s\n",
+                "  ratio %.2fx (min/min %.2fx), goal >= %gx: %s%s%s\n",
                 kernel.c_str(), ours.name.c_str(), ours.median(), ours.min(), ours.seconds.size(),
                 reference.name.c_str(), reference.median(), reference.min(),
                 reference.seconds.size(), ratio, reference.min() / ours.min(), goal,
