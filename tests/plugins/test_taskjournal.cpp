@@ -97,6 +97,11 @@ TEST_F(TaskJournalTest, RegisterPutsTheDockIntoTheMainWindow)
     auto* lost = new TaskJournal(&nowhere);
     EXPECT_EQ(lost->main, nullptr);
     EXPECT_THROW(lost->register_plugin(), ValueError);
+    // Moved into the main window later, it finds the window when it registers.
+    lost->setParent(window.get());
+    lost->register_plugin();
+    EXPECT_EQ(lost->main, window.get());
+    EXPECT_EQ(lost->parentWidget()->parentWidget(), window.get());
 }
 
 TEST_F(TaskJournalTest, LogLinesFromAnyThreadArriveOnTheGuiThreadAsPlainText)
