@@ -92,6 +92,13 @@ TEST_F(TaskJournalTest, RegisterPutsTheDockIntoTheMainWindow)
     }
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->windowTitle(), "Process log");
+    // Registering again shows the same dock: no second, empty one is left behind.
+    const int docks = window->findChildren<QDockWidget*>().size();
+    holder->hide();
+    dock->register_plugin();
+    EXPECT_EQ(window->findChildren<QDockWidget*>().size(), docks);
+    EXPECT_EQ(holder->widget(), dock);
+    EXPECT_FALSE(holder->isHidden());
 
     QWidget nowhere;
     auto* lost = new TaskJournal(&nowhere);
