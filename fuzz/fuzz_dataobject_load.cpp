@@ -90,7 +90,7 @@ const Target k_targets[] = {
     {line, "UPDATE line_connection SET arr = ?"}, {label, "UPDATE text_labels SET arr = ?"},
     {gsurf, "UPDATE gsurf_gridz SET arr = ?"},    {gsurf, "UPDATE gsurf_index SET ilamnt = ?"},
     {cube, "UPDATE property_arrays SET arr = ?"}, {cube, "UPDATE cube_vidx SET ilamnt = ?"},
-    {cube, "UPDATE cube_vidx SET dpamnt = ?"},
+    {cube, "UPDATE cube_vidx SET dpamnt = ?"},    {label, "UPDATE point_vertexes SET arr = ?"},
 };
 
 // A stored array whose header says what the fuzzer chose, over the bytes that follow.

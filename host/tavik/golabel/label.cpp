@@ -120,7 +120,7 @@ const api::dataobject::StoredKind& Label::stored_kind() const
         {steps::load<Label>(
              [](Label& l, ProjVault& v, bool save)
              {
-                 l.set_vertexes(v.load_vtx(l.name), save);
+                 l.set_vertexes(l.load_stored_vertexes(v), save);
              }),
          steps::load<Label>(
              [](Label& l, ProjVault& v, bool save)
