@@ -20,7 +20,7 @@ tavik_test(test_sprigs_open_points SOURCES hub/test_sprigs_open_points.cpp
 tavik_test(test_hub_workflow SOURCES hub/test_hub_workflow.cpp
     LIBS tavik.plotting.scene_viewer tavik.utils.sprigs tavik.dialogs.hostforms
          tavik.goline.new.new tavik.goline.new.pick tavik.utils.projvault tavik.utils.sqlite_array
-         tavik.utils.logger
+         tavik.utils.logger tavik.api.projectsave
          Qt5::Test ${VTK_LIBRARIES}
     LABELS gui canvas)
 vtk_module_autoinit(TARGETS test_hub_workflow MODULES ${VTK_LIBRARIES})

@@ -6,6 +6,7 @@
 #include "hub_fixture.h"
 
 #include "tavik/api/dataobject.h"
+#include "tavik/api/projectsave.h"
 #include "tavik/dialogs/hostforms.h"
 #include "tavik/goline/line.h"
 #include "tavik/goline/new/new.h"
@@ -164,12 +165,7 @@ TEST(HubWorkflow, PointsLinesPicksPropertiesAndTargetLinesSurviveAProjectSave)
     const std::string file = (dir / "project.db").string();
     {
         auto vault = std::make_shared<utils::projvault::ProjVault>(file);
-        vault->create_tables();
-        for (const auto& [name, dob] : w.tree->object_data)
-        {
-            api::dataobject::save_to_project(*dob, vault);
-        }
-        vault->connect->commit();
+        api::projectsave::save_project(w.tree->object_data, w.tree->survey, vault);
         vault->connect->close();
     }
     auto reopened = std::make_shared<utils::projvault::ProjVault>(file);
