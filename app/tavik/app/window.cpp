@@ -1,0 +1,287 @@
+#include "tavik/app/window.h"
+
+#include "tavik/api/dataobject.h"
+#include "tavik/app/project.h"
+#include "tavik/config/base.h"
+#include "tavik/core/error.h"
+#include "tavik/gocube/cube.h"
+#include "tavik/gocube/impt/voxet.h"
+#include "tavik/goline/impt/polyinput.h"
+#include "tavik/goline/line.h"
+#include "tavik/gopoint/impt/arraytext.h"
+#include "tavik/gopoint/impt/commasep.h"
+#include "tavik/gopoint/impt/ptsinput.h"
+#include "tavik/gopoint/point.h"
+#include "tavik/gotsurf/impt/trisinput.h"
+#include "tavik/gotsurf/surface.h"
+#include "tavik/gui/dialogs.h"
+#include "tavik/gui/slotguard.h"
+#include "tavik/importers/loaders.h"
+#include "tavik/utils/logger.h"
+#include "tavik/utils/projvault.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <filesystem>
+
+namespace tavik::app::window
+{
+
+using config::base::_;
+using utils::logger::logger;
+
+namespace
+{
+
+const QString k_project_filter = "Project files (*.db);;All files (*)";
+
+std::string text(const QString& s)
+{
+    return s.toStdString();
+}
+
+} // namespace
+
+AppWindow::AppWindow(QWidget* parent)
+    : MainWindow(parent)
+{
+    setObjectName("tavik_main_window");
+    resize(1280, 860);
+    build_file_menu();
+    show_title();
+}
+
+QAction* AppWindow::action(const QString& name) const
+{
+    return findChild<QAction*>(name);
+}
+
+QAction* AppWindow::add_action(QMenu* menu, const QString& name, const QString& label,
+                               const std::function<void()>& body)
+{
+    QAction* a = menu->addAction(label);
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this,
+            [this, name, body] { guarded(text(name), body); });
+    return a;
+}
+
+void AppWindow::guarded(const std::string& where, const std::function<void()>& body)
+{
+    std::string failure;
+    gui::slotguard::slot_guard(where, [&] {
+        try
+        {
+            body();
+        }
+        catch (const std::exception& e)
+        {
+            failure = e.what();
+            throw;
+        }
+    });
+    if (!failure.empty())
+    {
+        gui::dialogs::provider().critical(this, _("Error"), QString::fromStdString(failure));
+    }
+}
+
+void AppWindow::build_file_menu()
+{
+    QMenu* file = menuBar()->addMenu(_("&File"));
+    file->setObjectName("menu_file");
+    add_action(file, "file_new", _("New project..."), [this] { ask_new_project(); });
+    add_action(file, "file_open", _("Open project..."), [this] { ask_open_project(); });
+    add_action(file, "file_save", _("Save project"), [this] {
+        if (project_file_.empty())
+        {
+            ask_save_project_as();
+        }
+        else
+        {
+            save_project();
+        }
+    });
+    add_action(file, "file_save_as", _("Save project as..."), [this] { ask_save_project_as(); });
+    file->addSeparator();
+    QMenu* imports = file->addMenu(_("Import"));
+    imports->setObjectName("menu_import");
+    add_action(imports, "import_vset", _("Gocad VSet..."), [this] {
+        open_import_form<gopoint::impt::ptsinput::Dialog>(&AppWindow::import_vset);
+    });
+    add_action(imports, "import_tsurf", _("Gocad TSurf..."), [this] {
+        open_import_form<gotsurf::impt::trisinput::Dialog>(&AppWindow::import_tsurf);
+    });
+    add_action(imports, "import_voxet", _("Gocad Voxet..."), [this] {
+        open_import_form<gocube::impt::voxet::Dialog>(&AppWindow::import_voxet);
+    });
+    add_action(imports, "import_pline", _("Gocad PLine..."), [this] {
+        open_import_form<goline::impt::polyinput::Dialog>(&AppWindow::import_pline);
+    });
+    add_action(imports, "import_delimited", _("Delimited text..."), [this] {
+        open_import_form<gopoint::impt::arraytext::Dialog>(&AppWindow::import_delimited);
+    });
+    add_action(imports, "import_csv", _("CSV..."), [this] {
+        open_import_form<gopoint::impt::commasep::Dialog>(&AppWindow::import_csv);
+    });
+    file->addSeparator();
+    QAction* quit = add_action(file, "file_exit", _("Exit"), [this] { close(); });
+    quit->setShortcut(QKeySequence::Quit);
+}
+
+template <class Form, class Receiver>
+void AppWindow::open_import_form(Receiver receiver)
+{
+    auto* form = new Form(this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    connect(form, &Form::sig_start, this, [this, receiver](const auto&... args) {
+        guarded("import", [&] { (this->*receiver)(args...); });
+    });
+    form->show();
+}
+
+void AppWindow::ask_open_project()
+{
+    const QString path = gui::dialogs::provider().open_file_name(this, _("Open project"), {},
+                                                                 k_project_filter);
+    if (!path.isEmpty())
+    {
+        open_project(text(path));
+    }
+}
+
+void AppWindow::ask_new_project()
+{
+    const QString path =
+        gui::dialogs::provider().save_file_name(this, _("New project"), {}, k_project_filter);
+    if (!path.isEmpty())
+    {
+        new_project(text(path));
+    }
+}
+
+void AppWindow::ask_save_project_as()
+{
+    const QString path = gui::dialogs::provider().save_file_name(this, _("Save project as"), {},
+                                                                 k_project_filter);
+    if (!path.isEmpty())
+    {
+        save_project_as(text(path));
+    }
+}
+
+void AppWindow::show_title()
+{
+    const QString project = project_file_.empty()
+                                ? _("no project")
+                                : QFileInfo(QString::fromStdString(project_file_)).fileName();
+    setWindowTitle("tavik - " + project);
+}
+
+void AppWindow::open_project(const std::string& path)
+{
+    auto store = project::open_store(path);
+    database.reset();
+    project_file_.clear();
+    project::load_into_tree(store, *treebase);
+    database = std::move(store);
+    project_file_ = path;
+    show_title();
+}
+
+void AppWindow::new_project(const std::string& path)
+{
+    auto store = project::create_store(path);
+    project::clear_tree(*treebase);
+    database = std::move(store);
+    project_file_ = path;
+    show_title();
+    logger.info("New project: {}", path);
+}
+
+void AppWindow::save_project()
+{
+    if (!database)
+    {
+        throw ValueError("no project is open: choose a file with Save project as");
+    }
+    project::save_tree(*treebase, database);
+    logger.info("Saved project: {}", project_file_);
+}
+
+void AppWindow::save_project_as(const std::string& path)
+{
+    if (!project_file_.empty() && project::same_file(path, project_file_))
+    {
+        save_project();
+        return;
+    }
+    auto store = project::create_store(path);
+    project::save_tree(*treebase, store);
+    database = std::move(store);
+    project_file_ = path;
+    show_title();
+    logger.info("Saved project as: {}", path);
+}
+
+namespace
+{
+
+void hand_to_tree(gui::objtree::ObjectTree& tree, std::shared_ptr<api::dataobject::DataObject> dob,
+                  const QString& fn)
+{
+    dob->set_survey(tree.survey);
+    const std::string name = dob->name;
+    if (tree.add_item(std::move(dob)))
+    {
+        logger.info("Imported {} from {}", name, text(fn));
+    }
+}
+
+} // namespace
+
+void AppWindow::import_vset(const QString& fn, const QString& columns, const QString& object_name)
+{
+    hand_to_tree(*treebase, importers::loaders::import_vset(text(fn), text(columns), text(object_name)),
+                 fn);
+}
+
+void AppWindow::import_tsurf(const QString& fn, const QString& columns, const QString& object_name)
+{
+    hand_to_tree(*treebase,
+                 importers::loaders::import_tsurf(text(fn), text(columns), text(object_name)), fn);
+}
+
+void AppWindow::import_voxet(const QString& fn, const QString& prop_names,
+                             const QString& object_name)
+{
+    hand_to_tree(*treebase,
+                 importers::loaders::import_voxet(text(fn), text(prop_names), text(object_name)),
+                 fn);
+}
+
+void AppWindow::import_pline(const QString& fn, const QString& columns, const QString& object_name)
+{
+    hand_to_tree(*treebase,
+                 importers::loaders::import_pline(text(fn), text(columns), text(object_name)), fn);
+}
+
+void AppWindow::import_delimited(const QString& fn, const QString& comment,
+                                 const QString& delimiter, const QString& column_names,
+                                 const QString& object_name)
+{
+    hand_to_tree(*treebase,
+                 importers::loaders::import_delimited(text(fn), text(comment), text(delimiter),
+                                                      text(column_names), text(object_name)),
+                 fn);
+}
+
+void AppWindow::import_csv(const QString& fn, const QString& object_name)
+{
+    hand_to_tree(*treebase, importers::loaders::import_csv(text(fn), text(object_name)), fn);
+}
+
+} // namespace tavik::app::window

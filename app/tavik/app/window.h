@@ -1,0 +1,77 @@
+// The application's main window: the object tree, the File menu with projects and imports, and
+// the receivers of the import forms. Every menu entry runs inside the slot guard: a failure is
+// logged at error level and shown in a message box, and the window carries on.
+#pragma once
+
+#include "tavik/gui/mainwindow.h"
+
+#include <QString>
+
+#include <functional>
+
+#include <string>
+
+class QAction;
+class QMenu;
+
+namespace tavik::app::window
+{
+
+/// The main window of the `tavik` program. GUI thread only.
+class AppWindow : public gui::mainwindow::MainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit AppWindow(QWidget* parent = nullptr);
+
+    /// The open project file; empty while no project is open.
+    const std::string& project_file() const noexcept
+    {
+        return project_file_;
+    }
+
+    // Projects. Each throws what the store and the objects' loads and saves throw.
+
+    /// Opens the existing project file `path` in place of the tree's objects. Throws OSError
+    /// when there is no such file (no file is made).
+    void open_project(const std::string& path);
+    /// Starts the empty project `path` (a file there is replaced).
+    void new_project(const std::string& path);
+    /// Saves the tree into the open project. Throws ValueError when no project is open.
+    void save_project();
+    /// Saves the tree, every array, into the project file `path`, which becomes the open one.
+    void save_project_as(const std::string& path);
+
+    // Receivers of the import forms' payloads: each makes the object with the host's importer
+    // and hands it to the tree (which refuses a name it holds, with a logged error).
+
+    void import_vset(const QString& fn, const QString& columns, const QString& object_name);
+    void import_tsurf(const QString& fn, const QString& columns, const QString& object_name);
+    void import_voxet(const QString& fn, const QString& prop_names, const QString& object_name);
+    void import_pline(const QString& fn, const QString& columns, const QString& object_name);
+    void import_delimited(const QString& fn, const QString& comment, const QString& delimiter,
+                          const QString& column_names, const QString& object_name);
+    void import_csv(const QString& fn, const QString& object_name);
+
+    /// The menu entry whose object name is `name` ("file_open", "import_tsurf", ...); none
+    /// when there is no such entry.
+    QAction* action(const QString& name) const;
+
+private:
+    QAction* add_action(QMenu* menu, const QString& name, const QString& text,
+                        const std::function<void()>& body);
+    void build_file_menu();
+    template <class Form, class Receiver>
+    void open_import_form(Receiver receiver);
+    void ask_open_project();
+    void ask_new_project();
+    void ask_save_project_as();
+    void show_title();
+    /// Runs `body` in the slot guard; a failure is also shown to the user as an error box.
+    void guarded(const std::string& where, const std::function<void()>& body);
+
+    std::string project_file_;
+};
+
+} // namespace tavik::app::window
