@@ -46,7 +46,8 @@ Options parse(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const std::string a = argv[i];
-        auto value = [&]() -> std::string {
+        auto value = [&]() -> std::string
+        {
             if (i + 1 >= argc)
             {
                 throw tavik::ValueError(a + " needs a value");
@@ -100,7 +101,11 @@ public:
     bool notify(QObject* receiver, QEvent* event) override
     {
         bool result = false;
-        tavik::gui::slotguard::slot_guard("event", [&] { result = QApplication::notify(receiver, event); });
+        tavik::gui::slotguard::slot_guard("event",
+                                          [&]
+                                          {
+                                              result = QApplication::notify(receiver, event);
+                                          });
         return result;
     }
 };
@@ -130,7 +135,7 @@ int main(int argc, char** argv)
     {
         std::cerr << "tavik: cannot open project '" << *options.project << "': "
                   << (std::filesystem::exists(*options.project, ec) ? "Is a directory"
-                                                                   : "No such file or directory")
+                                                                    : "No such file or directory")
                   << "\n";
         return 1;
     }

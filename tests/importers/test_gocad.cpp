@@ -35,38 +35,37 @@ std::vector<std::int64_t> ints_of(const NdArray& a)
 
 // Two TSurf objects, CR LF and LF mixed, a comment, PROPERTIES with ESIZES and no-data values,
 // vertex numbers from 0 with a gap, an ATOM and a PATOM standing for vertexes, CNXYZ flags.
-const char* k_two_surfaces =
-    "GOCAD TSurf 1\r\n"
-    "HEADER {\r\n"
-    "name: upper\r\n"
-    "*solid*color: 1 0 0 1\r\n"
-    "}\r\n"
-    "GOCAD_ORIGINAL_COORDINATE_SYSTEM\n"
-    "ZPOSITIVE Depth\n"
-    "END_ORIGINAL_COORDINATE_SYSTEM\n"
-    "PROPERTIES \" a b\" v\n"
-    "NO_DATA_VALUES -99 -99\n"
-    "ESIZES 1 2\n"
-    "PROPERTY_CLASS_HEADER v {\n"
-    "kind: Length\n"
-    "}\n"
-    "# a comment\n"
-    "TFACE\n"
-    "PVRTX 0 10 20 30 1 2 3 CNXYZ\n"
-    "PVRTX 2 11 21 31 -99 5 6 CNXYZ\n"
-    "PVRTX 7 12 22 32 7 8 -99\n"
-    "ATOM 8 0\n"
-    "PATOM 9 7 1 1 1\n"
-    "TRGL 0 2 7\n"
-    "TRGL 8 2 9\n"
-    "END\n"
-    "GOCAD TSurf 1\n"
-    "HEADER { name: lower }\n"
-    "VRTX 1 0 0 5\n"
-    "VRTX 2 1 0 5\n"
-    "VRTX 3 0 1 5\n"
-    "TRGL 1 2 3\n"
-    "END";
+const char* k_two_surfaces = "GOCAD TSurf 1\r\n"
+                             "HEADER {\r\n"
+                             "name: upper\r\n"
+                             "*solid*color: 1 0 0 1\r\n"
+                             "}\r\n"
+                             "GOCAD_ORIGINAL_COORDINATE_SYSTEM\n"
+                             "ZPOSITIVE Depth\n"
+                             "END_ORIGINAL_COORDINATE_SYSTEM\n"
+                             "PROPERTIES \" a b\" v\n"
+                             "NO_DATA_VALUES -99 -99\n"
+                             "ESIZES 1 2\n"
+                             "PROPERTY_CLASS_HEADER v {\n"
+                             "kind: Length\n"
+                             "}\n"
+                             "# a comment\n"
+                             "TFACE\n"
+                             "PVRTX 0 10 20 30 1 2 3 CNXYZ\n"
+                             "PVRTX 2 11 21 31 -99 5 6 CNXYZ\n"
+                             "PVRTX 7 12 22 32 7 8 -99\n"
+                             "ATOM 8 0\n"
+                             "PATOM 9 7 1 1 1\n"
+                             "TRGL 0 2 7\n"
+                             "TRGL 8 2 9\n"
+                             "END\n"
+                             "GOCAD TSurf 1\n"
+                             "HEADER { name: lower }\n"
+                             "VRTX 1 0 0 5\n"
+                             "VRTX 2 1 0 5\n"
+                             "VRTX 3 0 1 5\n"
+                             "TRGL 1 2 3\n"
+                             "END";
 
 } // namespace
 
@@ -86,7 +85,7 @@ TEST(GocadReaderTest, ReadsObjectsWithPropertiesAliasesAndTriangles)
     ASSERT_EQ(v.size(), 18U);
     EXPECT_EQ(v[0], 10);
     EXPECT_EQ(v[5], 3);
-    EXPECT_TRUE(std::isnan(v[9]));   // -99 is no data
+    EXPECT_TRUE(std::isnan(v[9])); // -99 is no data
     EXPECT_EQ(v[16], 8);
     EXPECT_TRUE(std::isnan(v[17])); // no data of v, a property of two components
     EXPECT_EQ(ints_of(a.triangles), (std::vector<std::int64_t>{0, 1, 2, 0, 1, 2}));
@@ -144,13 +143,25 @@ TEST(GocadReaderTest, BadInputIsNamedByFileAndLine)
         }
     }
     write_bytes(fn, "GOCAD TSurf 1\nVRTX 1 0 0\n");
-    expect_error<IndexError>([&] { read_vertex_objects(fn); },
-                             at + "line 2: VRTX needs 4 values, has 3");
-    expect_error<ValueError>([&] { parse_column_map("3,X;4,Y"); },
-                             "column map '3,X;4,Y' names no column Z");
-    expect_error<ValueError>([&] { parse_column_map("2,X;4,Y;5,Z"); },
-                             "column map '2,X;4,Y;5,Z': pair '2,X': columns of values begin at 3 "
-                             "(1 is the keyword, 2 the vertex number)");
+    expect_error<IndexError>(
+        [&]
+        {
+            read_vertex_objects(fn);
+        },
+        at + "line 2: VRTX needs 4 values, has 3");
+    expect_error<ValueError>(
+        [&]
+        {
+            parse_column_map("3,X;4,Y");
+        },
+        "column map '3,X;4,Y' names no column Z");
+    expect_error<ValueError>(
+        [&]
+        {
+            parse_column_map("2,X;4,Y;5,Z");
+        },
+        "column map '2,X;4,Y;5,Z': pair '2,X': columns of values begin at 3 "
+        "(1 is the keyword, 2 the vertex number)");
 }
 
 namespace
@@ -201,12 +212,20 @@ TEST(GocadReaderTest, VoxetValuesComeInInlineCrosslineDepthOrder)
     EXPECT_EQ(amp[(0 * 3 + 1) * 2 + 1], 8.0F);
     EXPECT_TRUE(std::isnan(amp[(1 * 3 + 2) * 2 + 1]));
     EXPECT_EQ(a[1].values<const float>()[0], -2.0F);
-    expect_error<KeyError>([&] { read_voxet_values(v, {"nope"}); },
-                           "voxet '" + fn + "' has no property 'nope'");
+    expect_error<KeyError>(
+        [&]
+        {
+            read_voxet_values(v, {"nope"});
+        },
+        "voxet '" + fn + "' has no property 'nope'");
     write_bytes(dir / "v_amp@@", be_floats({1, 2}));
-    expect_error<ValueError>([&] { read_voxet_values(v, {"amp a"}); },
-                             "cannot read voxet property 'amp a' from '" + (dir / "v_amp@@").string() +
-                                 "': file has 8 bytes, expected 48");
+    expect_error<ValueError>(
+        [&]
+        {
+            read_voxet_values(v, {"amp a"});
+        },
+        "cannot read voxet property 'amp a' from '" + (dir / "v_amp@@").string() +
+            "': file has 8 bytes, expected 48");
 }
 
 TEST(GocadReaderTest, VoxetAsciiDataFileAndRefusals)
@@ -219,16 +238,27 @@ TEST(GocadReaderTest, VoxetAsciiDataFileAndRefusals)
     const std::vector<NdArray> a = read_voxet_values(read_voxet(fn), {"q"});
     EXPECT_EQ(a[0].values<const float>()[1], 4.5F);
     write_bytes(dir / "a@@", "0 0 0 1.5 2.5\n2 0 0 3.5 4.5\n");
-    expect_error<ValueError>([&] { read_voxet_values(read_voxet(fn), {}); },
-                             "cannot read '" + (dir / "a@@").string() +
-                                 "': line 2: index 2 outside the grid of 2");
+    expect_error<ValueError>(
+        [&]
+        {
+            read_voxet_values(read_voxet(fn), {});
+        },
+        "cannot read '" + (dir / "a@@").string() + "': line 2: index 2 outside the grid of 2");
     write_bytes(fn, "GOCAD TSurf 1\nEND\n");
-    expect_error<ValueError>([&] { read_voxet(fn); },
-                             "cannot read '" + fn + "': line 1: a GOCAD TSurf object, not a Voxet");
+    expect_error<ValueError>(
+        [&]
+        {
+            read_voxet(fn);
+        },
+        "cannot read '" + fn + "': line 1: a GOCAD TSurf object, not a Voxet");
     write_bytes(fn, "GOCAD Voxet 1\nAXIS_N 1 1 1\nPROPERTY 1 c\nPROP_STORAGE_TYPE 1 RGBA\n"
                     "PROP_FILE 1 c@@\nEND\n");
     write_bytes(dir / "c@@", "abcd");
-    expect_error<ValueError>([&] { read_voxet_values(read_voxet(fn), {}); },
-                             "cannot read voxet property 'c' from '" + (dir / "c@@").string() +
-                                 "': it holds RGBA colours, not values");
+    expect_error<ValueError>(
+        [&]
+        {
+            read_voxet_values(read_voxet(fn), {});
+        },
+        "cannot read voxet property 'c' from '" + (dir / "c@@").string() +
+            "': it holds RGBA colours, not values");
 }

@@ -90,26 +90,46 @@ TEST(ImportersTest, VoxetBecomesCubeWithDepthIncreasing)
     EXPECT_EQ(cube->dict_vxyz.AXIS_ILX, 130);
     EXPECT_EQ(cube->dict_vxyz.AXIS_XLY, 240);
     EXPECT_EQ(values_of(cube->array3d()).front(), 2); // the top sample was last in the file
-    expect_error<KeyError>([&] { import_voxet(fn, "p, q", "x"); },
-                           "voxet '" + fn + "' has no property 'q'");
+    expect_error<KeyError>(
+        [&]
+        {
+            import_voxet(fn, "p, q", "x");
+        },
+        "voxet '" + fn + "' has no property 'q'");
 }
 
 TEST(ImportersTest, WrongKindAndBadTablesAreRefused)
 {
     expect_error<ValueError>(
-        [&] { import_vset(k_data + "/surface_triangle.ts", "", ""); },
-        "cannot read '" + k_data + "/surface_triangle.ts': line 1: a GOCAD TSurf object, not a VSet");
+        [&]
+        {
+            import_vset(k_data + "/surface_triangle.ts", "", "");
+        },
+        "cannot read '" + k_data +
+            "/surface_triangle.ts': line 1: a GOCAD TSurf object, not a VSet");
     TempDir dir;
     const std::string fn = (dir / "t.txt").string();
     write_bytes(fn, "1;2;3\n4;5\n");
-    expect_error<ValueError>([&] { import_delimited(fn, "#", "semicolon", "X,Y,Z", ""); },
-                             "cannot read '" + fn + "': line 2: 2 values, expected 3");
-    expect_error<ValueError>([&] { import_delimited(fn, "#", "blank", "X,Y,Z", ""); },
-                             "unknown delimiter 'blank': give one character or comma, semicolon, "
-                             "tab, pipe, colon, space or whitespace");
+    expect_error<ValueError>(
+        [&]
+        {
+            import_delimited(fn, "#", "semicolon", "X,Y,Z", "");
+        },
+        "cannot read '" + fn + "': line 2: 2 values, expected 3");
+    expect_error<ValueError>(
+        [&]
+        {
+            import_delimited(fn, "#", "blank", "X,Y,Z", "");
+        },
+        "unknown delimiter 'blank': give one character or comma, semicolon, "
+        "tab, pipe, colon, space or whitespace");
     write_bytes(fn, "a,b\n1,2\n");
-    expect_error<ValueError>([&] { import_csv(fn, ""); },
-                             "'" + fn + "' has 2 columns; a point needs three (X, Y, Z)");
+    expect_error<ValueError>(
+        [&]
+        {
+            import_csv(fn, "");
+        },
+        "'" + fn + "' has 2 columns; a point needs three (X, Y, Z)");
 }
 
 // The public GOCAD files of the machine (never copied into the project): each imports, or is

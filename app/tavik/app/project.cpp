@@ -58,8 +58,8 @@ std::shared_ptr<ProjVault> open_store(const std::string& path)
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
     {
-        throw OSError("cannot open project '" + path + "': " +
-                      os_reason(std::filesystem::exists(path, ec) ? EISDIR : ENOENT));
+        throw OSError("cannot open project '" + path +
+                      "': " + os_reason(std::filesystem::exists(path, ec) ? EISDIR : ENOENT));
     }
     auto store = std::make_shared<ProjVault>(path);
     store->create_tables();

@@ -82,7 +82,8 @@ std::shared_ptr<gocube::cube::Cube> make_cube(const gosurvey::survey::Survey& su
             {
                 // Layered velocities that step up across the two horizons.
                 const double z = 20.0 * k;
-                const double layer = (z > top_depth(il, xl) ? 400 : 0) + (z > base_depth(il, xl) ? 600 : 0);
+                const double layer =
+                    (z > top_depth(il, xl) ? 400 : 0) + (z > base_depth(il, xl) ? 600 : 0);
                 out[n] = static_cast<float>(1500 + 0.5 * z + layer);
             }
         }
@@ -205,8 +206,7 @@ void fill_tree(gui::objtree::ObjectTree& tree)
 {
     tree.survey = make_survey();
     std::vector<std::shared_ptr<api::dataobject::DataObject>> objects = {
-        make_cube(*tree.survey), make_top(), make_base(), make_fault(), make_well(),
-        make_labels()};
+        make_cube(*tree.survey), make_top(), make_base(), make_fault(), make_well(), make_labels()};
     for (auto& dob : objects)
     {
         dob->set_survey(tree.survey);

@@ -65,24 +65,29 @@ QAction* AppWindow::add_action(QMenu* menu, const QString& name, const QString& 
     QAction* a = menu->addAction(label);
     a->setObjectName(name);
     connect(a, &QAction::triggered, this,
-            [this, name, body] { guarded(text(name), body); });
+            [this, name, body]
+            {
+                guarded(text(name), body);
+            });
     return a;
 }
 
 void AppWindow::guarded(const std::string& where, const std::function<void()>& body)
 {
     std::string failure;
-    gui::slotguard::slot_guard(where, [&] {
-        try
-        {
-            body();
-        }
-        catch (const std::exception& e)
-        {
-            failure = e.what();
-            throw;
-        }
-    });
+    gui::slotguard::slot_guard(where,
+                               [&]
+                               {
+                                   try
+                                   {
+                                       body();
+                                   }
+                                   catch (const std::exception& e)
+                                   {
+                                       failure = e.what();
+                                       throw;
+                                   }
+                               });
     if (!failure.empty())
     {
         gui::dialogs::provider().critical(this, _("Error"), QString::fromStdString(failure));
@@ -93,42 +98,72 @@ void AppWindow::build_file_menu()
 {
     QMenu* file = menuBar()->addMenu(_("&File"));
     file->setObjectName("menu_file");
-    add_action(file, "file_new", _("New project..."), [this] { ask_new_project(); });
-    add_action(file, "file_open", _("Open project..."), [this] { ask_open_project(); });
-    add_action(file, "file_save", _("Save project"), [this] {
-        if (project_file_.empty())
-        {
-            ask_save_project_as();
-        }
-        else
-        {
-            save_project();
-        }
-    });
-    add_action(file, "file_save_as", _("Save project as..."), [this] { ask_save_project_as(); });
+    add_action(file, "file_new", _("New project..."),
+               [this]
+               {
+                   ask_new_project();
+               });
+    add_action(file, "file_open", _("Open project..."),
+               [this]
+               {
+                   ask_open_project();
+               });
+    add_action(file, "file_save", _("Save project"),
+               [this]
+               {
+                   if (project_file_.empty())
+                   {
+                       ask_save_project_as();
+                   }
+                   else
+                   {
+                       save_project();
+                   }
+               });
+    add_action(file, "file_save_as", _("Save project as..."),
+               [this]
+               {
+                   ask_save_project_as();
+               });
     file->addSeparator();
     QMenu* imports = file->addMenu(_("Import"));
     imports->setObjectName("menu_import");
-    add_action(imports, "import_vset", _("Gocad VSet..."), [this] {
-        open_import_form<gopoint::impt::ptsinput::Dialog>(&AppWindow::import_vset);
-    });
-    add_action(imports, "import_tsurf", _("Gocad TSurf..."), [this] {
-        open_import_form<gotsurf::impt::trisinput::Dialog>(&AppWindow::import_tsurf);
-    });
-    add_action(imports, "import_voxet", _("Gocad Voxet..."), [this] {
-        open_import_form<gocube::impt::voxet::Dialog>(&AppWindow::import_voxet);
-    });
-    add_action(imports, "import_pline", _("Gocad PLine..."), [this] {
-        open_import_form<goline::impt::polyinput::Dialog>(&AppWindow::import_pline);
-    });
-    add_action(imports, "import_delimited", _("Delimited text..."), [this] {
-        open_import_form<gopoint::impt::arraytext::Dialog>(&AppWindow::import_delimited);
-    });
-    add_action(imports, "import_csv", _("CSV..."), [this] {
-        open_import_form<gopoint::impt::commasep::Dialog>(&AppWindow::import_csv);
-    });
+    add_action(imports, "import_vset", _("Gocad VSet..."),
+               [this]
+               {
+                   open_import_form<gopoint::impt::ptsinput::Dialog>(&AppWindow::import_vset);
+               });
+    add_action(imports, "import_tsurf", _("Gocad TSurf..."),
+               [this]
+               {
+                   open_import_form<gotsurf::impt::trisinput::Dialog>(&AppWindow::import_tsurf);
+               });
+    add_action(imports, "import_voxet", _("Gocad Voxet..."),
+               [this]
+               {
+                   open_import_form<gocube::impt::voxet::Dialog>(&AppWindow::import_voxet);
+               });
+    add_action(imports, "import_pline", _("Gocad PLine..."),
+               [this]
+               {
+                   open_import_form<goline::impt::polyinput::Dialog>(&AppWindow::import_pline);
+               });
+    add_action(imports, "import_delimited", _("Delimited text..."),
+               [this]
+               {
+                   open_import_form<gopoint::impt::arraytext::Dialog>(&AppWindow::import_delimited);
+               });
+    add_action(imports, "import_csv", _("CSV..."),
+               [this]
+               {
+                   open_import_form<gopoint::impt::commasep::Dialog>(&AppWindow::import_csv);
+               });
     file->addSeparator();
-    QAction* quit = add_action(file, "file_exit", _("Exit"), [this] { close(); });
+    QAction* quit = add_action(file, "file_exit", _("Exit"),
+                               [this]
+                               {
+                                   close();
+                               });
     quit->setShortcut(QKeySequence::Quit);
 }
 
@@ -137,16 +172,22 @@ void AppWindow::open_import_form(Receiver receiver)
 {
     auto* form = new Form(this);
     form->setAttribute(Qt::WA_DeleteOnClose);
-    connect(form, &Form::sig_start, this, [this, receiver](const auto&... args) {
-        guarded("import", [&] { (this->*receiver)(args...); });
-    });
+    connect(form, &Form::sig_start, this,
+            [this, receiver](const auto&... args)
+            {
+                guarded("import",
+                        [&]
+                        {
+                            (this->*receiver)(args...);
+                        });
+            });
     form->show();
 }
 
 void AppWindow::ask_open_project()
 {
-    const QString path = gui::dialogs::provider().open_file_name(this, _("Open project"), {},
-                                                                 k_project_filter);
+    const QString path =
+        gui::dialogs::provider().open_file_name(this, _("Open project"), {}, k_project_filter);
     if (!path.isEmpty())
     {
         open_project(text(path));
@@ -165,8 +206,8 @@ void AppWindow::ask_new_project()
 
 void AppWindow::ask_save_project_as()
 {
-    const QString path = gui::dialogs::provider().save_file_name(this, _("Save project as"), {},
-                                                                 k_project_filter);
+    const QString path =
+        gui::dialogs::provider().save_file_name(this, _("Save project as"), {}, k_project_filter);
     if (!path.isEmpty())
     {
         save_project_as(text(path));
@@ -245,8 +286,8 @@ void hand_to_tree(gui::objtree::ObjectTree& tree, std::shared_ptr<api::dataobjec
 
 void AppWindow::import_vset(const QString& fn, const QString& columns, const QString& object_name)
 {
-    hand_to_tree(*treebase, importers::loaders::import_vset(text(fn), text(columns), text(object_name)),
-                 fn);
+    hand_to_tree(*treebase,
+                 importers::loaders::import_vset(text(fn), text(columns), text(object_name)), fn);
 }
 
 void AppWindow::import_tsurf(const QString& fn, const QString& columns, const QString& object_name)

@@ -110,9 +110,9 @@ public:
             {
                 in_header_ = s.substr(0, 6) == "HEADER";
                 const std::size_t close = s.find('}', open);
-                std::string_view inside = s.substr(open + 1, close == std::string_view::npos
-                                                                 ? std::string_view::npos
-                                                                 : close - open - 1);
+                std::string_view inside =
+                    s.substr(open + 1, close == std::string_view::npos ? std::string_view::npos
+                                                                       : close - open - 1);
                 const auto entry = header_entry(inside);
                 if (in_header_ && entry && entry->first == "name")
                 {
@@ -168,19 +168,30 @@ public:
     {
         for (const char* c : {"X", "Y", "Z"})
         {
-            if (std::none_of(map_.begin(), map_.end(), [&](const auto& p) { return p.second == c; }))
+            if (std::none_of(map_.begin(), map_.end(),
+                             [&](const auto& p)
+                             {
+                                 return p.second == c;
+                             }))
             {
                 throw ValueError("column map names no column " + std::string(c));
             }
         }
         header_props_ = std::all_of(map_.begin(), map_.end(),
-                                    [](const auto& p) { return is_xyz(p.second); });
+                                    [](const auto& p)
+                                    {
+                                        return is_xyz(p.second);
+                                    });
     }
 
     std::vector<VertexObject> run()
     {
         std::string_view line;
-        while (lines_.next(line, [this](const std::string& name) { on_name(name); }))
+        while (lines_.next(line,
+                           [this](const std::string& name)
+                           {
+                               on_name(name);
+                           }))
         {
             const std::vector<std::string_view> words = split_words(line);
             dispatch(line, words);
@@ -283,7 +294,10 @@ private:
         for (const char* c : {"X", "Y", "Z"})
         {
             const auto it = std::find_if(map_.begin(), map_.end(),
-                                         [&](const auto& p) { return p.second == c; });
+                                         [&](const auto& p)
+                                         {
+                                             return p.second == c;
+                                         });
             b.object.columns.emplace_back(c);
             b.word_index.push_back(static_cast<std::size_t>(it->first - 1));
             b.column_no_data.push_back(k_nan);
@@ -313,8 +327,7 @@ private:
         if (!b.esizes.empty() && b.esizes.size() != b.prop_names.size())
         {
             throw ValueError(ctx.where() + ": ESIZES gives " + std::to_string(b.esizes.size()) +
-                             " sizes for " + std::to_string(b.prop_names.size()) +
-                             " PROPERTIES");
+                             " sizes for " + std::to_string(b.prop_names.size()) + " PROPERTIES");
         }
         std::size_t word = 5;
         for (std::size_t p = 0; p < b.prop_names.size(); ++p)
@@ -379,8 +392,7 @@ private:
         if (!added)
         {
             throw ValueError(ctx.where() + ": vertex number " + format_int(id) +
-                             " given twice (first on line " + format_int(it->second.second) +
-                             ")");
+                             " given twice (first on line " + format_int(it->second.second) + ")");
         }
     }
 
@@ -501,8 +513,8 @@ void voxet_property_key(Voxet& v, std::string_view key, std::string_view line,
     }
     else if (key == "PROP_ESIZE")
     {
-        p.esize = static_cast<int>(std::clamp<std::int64_t>(
-            ctx.integer(ctx.word(w, 2, key)), -1, std::numeric_limits<int>::max()));
+        p.esize = static_cast<int>(std::clamp<std::int64_t>(ctx.integer(ctx.word(w, 2, key)), -1,
+                                                            std::numeric_limits<int>::max()));
     }
     else if (key == "PROP_STORAGE_TYPE")
     {
@@ -547,10 +559,10 @@ void voxet_key(Voxet& v, std::string_view line, const std::vector<std::string_vi
              key == "AXIS_MIN" || key == "AXIS_MAX")
     {
         const std::array<double, 3> r = three_reals(ctx, w);
-        std::array<double, 3>& dst = key == "AXIS_O"   ? v.O
-                                     : key == "AXIS_U" ? v.U
-                                     : key == "AXIS_V" ? v.V
-                                     : key == "AXIS_W" ? v.W
+        std::array<double, 3>& dst = key == "AXIS_O"     ? v.O
+                                     : key == "AXIS_U"   ? v.U
+                                     : key == "AXIS_V"   ? v.V
+                                     : key == "AXIS_W"   ? v.W
                                      : key == "AXIS_MIN" ? v.min
                                                          : v.max;
         dst = r;
@@ -781,7 +793,11 @@ ColumnMap parse_column_map(const std::string& text)
     }
     for (const char* c : {"X", "Y", "Z"})
     {
-        if (std::none_of(map.begin(), map.end(), [&](const auto& p) { return p.second == c; }))
+        if (std::none_of(map.begin(), map.end(),
+                         [&](const auto& p)
+                         {
+                             return p.second == c;
+                         }))
         {
             throw ValueError("column map '" + text + "' names no column " + c);
         }
@@ -802,12 +818,14 @@ Voxet read_voxet(const std::string& path)
     std::string_view line;
     bool seen = false;
     bool done = false;
-    while (!done && lines.next(line, [&](const std::string& name) {
-        if (v.name.empty())
-        {
-            v.name = name;
-        }
-    }))
+    while (!done && lines.next(line,
+                               [&](const std::string& name)
+                               {
+                                   if (v.name.empty())
+                                   {
+                                       v.name = name;
+                                   }
+                               }))
     {
         const std::vector<std::string_view> w = split_words(line);
         const LineContext ctx = lines.context();
@@ -855,7 +873,10 @@ std::vector<NdArray> read_voxet_values(const Voxet& voxet, const std::vector<std
     for (const std::string& name : names)
     {
         const auto it = std::find_if(voxet.properties.begin(), voxet.properties.end(),
-                                     [&](const VoxetProperty& p) { return p.name == name; });
+                                     [&](const VoxetProperty& p)
+                                     {
+                                         return p.name == name;
+                                     });
         if (it == voxet.properties.end())
         {
             throw KeyError("voxet '" + voxet.path + "' has no property '" + name + "'");
@@ -870,10 +891,12 @@ std::vector<NdArray> read_voxet_values(const Voxet& voxet, const std::vector<std
         }
     }
     std::vector<NdArray> out;
-    const bool ascii = !voxet.ascii_data_path.empty() &&
-                       std::any_of(wanted.begin(), wanted.end(), [&](std::size_t i) {
-                           return voxet.properties[i].path.empty();
-                       });
+    const bool ascii =
+        !voxet.ascii_data_path.empty() && std::any_of(wanted.begin(), wanted.end(),
+                                                      [&](std::size_t i)
+                                                      {
+                                                          return voxet.properties[i].path.empty();
+                                                      });
     const std::vector<NdArray> all = ascii ? read_ascii_properties(voxet) : std::vector<NdArray>{};
     for (const std::size_t i : wanted)
     {

@@ -110,7 +110,10 @@ NdArray take_columns(const NdArray& values, const std::vector<std::int64_t>& col
 std::string upper(std::string s)
 {
     std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+                   [](unsigned char c)
+                   {
+                       return static_cast<char>(std::toupper(c));
+                   });
     return s;
 }
 
@@ -123,7 +126,10 @@ std::vector<std::int64_t> xyz_columns(const std::vector<std::string>& columns,
     for (const char* want : {"X", "Y", "Z"})
     {
         const auto it = std::find_if(columns.begin(), columns.end(),
-                                     [&](const std::string& c) { return upper(c) == want; });
+                                     [&](const std::string& c)
+                                     {
+                                         return upper(c) == want;
+                                     });
         if (it != columns.end())
         {
             out.push_back(it - columns.begin());
@@ -152,8 +158,8 @@ std::vector<std::int64_t> all_columns(std::int64_t n)
 }
 
 std::shared_ptr<gopoint::point::Point> point_from(const std::string& name,
-                                                 const std::vector<std::string>& columns,
-                                                 const NdArray& values, const std::string& what)
+                                                  const std::vector<std::string>& columns,
+                                                  const NdArray& values, const std::string& what)
 {
     auto dob = std::make_shared<gopoint::point::Point>(name);
     dob->set_atom_style();
@@ -177,7 +183,8 @@ void place_cube(gocube::cube::Cube& cube, const gocad::Voxet& v, bool& flip)
         lo[a] = v.min[a];
         hi[a] = v.max[a];
     }
-    auto at = [&](double u, double w2, double w3) {
+    auto at = [&](double u, double w2, double w3)
+    {
         std::array<double, 3> p{};
         for (std::size_t k = 0; k < 3; ++k)
         {
@@ -212,8 +219,8 @@ void place_cube(gocube::cube::Cube& cube, const gocad::Voxet& v, bool& flip)
     x.DP_LAST = z0 + x.DP_NCRT * static_cast<double>(nd - 1);
     const auto o = at(lo[0], lo[1], 0), il = at(hi[0], lo[1], 0), xl = at(lo[0], hi[1], 0);
     DictVxyz& c = cube.dict_vxyz;
-    c = DictVxyz{o[0], o[1], x.DP_FRST, il[0], il[1], x.DP_FRST,
-                 xl[0], xl[1], x.DP_FRST, o[0], o[1], x.DP_LAST};
+    c = DictVxyz{o[0],  o[1],  x.DP_FRST, il[0], il[1], x.DP_FRST,
+                 xl[0], xl[1], x.DP_FRST, o[0],  o[1],  x.DP_LAST};
 }
 
 NdArray flip_depth(const NdArray& a)
@@ -254,17 +261,16 @@ std::string name_or_stem(const std::string& object_name, const std::string& fn)
     return n.empty() ? std::string(file_stem(fn)) : std::string(n);
 }
 
-std::shared_ptr<gopoint::point::Point> import_vset(const std::string& fn, const std::string& columns,
-                                                   const std::string& object_name)
+std::shared_ptr<gopoint::point::Point>
+import_vset(const std::string& fn, const std::string& columns, const std::string& object_name)
 {
     const auto objects = gocad::read_vertex_objects(fn, gocad::parse_column_map(columns));
     const Joined j = join_objects(fn, objects, "VSet");
     return point_from(name_or_stem(object_name, fn), j.columns, j.values, "'" + fn + "'");
 }
 
-std::shared_ptr<gotsurf::surface::Tsurface> import_tsurf(const std::string& fn,
-                                                         const std::string& columns,
-                                                         const std::string& object_name)
+std::shared_ptr<gotsurf::surface::Tsurface>
+import_tsurf(const std::string& fn, const std::string& columns, const std::string& object_name)
 {
     const auto objects = gocad::read_vertex_objects(fn, gocad::parse_column_map(columns));
     const Joined j = join_objects(fn, objects, "TSurf");
@@ -278,16 +284,16 @@ std::shared_ptr<gotsurf::surface::Tsurface> import_tsurf(const std::string& fn,
     dob->set_triangles(j.triangles);
     for (std::size_t c = 0; c < j.columns.size(); ++c)
     {
-        dob->add_property(j.columns[c], take_columns(j.values, {static_cast<std::int64_t>(c)})
-                                            .reshape({j.values.rows()}));
+        dob->add_property(
+            j.columns[c],
+            take_columns(j.values, {static_cast<std::int64_t>(c)}).reshape({j.values.rows()}));
     }
     dob->current_property = "Z";
     return dob;
 }
 
-std::shared_ptr<gocube::cube::Cube> import_voxet(const std::string& fn,
-                                                 const std::string& prop_names,
-                                                 const std::string& object_name)
+std::shared_ptr<gocube::cube::Cube>
+import_voxet(const std::string& fn, const std::string& prop_names, const std::string& object_name)
 {
     const gocad::Voxet v = gocad::read_voxet(fn);
     if (v.properties.empty())
@@ -327,13 +333,18 @@ std::shared_ptr<goline::line::Line> import_pline(const std::string& fn, const st
     for (const char* c : {"X", "Y", "Z"})
     {
         const auto it = std::find_if(map.begin(), map.end(),
-                                     [&](const auto& p) { return p.second == c; });
+                                     [&](const auto& p)
+                                     {
+                                         return p.second == c;
+                                     });
         const std::int64_t col = it->first - 3;
         if (col >= width)
         {
-            throw ValueError("cannot read '" + fn + "': the column map puts " + c +
-                             " in column " + std::to_string(it->first) + ", but its VRTX lines "
-                             "hold " + std::to_string(width) + " values");
+            throw ValueError("cannot read '" + fn + "': the column map puts " + c + " in column " +
+                             std::to_string(it->first) +
+                             ", but its VRTX lines "
+                             "hold " +
+                             std::to_string(width) + " values");
         }
         xyz.push_back(col);
     }
@@ -355,11 +366,9 @@ std::shared_ptr<goline::line::Line> import_pline(const std::string& fn, const st
     return dob;
 }
 
-std::shared_ptr<gopoint::point::Point> import_delimited(const std::string& fn,
-                                                       const std::string& comment,
-                                                       const std::string& delimiter,
-                                                       const std::string& column_names,
-                                                       const std::string& object_name)
+std::shared_ptr<gopoint::point::Point>
+import_delimited(const std::string& fn, const std::string& comment, const std::string& delimiter,
+                 const std::string& column_names, const std::string& object_name)
 {
     const table::Table t = table::read_delimited(fn, comment, delimiter, column_names);
     return point_from(name_or_stem(object_name, fn), t.columns, t.values,

@@ -27,7 +27,8 @@ std::vector<std::string_view> split_cells(std::string_view line, const std::stri
     for (;;)
     {
         const std::size_t end = line.find(sep, start);
-        cells.push_back(strip(line.substr(start, end == std::string_view::npos ? end : end - start)));
+        cells.push_back(
+            strip(line.substr(start, end == std::string_view::npos ? end : end - start)));
         if (end == std::string_view::npos)
         {
             return cells;

@@ -1,0 +1,194 @@
+// The application as a person uses it: the sample project of a first run, projects opened,
+// saved and saved as, imports through the File menu and their forms, refusals shown in an
+// error box, and the program's own start-up.
+#include "tavik/app/project.h"
+#include "tavik/app/sample.h"
+#include "tavik/app/window.h"
+#include "tavik/core/error.h"
+#include "tavik/gocube/cube.h"
+#include "tavik/gosurvey/survey.h"
+#include "tavik/gotsurf/impt/trisinput.h"
+#include "tavik/goline/impt/polyinput.h"
+#include "tavik/gui/dialogs.h"
+#include "tavik/utils/sqlite_array.h"
+#include "readers_support.h"
+#include "test_support.h"
+#include "widgets/qt_app.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace tavik;
+using app::window::AppWindow;
+using gui::dialogs::ScopedProvider;
+using gui::dialogs::ScriptedDialogProvider;
+using tavik::test::TempDir;
+
+namespace
+{
+
+const std::string k_data = TAVIK_TEST_DATA;
+
+std::vector<std::pair<std::string, std::string>> kinds_of(const AppWindow& w)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [name, dob] : w.treebase->object_data)
+    {
+        out.emplace_back(name, dob->geometry_type());
+    }
+    return out;
+}
+
+class AppTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::qt_app();
+        utils::sqlite_array::register_codec();
+        sample_ = (dir_ / "sample.db").string();
+        ASSERT_TRUE(app::sample::write_sample_project(sample_));
+    }
+
+    // Triggers the File menu entry `name`, fills the import form it opened and presses OK.
+    template <class Form>
+    void import_through_menu(AppWindow& w, const QString& action, const std::string& fn,
+                             const QString& name)
+    {
+        w.action(action)->trigger();
+        auto* form = w.findChild<Form*>();
+        ASSERT_NE(form, nullptr);
+        form->input->lineedit->edit->setText(QString::fromStdString(fn));
+        form->object_name->edit->setText(name);
+        QPushButton* ok = nullptr;
+        for (QPushButton* b : form->template findChildren<QPushButton*>())
+        {
+            if (b->text().remove('&') == "OK")
+            {
+                ok = b;
+            }
+        }
+        ASSERT_NE(ok, nullptr);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TempDir dir_;
+    std::string sample_;
+};
+
+} // namespace
+
+TEST_F(AppTest, SampleProjectHoldsEveryKindAndIsWrittenOnce)
+{
+    EXPECT_FALSE(app::sample::write_sample_project(sample_));
+    AppWindow w;
+    w.open_project(sample_);
+    EXPECT_EQ(kinds_of(w),
+              (std::vector<std::pair<std::string, std::string>>{{"sample_cube", "Cube"},
+                                                                {"top_horizon", "Tsurface"},
+                                                                {"base_horizon", "Gsurface"},
+                                                                {"fault_points", "Point"},
+                                                                {"well_path", "Line"},
+                                                                {"well_labels", "Label"}}));
+    ASSERT_NE(w.treebase->survey, nullptr);
+    EXPECT_EQ(w.treebase->survey->name(), "sample_survey");
+    const auto cube =
+        std::dynamic_pointer_cast<gocube::cube::Cube>(w.treebase->object("sample_cube"));
+    EXPECT_EQ(cube->array3d().shape(), (Shape{51, 51, 51}));
+    EXPECT_EQ(w.windowTitle(), "tavik - sample.db");
+}
+
+TEST_F(AppTest, MissingProjectIsRefusedWithoutMakingAFile)
+{
+    AppWindow w;
+    const std::string missing = (dir_ / "missing.db").string();
+    try
+    {
+        w.open_project(missing);
+        ADD_FAILURE() << "nothing thrown";
+    }
+    catch (const OSError& e)
+    {
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot open project '" + missing + "': No such file or directory");
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_TRUE(w.project_file().empty());
+}
+
+TEST_F(AppTest, ImportsThroughTheMenuSurviveSaveAndReopen)
+{
+    auto dialogs = std::make_shared<ScriptedDialogProvider>();
+    ScopedProvider scoped(dialogs);
+    AppWindow w;
+    w.open_project(sample_);
+    import_through_menu<gotsurf::impt::trisinput::Dialog>(
+        w, "import_tsurf", k_data + "/surface_triangle.ts", "fault_a");
+    import_through_menu<goline::impt::polyinput::Dialog>(w, "import_pline",
+                                                         k_data + "/line_two_parts.pl", "");
+    EXPECT_EQ(w.treebase->object("fault_a")->geometry_type(), "Tsurface");
+    EXPECT_EQ(w.treebase->object("line_two_parts")->geometry_type(), "Line");
+    w.action("file_save")->trigger();
+
+    AppWindow again;
+    again.open_project(sample_);
+    EXPECT_EQ(again.treebase->object_data.size(), 8U);
+    EXPECT_TRUE(again.treebase->object("fault_a")->prop.contains("Z"));
+    EXPECT_TRUE(again.treebase->object("line_two_parts")->prop.contains("Amp"));
+
+    // Save as: every object reaches the new file, which becomes the open project.
+    const std::string copy = (dir_ / "copy.db").string();
+    dialogs->paths.push_back(QString::fromStdString(copy));
+    again.action("file_save_as")->trigger();
+    EXPECT_EQ(again.project_file(), copy);
+    AppWindow third;
+    third.open_project(copy);
+    EXPECT_EQ(kinds_of(third), kinds_of(again));
+    EXPECT_EQ(third.treebase->survey->name(), "sample_survey");
+    EXPECT_TRUE(dialogs->calls.size() == 1 &&
+                dialogs->calls[0].kind == gui::dialogs::DialogKind::save_file);
+}
+
+TEST_F(AppTest, FailedImportIsShownNamingFileAndLine)
+{
+    auto dialogs = std::make_shared<ScriptedDialogProvider>();
+    ScopedProvider scoped(dialogs);
+    const std::string bad = (dir_ / "bad.ts").string();
+    test::write_bytes(bad, "GOCAD TSurf 1\nVRTX 1 0 0 zz\nEND\n");
+    AppWindow w;
+    import_through_menu<gotsurf::impt::trisinput::Dialog>(w, "import_tsurf", bad, "bad");
+    ASSERT_EQ(dialogs->calls.size(), 1U);
+    EXPECT_EQ(dialogs->calls[0].kind, gui::dialogs::DialogKind::critical);
+    EXPECT_EQ(dialogs->calls[0].text.toStdString(),
+              "cannot read '" + bad + "': line 2: could not convert string to float: 'zz'");
+    EXPECT_TRUE(w.treebase->object_data.empty());
+}
+
+TEST_F(AppTest, ProgramPrintsHelpRefusesMissingProjectAndQuitsByItself)
+{
+    const std::string tavik = std::string(TAVIK_BIN_DIR) + "/tavik";
+    const auto help = test::run_command(tavik + " --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("Usage: tavik", 0), 0U) << help.output;
+    const std::string missing = (dir_ / "none.db").string();
+    const auto refused = test::run_command(tavik + " '" + missing + "'");
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(
+        refused.output.find("cannot open project '" + missing + "': No such file or directory"),
+        std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    const std::string first = (dir_ / "first.db").string();
+    const char* display = std::getenv("DISPLAY");
+    const std::string platform = display ? "" : "QT_QPA_PLATFORM=offscreen ";
+    const auto run =
+        test::run_command(platform + tavik + " --sample '" + first + "' --quit-after 200");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Opened project: " + first + " (6 objects)"), std::string::npos);
+}
