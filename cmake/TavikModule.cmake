@@ -4,6 +4,108 @@
 # (libtavik.utils.chunker.so). LOADS names the modules it loads, which become link
 # dependencies, so that loading this module loads them too. LIBS are further libraries
 # (Qt, spdlog, ...). Our own code compiles with warnings as errors.
+#
+# Every module has a layer (tavik_layer(), cmake/layers.cmake). tavik_module() fails at
+# configure time when the module has no layer, loads a module of a higher layer, or links VTK or
+# Qt Widgets below the visuals layer. A module's links are all declared in its tavik_module()
+# call: at the end of the configure step, a module that links a module or a view library
+# elsewhere (target_link_libraries after the call) fails the configure step too.
+
+# The layers, bottom to top.
+set(TAVIK_LAYER_ORDER core storage dataobjects algorithms visuals widgets hub application)
+# The lowest layer whose modules may link VTK or Qt Widgets.
+set(TAVIK_VIEW_LAYER visuals)
+
+# tavik_layer(<layer> <dotted.paths...>): gives each module the layer.
+function(tavik_layer layer)
+    if(NOT layer IN_LIST TAVIK_LAYER_ORDER)
+        message(FATAL_ERROR "tavik_layer(${layer}): no such layer; the layers are "
+                            "${TAVIK_LAYER_ORDER}")
+    endif()
+    foreach(module IN LISTS ARGN)
+        get_property(known GLOBAL PROPERTY TAVIK_LAYER_OF_${module})
+        if(known)
+            message(FATAL_ERROR "tavik_layer(${layer}): ${module} is already in layer ${known}")
+        endif()
+        set_property(GLOBAL PROPERTY TAVIK_LAYER_OF_${module} ${layer})
+    endforeach()
+endfunction()
+
+# The layer of `module` into `out_layer` and its rank (0 = core) into `out_rank`; both empty
+# when the module has no layer.
+function(_tavik_layer_of module out_layer out_rank)
+    get_property(layer GLOBAL PROPERTY TAVIK_LAYER_OF_${module})
+    set(rank "")
+    if(layer)
+        list(FIND TAVIK_LAYER_ORDER ${layer} rank)
+    endif()
+    set(${out_layer} "${layer}" PARENT_SCOPE)
+    set(${out_rank} "${rank}" PARENT_SCOPE)
+endfunction()
+
+# True in `out` when `lib` is VTK or Qt Widgets (or a Qt library built on Qt Widgets).
+function(_tavik_is_view_library lib out)
+    set(view FALSE)
+    if(lib MATCHES "^VTK::|^vtk|/libvtk|^Qt5::(Widgets|OpenGL|OpenGLExtensions|PrintSupport)$|libQt5Widgets")
+        set(view TRUE)
+    endif()
+    set(${out} ${view} PARENT_SCOPE)
+endfunction()
+
+# Checks the links of module `name` (of rank `rank` in layer `layer`) against the layers;
+# `where` says where the links were declared.
+function(_tavik_check_links name layer rank where)
+    list(FIND TAVIK_LAYER_ORDER ${TAVIK_VIEW_LAYER} view_rank)
+    foreach(lib IN LISTS ARGN)
+        if(lib MATCHES "^\\$<LINK_ONLY:(.*)>$")
+            set(lib "${CMAKE_MATCH_1}")
+        endif()
+        _tavik_layer_of("${lib}" dep_layer dep_rank)
+        if(dep_layer STREQUAL "" AND lib MATCHES "^tavik\\.")
+            message(FATAL_ERROR "tavik_module(${name}): ${where} ${lib}, which has no layer: "
+                                "register it with tavik_layer() in cmake/layers.cmake")
+        endif()
+        if(NOT dep_layer STREQUAL "" AND dep_rank GREATER rank)
+            message(FATAL_ERROR "tavik_module(${name}): ${where} ${lib} of layer ${dep_layer}, "
+                                "above its own layer ${layer}")
+        endif()
+        _tavik_is_view_library("${lib}" view)
+        if(view AND rank LESS view_rank)
+            message(FATAL_ERROR "tavik_module(${name}): ${where} ${lib}, but only modules of "
+                                "layer ${TAVIK_VIEW_LAYER} and above may link VTK or Qt Widgets "
+                                "(${name} is in layer ${layer})")
+        endif()
+    endforeach()
+endfunction()
+
+# At the end of the configure step: every module and view library a module links was declared
+# in its tavik_module() call.
+function(_tavik_check_module_links)
+    get_property(modules GLOBAL PROPERTY TAVIK_MODULES)
+    foreach(name IN LISTS modules)
+        get_target_property(declared ${name} TAVIK_DECLARED_LINKS)
+        get_target_property(links ${name} LINK_LIBRARIES)
+        get_target_property(interface_links ${name} INTERFACE_LINK_LIBRARIES)
+        foreach(lib IN LISTS links interface_links)
+            if(lib MATCHES "^\\$<LINK_ONLY:(.*)>$")
+                set(lib "${CMAKE_MATCH_1}")
+            endif()
+            _tavik_layer_of("${lib}" dep_layer dep_rank)
+            _tavik_is_view_library("${lib}" view)
+            if((view OR NOT dep_layer STREQUAL "" OR lib MATCHES "^tavik\\.")
+               AND NOT lib IN_LIST declared)
+                message(FATAL_ERROR "tavik_module(${name}): links ${lib} outside its "
+                                    "tavik_module() call: list it under LOADS or LIBS there")
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+get_property(_tavik_link_check_deferred GLOBAL PROPERTY TAVIK_LINK_CHECK_DEFERRED)
+if(NOT _tavik_link_check_deferred)
+    set_property(GLOBAL PROPERTY TAVIK_LINK_CHECK_DEFERRED TRUE)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _tavik_check_module_links)
+endif()
+
 set(TAVIK_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
     -Wcast-align -Woverloaded-virtual -Werror
     # g++ 12 reports false -Wrestrict overlaps in std::string at -O3 (GCC bug 105329).
@@ -18,20 +120,30 @@ function(tavik_module name)
     if(NOT ARG_SOURCES)
         message(FATAL_ERROR "tavik_module(${name}) has no SOURCES")
     endif()
+    _tavik_layer_of(${name} layer rank)
+    if(layer STREQUAL "")
+        message(FATAL_ERROR "tavik_module(${name}) has no layer: register it with tavik_layer() "
+                            "in cmake/layers.cmake")
+    endif()
+    _tavik_check_links(${name} ${layer} ${rank} loads ${ARG_LOADS})
+    _tavik_check_links(${name} ${layer} ${rank} links ${ARG_LIBS})
     add_library(${name} SHARED ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name} PREFIX "lib")
     target_include_directories(${name} PUBLIC
         $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
         $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/host>)
     target_link_libraries(${name} PUBLIC ${ARG_LOADS} ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES TAVIK_LAYER ${layer}
+                                             TAVIK_DECLARED_LINKS "${ARG_LOADS};${ARG_LIBS}")
     tavik_warnings(${name})
     set_property(GLOBAL APPEND PROPERTY TAVIK_MODULES ${name})
 endfunction()
 
-# tavik_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [GUI])
-# One GoogleTest executable, registered with CTest test by test. GUI suites run under Xvfb.
+# tavik_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+# One GoogleTest executable, registered with CTest test by test, with every label given (`unit`
+# when none). Suites labelled `gui` run under Xvfb and get the leak-check rules of Qt programs.
 function(tavik_test name)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     # Qt test programs tell the leak checker to pass over the system libraries' own leaks.
     if("gui" IN_LIST ARG_LABELS AND NOT "widgets/lsan_qt.cpp" IN_LIST ARG_SOURCES)
         list(APPEND ARG_SOURCES widgets/lsan_qt.cpp)
@@ -49,6 +161,15 @@ function(tavik_test name)
     endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES LABELS "${labels}"
+        TEST_LIST ${name}_TESTS
         DISCOVERY_TIMEOUT 60)
+    # gtest_discover_tests passes its PROPERTIES through several list expansions, which split a
+    # list of labels into separate properties, so that every label after the first is lost. The
+    # labels are set instead by a script CTest reads after the discovered tests.
+    set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${label_script}
+         "if(${name}_TESTS)\n"
+         "    set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()

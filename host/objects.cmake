@@ -7,27 +7,34 @@ tavik_module(tavik.utils.convert_grid
 tavik_module(tavik.utils.dframe SOURCES tavik/utils/dframe.cpp LOADS tavik.core)
 tavik_module(tavik.api.dataobject
     SOURCES tavik/api/dataobject.cpp
-    LOADS tavik.core tavik.utils.projvault
+    LOADS tavik.core tavik.utils.projvault tavik.utils.logger
     LIBS tsl::ordered_map)
 tavik_module(tavik.gopoint.point
     SOURCES tavik/gopoint/point.cpp
-    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting)
+    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting
+    LIBS Qt5::Gui)
+# The tsurf's map triangulation stands on the Delaunay unit.
 tavik_module(tavik.gotsurf.surface
     SOURCES tavik/gotsurf/surface.cpp
-    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting)
+    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting
+          tavik.utils.delaunay2d
+    LIBS Qt5::Gui)
 tavik_module(tavik.gogsurf.surface
     SOURCES tavik/gogsurf/surface.cpp
-    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting)
+    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting
+    LIBS Qt5::Gui)
 tavik_module(tavik.gocube.cube
     SOURCES tavik/gocube/cube.cpp
     LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger)
 tavik_module(tavik.golabel.label
     SOURCES tavik/golabel/label.cpp
-    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting)
-# The line visual; the one host module here that sees the viewer library.
+    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting
+    LIBS Qt5::Gui)
+# The line visual; the one host module here that sees the viewer library. Loading it registers
+# it as what lines draw with.
 tavik_module(tavik.goline.visual
     SOURCES tavik/goline/visual.cpp
-    LOADS tavik.gopoint.point
+    LOADS tavik.gopoint.point tavik.goline.line tavik.plotting.figure
     LIBS VTK::CommonCore VTK::CommonDataModel VTK::RenderingCore)
 # Factories of new objects.
 tavik_module(tavik.goline.new.new
@@ -39,3 +46,8 @@ tavik_module(tavik.golabel.new.new
 tavik_module(tavik.gogsurf.cut
     SOURCES tavik/gogsurf/cut.cpp
     LOADS tavik.goline.line tavik.utils.envars)
+# The host's whole-project save: every object and the survey in one transaction.
+tavik_module(tavik.api.projectsave
+    SOURCES tavik/api/projectsave.cpp
+    LOADS tavik.api.dataobject tavik.gosurvey.survey tavik.utils.projvault tavik.utils.logger
+    LIBS tsl::ordered_map)

@@ -1,7 +1,7 @@
 # The line and survey data objects.
 tavik_module(tavik.goline.line
     SOURCES tavik/goline/line.cpp tavik/goline/line_visual.cpp
-    LOADS tavik.gopoint.point tavik.goline.visual tavik.utils.projvault tavik.utils.logger
+    LOADS tavik.gopoint.point tavik.utils.projvault tavik.utils.logger
           tavik.utils.plotting)
 tavik_module(tavik.gosurvey.survey
     SOURCES tavik/gosurvey/survey.cpp

@@ -1,10 +1,13 @@
 // Small helpers shared by the test suites.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <typeinfo>
 
 namespace tavik::test
 {
@@ -68,6 +71,46 @@ inline CommandResult run_command(const std::string& command, bool with_stderr = 
     const int status = pclose(pipe);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+/// The message of the `E` that `body` throws, so that a test checks the text as well as the
+/// kind; fails the test (and returns "") when `body` throws nothing. Another kind of error
+/// leaves the call, failing the test with its own message.
+template <class E, class F>
+std::string error_text(F&& body)
+{
+    try
+    {
+        body();
+    }
+    catch (const E& e)
+    {
+        return e.what();
+    }
+    ADD_FAILURE() << "expected an error of type " << typeid(E).name() << ", none was thrown";
+    return {};
+}
+
+/// Expects `statement` to throw an error of type `kind` whose message is `text`.
+#define EXPECT_ERROR(statement, kind, text)                                                        \
+    EXPECT_EQ(::tavik::test::error_text<kind>(                                                     \
+                  [&]                                                                              \
+                  {                                                                                \
+                      statement;                                                                   \
+                  }),                                                                              \
+              text)
+
+/// Runs a form module's demonstration as a program, off screen, with the handshake: the program
+/// shows its form, prints "shown: <title>" and quits by itself; one that hangs is stopped after
+/// a minute (status 124). Standard output only. In sanitizer builds the child's leak check is
+/// off: Qt's platform plugin leaves its screen behind at exit, and the forms' own leaks are
+/// checked in the test processes.
+inline CommandResult run_demonstration(const std::string& module)
+{
+    return run_command("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
+                       "QT_QPA_PLATFORM=offscreen timeout 60 " TAVIK_BIN_DIR "/tavik-run " +
+                           module + " --quit-when-shown",
+                       false);
 }
 
 /// Debian's python3, which has numpy when python3-numpy is installed.

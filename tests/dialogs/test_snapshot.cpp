@@ -127,13 +127,11 @@ TEST_F(SnapshotFormTest, HelpShowsTheTemplatesTexts)
     EXPECT_EQ(scripted->calls[0].text, "Sorry no help is available");
 }
 
-TEST_F(SnapshotFormTest, DemonstrationRunsAsAProgram)
+TEST_F(SnapshotFormTest, DemonstrationRunsAsAProgramAndShowsTheForm)
 {
-    // The demonstration blocks in its event loop; it is stopped from outside after a moment.
-    const test::CommandResult run =
-        test::run_command("QT_QPA_PLATFORM=offscreen timeout 2 " + std::string(TAVIK_BIN_DIR) +
-                          "/tavik-run tavik.dialogs.snapshot");
-    EXPECT_EQ(run.status, 124) << run.output;
+    const test::CommandResult run = test::run_demonstration("tavik.dialogs.snapshot");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "shown: Export canvas to PNG picture\n");
 }
 
 } // namespace

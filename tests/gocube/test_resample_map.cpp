@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace
@@ -117,6 +118,37 @@ void expect_literal(const NdArray& a, const DictVidx& v, const DictVidx& n)
         // The float32 rounding of the float64 sum, give or take one unit in the last place.
         const float w = static_cast<float>(want[p]);
         ASSERT_LE(std::abs(g[p] - w), std::abs(std::nextafter(w, 2 * w + 1) - w)) << "point " << p;
+    }
+}
+
+TEST(ResampleMap, AGridLargerThanMemoryIsRefusedBeforeAllocating)
+{
+    const DictVidx huge =
+        vidx({10, 12, 2e-6, 1e6 + 1}, {20, 26, 6e-6, 1e6 + 1}, {100, 116, 1.6e-5, 1e6 + 1});
+    const NdArray a = ramp_cube(3, 4, 5);
+    const std::string want = "cannot resample onto 1000001 x 1000001 x 1000001 points of float32: "
+                             "4000012000012000004 bytes needed, more than the limit of ";
+    const std::function<void()> runs[] = {
+        [&]
+        {
+            rspCube_Map(a, k_in, huge);
+        },
+        [&]
+        {
+            gocube::resample::rspCube_RGI(a, k_in, huge);
+        },
+    };
+    for (const auto& run : runs)
+    {
+        try
+        {
+            stdout_of(run);
+            ADD_FAILURE() << "no error";
+        }
+        catch (const ValueError& e)
+        {
+            EXPECT_EQ(std::string(e.what()).substr(0, want.size()), want) << e.what();
+        }
     }
 }
 

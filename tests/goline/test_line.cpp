@@ -1,5 +1,6 @@
 #include "tavik/goline/line.h"
 
+#include "tavik/core/error.h"
 #include "tavik/utils/envars.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +222,63 @@ TEST(LineTest, TupleOfAStyleIsWidthColourAndOpacity)
     EXPECT_EQ(Line::get_tuple_line(style), (std::array<double, 5>{3, 10, 20, 30, 200}));
     style.colorRGB = {10, 20, 30, 40};
     EXPECT_THROW(Line::get_tuple_line(style), ValueError);
+}
+
+// The line reaches its visuals only through the factory a visual module registers; this suite
+// links none, so the line has none until the test registers its own.
+class RecordingVisual : public api::dataobject::Visual
+{
+public:
+    explicit RecordingVisual(goline::line::LineVisualArgs given)
+        : args(std::move(given))
+    {
+    }
+    void handy_update(const api::dataobject::VisualUpdate& /*values*/) override
+    {
+    }
+    goline::line::LineVisualArgs args;
+};
+
+std::shared_ptr<api::dataobject::Visual> record(const goline::line::LineVisualArgs& args)
+{
+    return std::make_shared<RecordingVisual>(args);
+}
+
+TEST(LineVisualFactoryTest, WithoutAVisualModuleALineHasNoVisuals)
+{
+    ASSERT_EQ(goline::line::line_visual_factory(), nullptr);
+    auto line = line_of(xyz({0, 0, 0, 1, 0, 0}), false);
+    line->set_connect(NdArray::from_values<double>({1}));
+    try
+    {
+        line->make_vs3d();
+        FAIL() << "a visual was made";
+    }
+    catch (const ImportError& e)
+    {
+        EXPECT_STREQ(e.what(), "no line visual is registered: load the module tavik.goline.visual");
+    }
+    EXPECT_TRUE(line->vs3d.empty());
+}
+
+TEST(LineVisualFactoryTest, TheRegisteredFactoryGetsPositionsSegmentsAndStyle)
+{
+    goline::line::set_line_visual_factory(&record);
+    auto line = line_of(xyz({0, 0, 5, 10, 0, 6, 10, 5, 7}), false);
+    line->set_connect(NdArray::from_values<double>({1, 0}));
+    line->make_vs3d("scene");
+    line->make_vs2d("map");
+    goline::line::set_line_visual_factory(nullptr);
+
+    const auto& scene = dynamic_cast<const RecordingVisual&>(*line->vs3d.at("scene"));
+    EXPECT_EQ(scene.args.data, line->vertexes.xyz.array);
+    EXPECT_EQ(scene.args.connect, NdArray::from_values<std::int32_t>({0, 1}, {1, 2}));
+    EXPECT_EQ(scene.args.width, line->line_style->width);
+    EXPECT_TRUE(scene.queryable_in_3d);
+    EXPECT_EQ(scene.host_dob, line.get());
+    const auto& map = dynamic_cast<const RecordingVisual&>(*line->vs2d.at("map"));
+    EXPECT_EQ(map.args.data, NdArray::from_values<double>({0, 0, 10, 0, 10, 5}, {3, 2}));
+    EXPECT_FALSE(map.queryable_in_3d);
 }
 
 } // namespace

@@ -189,7 +189,7 @@ TEST_F(LineStoreTest, FailuresReachTheCaller)
     auto vault = open("p.db");
     Line none("a");
     none.set_vertexes(NdArray::zeros(DType::float64, {2, 3}));
-    EXPECT_THROW(none.save_to_sqlite(vault), KeyError); // no connection flags
+    EXPECT_ERROR(none.save_to_sqlite(vault), KeyError, "connect");
     EXPECT_NO_THROW(none.save_to_sqlite(vault, false, false));
 
     // A file without the line's style row stops the load after the earlier records.

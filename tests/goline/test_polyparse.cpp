@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 using namespace tavik;
 using namespace tavik::goline::impt::polyparse;
 using namespace tavik::test;
@@ -119,13 +122,92 @@ TEST(PLineTest, LinesAreKnownByTheirFirstCharactersExactly)
     }
 }
 
-TEST(PLineTest, SegmentsCountVertexLinesFromOneWhateverTheirNumbers)
+TEST(PLineTest, SegmentsFollowTheVertexNumbersOfTheVertexLines)
 {
     test::TempDir dir;
     const std::string fn = (dir / "numbers.pl").string();
-    write_bytes(fn, "VRTX 10 0 0 0\nVRTX 20 1 0 0\nVRTX 30 2 0 0\nSEG 3 1\nSEG 1 2\n");
+    write_bytes(fn, "VRTX 10 0 0 0\nVRTX 20 1 0 0\nVRTX 30 2 0 0\nSEG 30 10\nSEG 10 20\n");
     const PLineParts p = polyparse(fn);
     EXPECT_EQ(segment_rows(p), (std::vector<std::int32_t>{2, 0, 0, 1}));
+}
+
+// Each object of a file numbers its vertexes from 1 and is a part of its own. Read as positions
+// over the whole file, the second object's segments joined the first object's vertexes.
+TEST(PLineTest, EachObjectOfAFileHasItsOwnVertexNumbersAndPart)
+{
+    test::TempDir dir;
+    const std::string fn = (dir / "two.pl").string();
+    const std::string first = "GOCAD PLine 1\nHEADER {\nname:a\n}\nILINE\nVRTX 1 0 0 0\n"
+                              "VRTX 2 1 0 0\nSEG 1 2\nEND\n";
+    write_bytes(fn, first + "GOCAD PLine 1\nILINE\nVRTX 1 5 0 0\nVRTX 2 6 0 0\nVRTX 3 7 0 0\n"
+                            "SEG 1 2\nSEG 2 3\nEND\n");
+    const PLineParts p = polyparse(fn);
+    EXPECT_EQ(connect_flags(p), (std::vector<std::int64_t>{1, 0, 1, 1, 1}));
+    EXPECT_EQ(segment_rows(p), (std::vector<std::int32_t>{0, 1, 2, 3, 3, 4}));
+
+    // Vertex 3 is in the file, but not in the first object.
+    write_bytes(fn, "GOCAD PLine 1\nVRTX 1 0 0 0\nVRTX 2 1 0 0\nSEG 2 3\nEND\n"
+                    "GOCAD PLine 1\nVRTX 3 5 0 0\nEND\n");
+    expect_error<ValueError>(
+        [&]
+        {
+            polyparse(fn);
+        },
+        "cannot read '" + fn + "': line 4: SEG vertex 3 is no VRTX number of its PLine object");
+}
+
+// The real files of other programs, where this machine has them (never copied into the tests).
+TEST(PLineTest, RealFilesOfOtherProgramsReadWithSegmentsInsideTheirObjects)
+{
+    const std::filesystem::path folder = "/work/shared/real-files/pline";
+    if (!std::filesystem::is_directory(folder))
+    {
+        GTEST_SKIP() << "no real PLine files at " << folder;
+    }
+    struct Expect
+    {
+        const char* file;
+        std::int64_t vertexes;
+        std::vector<std::int64_t> part_ends; // rows whose flag is 0
+        std::int64_t segments;
+    };
+    const Expect cases[] = {
+        {"scec/CFM6.0_Alt_traces.pl", 370, {23, 280, 320}, 366},
+        {"auscope/2layer.gp", 9, {2, 5}, 6},
+        {"auscope/plTest.pl", 12, {5}, 12},
+        {"scec/CFM6.0_Alt_blind.pl", 39, {}, 38},
+    };
+    for (const Expect& e : cases)
+    {
+        SCOPED_TRACE(e.file);
+        const PLineParts p = polyparse((folder / e.file).string());
+        ASSERT_EQ(p.arrayVertexes.rows(), e.vertexes);
+        std::vector<std::int64_t> ends;
+        const auto flags = connect_flags(p);
+        for (std::size_t i = 0; i + 1 < flags.size(); ++i)
+        {
+            if (flags[i] == 0)
+            {
+                ends.push_back(static_cast<std::int64_t>(i));
+            }
+        }
+        EXPECT_EQ(ends, e.part_ends);
+        ASSERT_EQ(p.segment.rows(), e.segments);
+        // No segment joins two parts (one that closes its part joins its last and first rows).
+        const auto rows = segment_rows(p);
+        for (std::size_t i = 0; i < rows.size(); i += 2)
+        {
+            const auto part_of = [&](std::int32_t row)
+            {
+                return std::count_if(ends.begin(), ends.end(),
+                                     [row](std::int64_t end)
+                                     {
+                                         return end < row;
+                                     });
+            };
+            EXPECT_EQ(part_of(rows[i]), part_of(rows[i + 1])) << "segment " << i / 2;
+        }
+    }
 }
 
 TEST(PLineTest, MalformedFilesFailWithTheLine)
@@ -153,9 +235,12 @@ TEST(PLineTest, MalformedFilesFailWithTheLine)
         {"segment errors before vertex errors", "VRTX 1 1 2 x\nSEG 1\n", false,
          "line 2: SEG needs 2 vertex numbers, has 1"},
         {"segment number 0", "VRTX 1 1 2 3\nVRTX 2 1 2 3\nSEG 1 2\nSEG 0 1\n", false,
-         "line 4: segment vertex 0 is outside 1..2"},
+         "line 4: SEG vertex 0 is no VRTX number of its PLine object"},
         {"segment number past the last vertex", "VRTX 1 1 2 3\nVRTX 2 1 2 3\nSEG 2 3\n", false,
-         "line 3: segment vertex 3 is outside 1..2"},
+         "line 3: SEG vertex 3 is no VRTX number of its PLine object"},
+        {"segment number given twice", "VRTX 1 1 2 3\nVRTX 1 1 2 3\nSEG 1 1\n", false,
+         "line 3: SEG vertex 1 is given by two VRTX lines of its object"},
+        {"UTF-16 text", std::string("\xFF\xFEV\0R\0T\0X\0", 10), false, "line 1: not UTF-8 text"},
         {"property vertexes only", "PVRTX 1 1 2 3 4\nSEG 1 1\n", true, "the file has no VRTX line"},
         {"empty file", "", true, "the file has no VRTX line"},
     };

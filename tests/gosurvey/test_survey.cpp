@@ -59,14 +59,15 @@ TEST(SurveyGeometryTest, NewSurveyHasItsKindAndNothingDerived)
     EXPECT_EQ(s.geometry_type(), "Survey");
     EXPECT_EQ(s.projvault(), nullptr);
     EXPECT_FALSE(s.projvault_file().has_value());
-    EXPECT_THROW(s.geometry(), KeyError);
-    EXPECT_THROW(s.step(), KeyError);
-    EXPECT_THROW(s.binning(), KeyError);
-    EXPECT_THROW(s.initialize(), KeyError);
+    // A member not yet derived is a KeyError naming it.
+    EXPECT_ERROR(s.geometry(), KeyError, "geometry");
+    EXPECT_ERROR(s.step(), KeyError, "step");
+    EXPECT_ERROR(s.binning(), KeyError, "binning");
+    EXPECT_ERROR(s.initialize(), KeyError, "geometry");
 
     s.set_name("S2");
     EXPECT_EQ(s.name(), "S2");
-    EXPECT_THROW(s.geometry(), KeyError);
+    EXPECT_ERROR(s.geometry(), KeyError, "geometry");
 }
 
 struct Case
@@ -156,8 +157,8 @@ TEST(SurveyGeometryTest, ParallelOrZeroStepsAreRefusedAfterLoggingTheProduct)
         EXPECT_EQ(sink.texts(), std::vector<std::string>{"Survey thumb = 0.0"});
         EXPECT_EQ(s.step().xline, (std::array<double, 2>{50, 0}));
         EXPECT_NO_THROW(s.azimuth());
-        EXPECT_THROW(s.thumb(), KeyError);
-        EXPECT_THROW(s.binning(), KeyError);
+        EXPECT_ERROR(s.thumb(), KeyError, "thumb");
+        EXPECT_ERROR(s.binning(), KeyError, "binning");
     }
 }
 
@@ -244,7 +245,7 @@ TEST(SurveyOutlineTest, OutlineNeedsAnInitializedSurvey)
 {
     Survey s("S1");
     s.set_geometry(k_regular);
-    EXPECT_THROW(s.make_plot(), KeyError);
+    EXPECT_ERROR(s.make_plot(), KeyError, "binning");
 }
 
 class SurveyStoreTest : public tavik::test::StoreTest
@@ -333,7 +334,7 @@ TEST_F(SurveyStoreTest, FailuresReachTheCaller)
 
     Survey unset("S3");
     unset.set_database(vault);
-    EXPECT_THROW(unset.save_to_sqlite(), KeyError); // no geometry
+    EXPECT_ERROR(unset.save_to_sqlite(), KeyError, "geometry");
     EXPECT_EQ(count(*vault, "geometry_type", "S3"), 1);
 
     s.set_database(vault);

@@ -114,6 +114,25 @@ TEST(TsurfCutTest, SectionCountIsTakenAsAWholeNumber)
     }
 }
 
+// A damaged or mistyped count asked for the section's arrays at once: std::bad_alloc.
+TEST(TsurfCutTest, ASectionLargerThanMemoryIsRefusedBeforeAllocating)
+{
+    auto c = cube();
+    c->dict_vidx.XL_AMNT = 1e17;
+    try
+    {
+        calc_tsurf_cut_vertexes(*tsurf(), *c, "iline");
+        FAIL() << "no error";
+    }
+    catch (const ValueError& e)
+    {
+        const std::string want = "cannot cut along a section of 100000000000000000 traces of "
+                                 "cube 'C': 6400000000000000000 bytes needed, more than the "
+                                 "limit of ";
+        EXPECT_EQ(std::string(e.what()).substr(0, want.size()), want) << e.what();
+    }
+}
+
 TEST(TsurfCutTest, UnknownSectionTypeIsRejectedBeforeTheCubeIsRead)
 {
     auto c = cube();

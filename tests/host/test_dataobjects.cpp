@@ -277,7 +277,7 @@ TEST_F(DataObjectStoreTest, AFailedSaveAsLeavesNoBlockCountedAsSavedInTheFirstFi
     // Changed vertexes reach b, then the save fails at the missing connection flags.
     line.set_vertexes(grid(4, 3, 50));
     line.vertexes.connect.reset();
-    EXPECT_THROW(save_to_project(line, b), KeyError);
+    EXPECT_ERROR(save_to_project(line, b), KeyError, "connect");
 
     line.set_connect(line.make_connect());
     save_to_project(line, a);

@@ -5,6 +5,8 @@
 #include "tavik/goline/new/new.h"
 #include "tavik/utils/dframe.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -22,7 +24,7 @@ TEST(DataFrameTest, ColumnsAreNamedAndReadAsNumbers)
     EXPECT_EQ(l.text_at(1), "b");
     EXPECT_EQ(t.column_float64("X"), NdArray::from_values<double>({1.5, -2}));
     EXPECT_THROW(t.column_float64("L"), ValueError);
-    EXPECT_THROW(t.column("Y"), KeyError);
+    EXPECT_ERROR(t.column("Y"), KeyError, "Y");
 
     const DataFrame n(NdArray::from_values<std::int32_t>({1, 2, 3, 4, 5, 6}, {3, 2}), {"a", "b"});
     EXPECT_EQ(n.column_float64("b"), NdArray::from_values<double>({2, 4, 6}));
@@ -50,7 +52,7 @@ TEST(LineFactoryTest, TableRowsBecomeAnOpenLineWithAPropertyPerColumn)
               NdArray::from_values<std::int32_t>({0, 1, 1, 2}, {2, 2}));
 
     const DataFrame no_z(NdArray::zeros(DType::float64, {1, 2}), {"X", "Y"});
-    EXPECT_THROW(goline::new_::new_::init_dob_from_dframe("a", no_z), KeyError);
+    EXPECT_ERROR(goline::new_::new_::init_dob_from_dframe("a", no_z), KeyError, "Z");
 }
 
 TEST(LabelFactoryTest, TextTableBecomesTextsAtTheirPositions)

@@ -77,6 +77,15 @@ TEST(NdArrayTest, AstypeTruncatesAndRejectsUndefinedConversions)
                  ValueError);
 }
 
+TEST(NdArrayTest, AstypeToItsOwnTypeSharesTheStorage)
+{
+    const NdArray a = NdArray::from_values<float>({1.5F, 2.5F});
+    const NdArray same = a.astype(DType::float32);
+    EXPECT_EQ(same.data(), a.data());
+    EXPECT_EQ(same, a);
+    EXPECT_NE(a.astype(DType::float64).data(), a.data());
+}
+
 TEST(CheckedTest, UndefinedConversionsThrow)
 {
     EXPECT_EQ(trunc_to_int64(-2.7), -2);

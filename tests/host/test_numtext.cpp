@@ -1,6 +1,9 @@
 #include "tavik/core/numtext.h"
 #include "tavik/core/error.h"
 
+#include "locale_support.h"
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -11,16 +14,19 @@ using namespace tavik;
 TEST(NumTextTest, RealsRoundTripWhateverTheLocale)
 {
     // A decimal-comma locale must not change what is written or read.
-    const char* had = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = had ? had : "C";
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    test::TempDir scratch;
+    test::CommaLocale comma(scratch.path());
+    if (!comma.c_comma())
+    {
+        GTEST_SKIP() << "no decimal-comma locale: de_DE.UTF-8 is neither installed nor buildable "
+                        "with localedef";
+    }
     for (const double v : {0.1, 12.0, -3.25, 1e300, 5e-324, 123456.789})
     {
         EXPECT_EQ(parse_double(format_double(v)), v);
     }
     EXPECT_EQ(format_double(12.5), "12.5");
     EXPECT_EQ(format_fixed(12.5, 3), "12.500");
-    std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(NumTextTest, ParsingAcceptsBlanksAndSignsAndRejectsJunk)

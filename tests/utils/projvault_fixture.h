@@ -39,6 +39,25 @@ private:
     std::int64_t old_;
 };
 
+/// Lowers the largest stored value while it lives, so that small rows exceed it.
+class StoredValueLimit
+{
+public:
+    explicit StoredValueLimit(std::int64_t bytes)
+        : old_(utils::envars::SQLITE_MAX_LENGTH.exchange(bytes))
+    {
+    }
+    ~StoredValueLimit()
+    {
+        utils::envars::SQLITE_MAX_LENGTH = old_;
+    }
+    StoredValueLimit(const StoredValueLimit&) = delete;
+    StoredValueLimit& operator=(const StoredValueLimit&) = delete;
+
+private:
+    std::int64_t old_;
+};
+
 /// A `rows` × `cols` float32 array holding start, start + 1, ...
 inline NdArray float_grid(std::int64_t rows, std::int64_t cols, float start = 0.0F)
 {

@@ -105,7 +105,8 @@ TEST(CloughTocherTest, PassesThroughTheVertexValues)
 
 // Slope across every edge between two triangles off the hull, at a point a third of the way
 // along it, seen from either side: equal (C1). (Beside a sliver on the hull, the patch's
-// cross-boundary rule is not C1, as in the reference implementation.)
+// cross-boundary rule is not C1, as in scipy.interpolate.CloughTocher2DInterpolator, which the
+// gridding's cubic method is compared with.)
 TEST(CloughTocherTest, ValueAndSlopeAreContinuousAcrossEdges)
 {
     Delaunay2d tri(pts(k_points));

@@ -26,7 +26,7 @@ NdArray pts(const std::vector<double>& xy)
 }
 
 // Fourteen scattered points in [0, 4]² with f = sin(x) exp(0.3 y) + 0.1 x y², and the grid
-// the reference values below belong to.
+// the values scipy computed for them (below) belong to.
 const std::vector<double> k_points = {0.0, 0.0, 4.0, 0.1, 0.2, 3.9, 3.8, 4.0, 1.1, 0.9,
                                       2.9, 1.2, 2.1, 2.2, 0.7, 2.6, 3.3, 2.8, 1.6, 3.4,
                                       2.6, 0.3, 0.3, 1.5, 3.9, 2.0, 1.9, 1.3};

@@ -217,14 +217,36 @@ TEST_F(ProjectTest, ShrinkingBlockLeavesNoStaleChunkAndOtherObjectsAlone)
     EXPECT_TRUE(store_.load_vtx("p2") == other.xyz.array);
 }
 
-TEST_F(ProjectTest, ArrayThatCannotBeCutLeavesTheStoredOne)
+// One inline of a large survey is larger than the chunk limit: it is a chunk of its own.
+TEST_F(ProjectTest, RowsAboveTheChunkLimitAreChunksOfTheirOwn)
+{
+    const ChunkLimit limit(8); // one row alone is 12 bytes
+    Vertexes v;
+    v.xyz.array = float_grid(5, 3, 50.0F);
+    store_.save_vtx("p", v, true);
+    EXPECT_EQ(chunk_numbers("point_vertexes", "p"), (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(store_.load_vtx("p") == float_grid(5, 3, 50.0F));
+}
+
+TEST_F(ProjectTest, ARowAboveTheLargestStoredValueIsRefusedAndLeavesTheStoredOne)
 {
     Vertexes v;
     v.xyz.array = float_grid(4, 3);
     store_.save_vtx_to_object("p", v);
-    const ChunkLimit limit(8); // one row alone is 12 bytes
+    const ChunkLimit limit(8);
+    const StoredValueLimit most(100); // a row of 3 float32 and its header take 140 bytes
     v.xyz.array = float_grid(5, 3, 50.0F);
-    EXPECT_THROW(store_.save_vtx("p", v, true), ValueError);
+    try
+    {
+        store_.save_vtx("p", v, true);
+        ADD_FAILURE() << "no error";
+    }
+    catch (const ValueError& e)
+    {
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot save the array of 'p': one row of (5, 3) float32 takes 140 bytes "
+                  "stored, more than the 100 bytes SQLite keeps in one value");
+    }
     EXPECT_TRUE(v.xyz.changed());
     EXPECT_TRUE(store_.load_vtx("p") == float_grid(4, 3));
 }
@@ -235,9 +257,9 @@ TEST_F(ProjectTest, MissingBlockOfARecordIsAKeyError)
     v.xyz.array = float_grid(2, 3);
     // A project save finds no stamps and fails before its line; a single-object save reads
     // none, logs its line and then finds no array.
-    EXPECT_THROW(store_.save_lcon("l", v, true), KeyError);
+    EXPECT_ERROR(store_.save_lcon("l", v, true), KeyError, "connect");
     EXPECT_TRUE(log().empty());
-    EXPECT_THROW(store_.save_lbl("l", v, false, true), KeyError);
+    EXPECT_ERROR(store_.save_lbl("l", v, false, true), KeyError, "label");
     EXPECT_EQ(log(), std::vector<std::string>{"Saving label array"});
     sink_.clear();
     store_.save_lcon("l", v); // no flag: nothing to read
@@ -245,7 +267,7 @@ TEST_F(ProjectTest, MissingBlockOfARecordIsAKeyError)
 
     PropMap prop;
     prop["p"].array1d = float_grid(2, 1).reshape({2});
-    EXPECT_THROW(store_.save_prop_array(prop, "p", "array2d", "l"), KeyError);
+    EXPECT_ERROR(store_.save_prop_array(prop, "p", "array2d", "l"), KeyError, "array2d");
     EXPECT_EQ(log(), std::vector<std::string>{"Saving property array"});
 }
 
@@ -284,6 +306,40 @@ TEST_F(ProjVaultTest, ChunkRowsOutOfOrderFailTheLoad)
     rows("DELETE FROM point_vertexes");
     rows("INSERT INTO point_vertexes VALUES ('p', 1.0, ?)", {stored(float_grid(1, 3))});
     EXPECT_EQ(store_.load_vtx("p").shape(), (Shape{1, 3})); // compared by value
+}
+
+// A damaged header that announces rows wider than any stored value, with no row to carry
+// them, must not size anything by them.
+TEST_F(ProjVaultTest, AStoredHeaderAnnouncingHugeRowsIsRefusedBeforeAllocating)
+{
+    std::string header = "{'descr': '<f4', 'fortran_order': False, 'shape': (0, 100000000000), }";
+    header.append(64 - (10 + header.size() + 1) % 64, ' ');
+    header.push_back('\n');
+    dbapi::Blob blob;
+    for (const char c : std::string("\x93NUMPY\x01\x00", 8))
+    {
+        blob.push_back(static_cast<std::byte>(c));
+    }
+    blob.push_back(static_cast<std::byte>(header.size() & 0xFF));
+    blob.push_back(static_cast<std::byte>(header.size() >> 8));
+    for (const char c : header)
+    {
+        blob.push_back(static_cast<std::byte>(c));
+    }
+    store_.ct_point_vertexes();
+    rows("INSERT INTO point_vertexes VALUES ('p', 1, ?)", {blob});
+    try
+    {
+        store_.load_vtx("p");
+        ADD_FAILURE() << "no error";
+    }
+    catch (const ValueError& e)
+    {
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot load point_vertexes of 'p': a stored piece of shape (0, 100000000000) "
+                  "announces rows of 400000000000 bytes, more than the 1000000000 bytes of any "
+                  "stored value");
+    }
 }
 
 TEST_F(ProjectTest, BadChunkRowsAreErrorsNamingTableAndObject)

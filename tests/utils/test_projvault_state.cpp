@@ -162,8 +162,8 @@ TEST_F(ProjectTest, StoredPropertyOddsReadBackOrFail)
 
     PropMap prop;
     prop["p"] = PropEntry{};
-    EXPECT_THROW(store_.save_props("o", prop, "array1d", false, true), KeyError);
-    EXPECT_THROW(store_.save_props("o", prop, "array3d", false, true), KeyError);
+    EXPECT_ERROR(store_.save_props("o", prop, "array1d", false, true), KeyError, "array1d");
+    EXPECT_ERROR(store_.save_props("o", prop, "array3d", false, true), KeyError, "array3d");
 }
 
 TEST_F(ProjectTest, PropertyRemovalByObjectOrByName)

@@ -2,6 +2,7 @@
 
 #include "tavik/core/error.h"
 #include "tavik/core/textfile.h"
+#include "locale_support.h"
 #include "readers_support.h"
 #include "test_support.h"
 
@@ -87,65 +88,6 @@ NdArray ramp_f32(std::int64_t n)
     return a;
 }
 
-// A numeric punctuation with a decimal comma and grouping, as several European locales have.
-struct CommaPunct : std::numpunct<char>
-{
-    char do_decimal_point() const override
-    {
-        return ',';
-    }
-    char do_thousands_sep() const override
-    {
-        return '.';
-    }
-    std::string do_grouping() const override
-    {
-        return "\3";
-    }
-};
-
-// Switches the process to a decimal-comma locale for its lifetime: the C library's (compiled
-// from the system's locale sources when none is installed) and the C++ streams'.
-class CommaLocale
-{
-public:
-    explicit CommaLocale(const std::filesystem::path& scratch)
-    {
-        old_cpp_ = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
-        old_c_ = std::setlocale(LC_ALL, nullptr);
-        if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
-        {
-            const auto made = test::run_command("localedef -i de_DE -f UTF-8 '" +
-                                                (scratch / "de_DE.UTF-8").string() + "'");
-            if (made.status == 0)
-            {
-                ::setenv("LOCPATH", scratch.c_str(), 1);
-                c_comma_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-            }
-        }
-        else
-        {
-            c_comma_ = true;
-        }
-    }
-    ~CommaLocale()
-    {
-        std::setlocale(LC_ALL, old_c_.c_str());
-        ::unsetenv("LOCPATH");
-        std::locale::global(old_cpp_);
-    }
-    /// True when the C library itself writes decimal commas now.
-    bool c_comma() const
-    {
-        return c_comma_;
-    }
-
-private:
-    std::locale old_cpp_;
-    std::string old_c_;
-    bool c_comma_ = false;
-};
-
 } // namespace
 
 // ---- parameter file: writing ----
@@ -169,7 +111,7 @@ TEST(ParmFileTest, WrittenAndReadNumbersDoNotDependOnTheLocale)
     const std::string fn = (dir / "vel.parm").string();
     DictParm read_back;
     {
-        CommaLocale comma(dir.path());
+        test::CommaLocale comma(dir.path());
         char probe[16];
         std::snprintf(probe, sizeof probe, "%.1f", 12.5);
         if (comma.c_comma())
@@ -444,12 +386,12 @@ TEST(ParmFileTest, BinaryFileWithoutLineEndsFailsAtItsOverlongLine)
     const std::string head = "NTRACE 10\n";
     write_bytes(fn, head);
     std::filesystem::resize_file(fn, head.size() + TextLines::k_max_line);
-    expect_error<KeyError>(
+    expect_error<ValueError>(
         [&]
         {
             read_parm(fn);
         },
-        "TRDX");
+        "cannot read '" + fn + "': line 2: not UTF-8 text");
     std::filesystem::resize_file(fn, head.size() + TextLines::k_max_line + 1);
     expect_error<ValueError>(
         [&]

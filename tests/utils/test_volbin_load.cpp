@@ -202,3 +202,34 @@ TEST(CubeLoadTest, FailureLeavesTheCubeUnchanged)
     EXPECT_TRUE(cube.prop.empty());
     EXPECT_EQ(cube.dict_vidx, DictVidx{});
 }
+
+// Counts whose cube would not fit in memory are refused before the data file is read: a data
+// file of exactly that size (sparse, or on a large disk) would pass every check of the data
+// reader and then fail the allocation.
+TEST(CubeLoadTest, ACubeLargerThanMemoryIsRefusedBeforeItsDataIsRead)
+{
+    test::TempDir dir;
+    const std::string parm = (dir / "big.parm").string();
+    std::string text = k_parm;
+    text.replace(text.find("NTRACE 3\nNPANEL 2\nNSAMPLE 4"), 27,
+                 "NTRACE 100000\nNPANEL 100000\nNSAMPLE 100000");
+    write_bytes(parm, text);
+    Cube cube("big");
+    try
+    {
+        stdout_of(
+            [&]
+            {
+                read_parms(cube, parm);
+            });
+        FAIL() << "no error";
+    }
+    catch (const ValueError& e)
+    {
+        const std::string want = "cannot load cube '" + parm +
+                                 "' of 100000 x 100000 x 100000 samples: 4000000000000000 bytes "
+                                 "needed, more than the limit of ";
+        EXPECT_EQ(std::string(e.what()).substr(0, want.size()), want) << e.what();
+    }
+    EXPECT_TRUE(cube.prop.empty());
+}

@@ -274,13 +274,11 @@ TEST(FormkitLoadTest, LoadingTheModuleMakesNoApplicationAndShowsNothing)
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(FormkitTest, DemonstrationRunsAsAProgramUntilItsWindowCloses)
+TEST_F(FormkitTest, DemonstrationRunsAsAProgramAndShowsTheForm)
 {
-    // The demonstration blocks in its event loop; it is stopped from outside after a moment.
-    const test::CommandResult run =
-        test::run_command("QT_QPA_PLATFORM=offscreen timeout 2 " + std::string(TAVIK_BIN_DIR) +
-                          "/tavik-run tavik.widgets.formkit");
-    EXPECT_EQ(run.status, 124) << run.output;
+    const test::CommandResult run = test::run_demonstration("tavik.widgets.formkit");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "shown: " + HandyDialog().windowTitle().toStdString() + "\n");
 }
 
 } // namespace

@@ -116,6 +116,9 @@ TEST_F(CanvasTest, LeftPressInPickModeEmitsOneRecordAndReportsTheVertexUnderTheC
     (*square->prop)["amp"] = prop_of({1, 2, 3, 4});
     (*square->prop)["Zeta"] = prop_of({10, 20, 30, 40});
     (*square->prop)["Alpha"] = prop_of({0.5, 1.5, 2.5, 3.5});
+    PropEntry dip;
+    dip.array1d = NdArray::from_values(std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}, {4, 2});
+    (*square->prop)["Beta"] = dip;
     pane->toggle_pick_mode(true);
     QSignalSpy spy(pane, &ScenePane::sigPickedPoint);
     CaptureSink sink;
@@ -138,6 +141,7 @@ TEST_F(CanvasTest, LeftPressInPickModeEmitsOneRecordAndReportsTheVertexUnderTheC
         "Object name: square",
         "Data index = 1",
         "Alpha = 1.5",
+        "Beta = [3, 4]",
         "Zeta = 20",
         "amp = 2",
     };
@@ -314,6 +318,27 @@ TEST_F(CanvasTest, FailingReportIsLoggedAndLaterPressesStillWork)
                                         "Mouse press: KeyError: array1d"}));
 }
 
+TEST_F(CanvasTest, PropertyWithFewerRowsThanTheVertexIndexIsAnIndexError)
+{
+    add_square();
+    // Row 1 is picked; the property has one row, with two columns: 2 values, but no row 1.
+    square->vertexes = Vertexes{};
+    square->vertexes->xyz.array = xyz_rows({10, 10, 0, 50, 50, 0});
+    square->prop = PropMap{};
+    PropEntry short_rows;
+    short_rows.array1d = NdArray::from_values(std::vector<double>{1, 2}, {1, 2});
+    (*square->prop)["short"] = short_rows;
+    pane->toggle_pick_mode(true);
+    CaptureSink sink;
+
+    press(Qt::LeftButton);
+
+    EXPECT_EQ(sink.texts(Level::info).back(), "Data index = 1");
+    EXPECT_EQ(sink.texts(Level::error),
+              std::vector<std::string>{
+                  "Mouse press: IndexError: index 1 is out of bounds for axis 0 with size 1"});
+}
+
 TEST_F(CanvasTest, DisplayStateRecordsShownAndHiddenPropertiesUntilCleared)
 {
     add_square();
@@ -415,7 +440,8 @@ TEST_F(CanvasTest, SetAspectAppliesAStateOrOpensTheDialogOnTheViewersState)
     pane->set_aspect(QVariantMap{{"aspect_method", "Equal"}, {"aspect_ratio", 5.0}});
     EXPECT_EQ(pane->aspect_method, QString("Equal"));
     EXPECT_EQ(pane->aspect_ratio, 1.0);
-    EXPECT_THROW(pane->set_aspect(QVariantMap{{"aspect_method", "Auto"}}), KeyError);
+    EXPECT_ERROR(pane->set_aspect(QVariantMap{{"aspect_method", "Auto"}}), KeyError,
+                 "aspect_ratio");
 
     EXPECT_THROW(pane->set_aspect(), ValueError);
     pane->state = QVariantMap{{"aspect_method", "Fixed"}, {"aspect_ratio", 2.5}};

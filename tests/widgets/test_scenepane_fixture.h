@@ -9,6 +9,7 @@
 #include "tavik/core/numtext.h"
 #include "tavik/gui/mainwindow.h"
 #include "tavik/gui/objtree.h"
+#include "tavik/plotting/scene_visual.h"
 #include "tavik/utils/logger.h"
 #include "tavik/widgets/scenepane.h"
 
@@ -55,7 +56,7 @@ inline QApplication& canvas_app()
 }
 
 // A red square from (20, 20) to (80, 80) at z = 0.
-class Square : public api::dataobject::Visual
+class Square : public plotting::figure::SceneVisual
 {
 public:
     Square()

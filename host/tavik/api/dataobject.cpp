@@ -1,6 +1,7 @@
 #include "tavik/api/dataobject.h"
 
 #include "tavik/core/error.h"
+#include "tavik/utils/logger.h"
 #include "tavik/utils/projvault.h"
 
 #include <cmath>
@@ -9,6 +10,8 @@
 
 namespace tavik::api::dataobject
 {
+
+using utils::logger::logger;
 
 namespace
 {
@@ -79,11 +82,101 @@ void DataObject::add_property(const std::string& prop_name, NdArray array, bool 
     prop[prop_name] = std::move(entry);
 }
 
+StoredKind StoredKind::extended(const StoredKind& more) const
+{
+    StoredKind out = *this;
+    out.tables.insert(out.tables.end(), more.tables.begin(), more.tables.end());
+    out.save.insert(out.save.end(), more.save.begin(), more.save.end());
+    out.load.insert(out.load.end(), more.load.begin(), more.load.end());
+    return out;
+}
+
+void DataObject::create_sqlite_tables()
+{
+    ProjVault& v = vault();
+    for (const StoredKind::Creator create : stored_kind().tables)
+    {
+        (v.*create)();
+    }
+}
+
+void DataObject::save_to_sqlite(std::shared_ptr<ProjVault> projvault, bool to_project,
+                                bool to_object)
+{
+    logger.info("Start save object: {}", name);
+    ProjVault& v = vault_or(projvault);
+    for (const StoredKind::SaveStep& step : stored_kind().save)
+    {
+        step(*this, v, to_project, to_object);
+    }
+    logger.info("Done save object: {}", name);
+}
+
+void DataObject::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
+{
+    logger.info("Start load {}", name);
+    if (projvault != nullptr)
+    {
+        set_database(std::move(projvault));
+    }
+    ProjVault& v = vault();
+    for (const StoredKind::LoadStep& step : stored_kind().load)
+    {
+        step(*this, v, save);
+    }
+    logger.info("Complete load {}", name);
+}
+
+namespace steps
+{
+
+void save_geom(DataObject& dob, ProjVault& v, bool /*to_project*/, bool /*to_object*/)
+{
+    v.save_geom(dob.name, dob.geometry_type());
+}
+
+void save_cprop(DataObject& dob, ProjVault& v, bool /*to_project*/, bool /*to_object*/)
+{
+    v.save_cprop(dob.name, dob.current_property);
+}
+
+void load_cprop(DataObject& dob, ProjVault& /*v*/, bool /*save*/)
+{
+    dob.load_from_sqlite_cprop();
+}
+
+void save_props(DataObject& dob, ProjVault& v, bool to_project, bool to_object)
+{
+    v.save_props(dob.name, dob.prop, dob.prop_array_key, to_project, to_object);
+}
+
+void load_props(DataObject& dob, ProjVault& /*v*/, bool save)
+{
+    dob.load_from_sqlite_props(save);
+}
+
+const std::vector<StoredKind::Creator>& property_tables()
+{
+    static const std::vector<StoredKind::Creator> tables{&ProjVault::ct_property_arrays,
+                                                         &ProjVault::ct_properties,
+                                                         &ProjVault::ct_color_gradient_ticks};
+    return tables;
+}
+
+} // namespace steps
+
 void DataObject::load_from_sqlite_props(bool save)
 {
     PropMap loaded;
+    const std::optional<Shape> shape = stored_property_shape();
     for (utils::projvault::PropPack& pack : vault().load_props(name))
     {
+        if (shape && pack.array.shape() != *shape)
+        {
+            refuse_load("property_arrays", "property '" + pack.name + "' has shape " +
+                                               shape_text(pack.array.shape()) + ", the " +
+                                               geometry_type() + " needs " + shape_text(*shape));
+        }
         PropEntry entry;
         entry.colorClip = pack.clip;
         entry.colorGradient = std::move(pack.gradient);
@@ -98,12 +191,57 @@ void DataObject::load_from_sqlite_cprop()
     current_property = vault().load_cprop(name);
 }
 
+void DataObject::for_each_block(const std::function<void(Block&)>& /*visit*/)
+{
+}
+
 void DataObject::mark_changed()
 {
+    for_each_block(
+        [](Block& block)
+        {
+            block.touch();
+        });
     for (auto it = prop.begin(); it != prop.end(); ++it)
     {
         touch_stamps(it.value().arrayLMT, it.value().arrayLST, true);
     }
+}
+
+SavedStamps::SavedStamps(DataObject& dob)
+    : dob_(&dob)
+    , file_(dob.stamps_file())
+{
+    dob.for_each_block(
+        [this](Block& block)
+        {
+            saved_.emplace_back(&block.LST, block.LST);
+        });
+    for (auto it = dob.prop.begin(); it != dob.prop.end(); ++it)
+    {
+        saved_.emplace_back(&it.value().arrayLST, it.value().arrayLST);
+    }
+}
+
+void SavedStamps::restore() const
+{
+    for (const auto& [stamp, value] : saved_)
+    {
+        *stamp = value;
+    }
+    dob_->set_stamps_file(file_);
+}
+
+void DataObject::refuse_load(const std::string& table, const std::string& reason) const
+{
+    const ProjVault& v = vault();
+    const utils::dbapi::Connection* connection = v.connect.get();
+    if (connection == nullptr && v.cursor != nullptr)
+    {
+        connection = &v.cursor->connection();
+    }
+    const std::string file = connection != nullptr ? connection->path().string() : "";
+    throw ValueError("cannot load " + table + " of '" + name + "' in '" + file + "': " + reason);
 }
 
 ProjVault& DataObject::vault() const

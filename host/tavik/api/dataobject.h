@@ -7,6 +7,7 @@
 
 #include <tsl/ordered_map.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +21,6 @@ namespace tavik::gosurvey::survey
 {
 class Survey;
 }
-class vtkProp;
 
 namespace tavik::api::dataobject
 {
@@ -46,7 +46,9 @@ struct VisualUpdate
     }
 };
 
-/// What a viewer shows of a data object. Used on the GUI thread only.
+/// What a viewer shows of a data object. Data objects see only this interface; how a visual is
+/// drawn belongs to the visuals layer (tavik.plotting.figure's SceneVisual). Used on the GUI thread
+/// only.
 class Visual
 {
 public:
@@ -54,12 +56,6 @@ public:
     /// Shows the object's current state, restyled by the given values (none given: only the
     /// object's geometry is read again).
     virtual void handy_update(const VisualUpdate& values = {}) = 0;
-
-    /// The scene node that draws the visual in a figure; none for a visual that draws nothing.
-    virtual vtkProp* node() const
-    {
-        return nullptr;
-    }
 
     /// True for a visual of a 3-D viewer, which picking may query.
     bool queryable_in_3d = false;
@@ -77,6 +73,28 @@ public:
 
 /// Visuals of one object by viewer key ("viewer" by default), in insertion order.
 using VisualMap = tsl::ordered_map<std::string, std::shared_ptr<Visual>>;
+
+/// How one kind of data object is stored: the tables it uses, and the steps of its save and
+/// of its load, each in order. Every kind runs the same save, load and table skeleton
+/// (DataObject) over its own table of steps.
+struct StoredKind
+{
+    /// Creates one table on a store when it is missing.
+    using Creator = void (ProjVault::*)();
+    /// Writes one part of the object: a record on every call, an array block by the rule of
+    /// `to_project` and `to_object` (see DataObject::save_to_sqlite).
+    using SaveStep = std::function<void(DataObject&, ProjVault&, bool to_project, bool to_object)>;
+    /// Reads one part of the object; `save` as in DataObject::load_from_sqlite.
+    using LoadStep = std::function<void(DataObject&, ProjVault&, bool save)>;
+
+    std::vector<Creator> tables;
+    std::vector<SaveStep> save;
+    std::vector<LoadStep> load;
+
+    /// The same kind with more tables and steps after these (a line is a point set with a
+    /// line style and connection flags).
+    StoredKind extended(const StoredKind& more) const;
+};
 
 /// Base of the host's data objects. Its persistence hooks write to and read from a project
 /// store; they never commit (the host commits the store's connection).
@@ -123,18 +141,23 @@ public:
     /// counts as changed when `save` is true, as saved when false.
     void add_property(const std::string& prop_name, NdArray array, bool save = true);
 
+    /// The tables and the save and load steps of the object's kind.
+    virtual const StoredKind& stored_kind() const = 0;
+
     /// Creates the tables of the object's kind on its store, when missing.
-    virtual void create_sqlite_tables() = 0;
-    /// Writes the object to `projvault` (or its own store when none): with `to_project`, its
-    /// chunked arrays only where changed since their last project save; with `to_object`,
-    /// always, stamps untouched. Single-row records are written on every call.
-    virtual void save_to_sqlite(std::shared_ptr<ProjVault> projvault = nullptr,
-                                bool to_project = true, bool to_object = false) = 0;
-    /// Restores the object from `projvault` (which becomes its store) or from its own store.
-    /// With `save` true the loaded arrays count as changed, so that the next project save
-    /// writes them; with false they count as saved.
-    virtual void load_from_sqlite(std::shared_ptr<ProjVault> projvault = nullptr,
-                                  bool save = true) = 0;
+    void create_sqlite_tables();
+    /// Logs "Start save object: {}", writes the object to `projvault` (or its own store when
+    /// none) by its kind's save steps, logs "Done save object: {}". With `to_project` its
+    /// chunked arrays are written only where changed since their last project save; with
+    /// `to_object` always, stamps untouched. Single-row records are written on every call.
+    void save_to_sqlite(std::shared_ptr<ProjVault> projvault = nullptr, bool to_project = true,
+                        bool to_object = false);
+    /// Logs "Start load {}", restores the object from `projvault` (which becomes its store) or
+    /// from its own store by its kind's load steps, logs "Complete load {}". With `save` true
+    /// the loaded arrays count as changed, so that the next project save writes them; with
+    /// false they count as saved. Stored data that does not fit the object is refused with a
+    /// ValueError naming file, table and object.
+    void load_from_sqlite(std::shared_ptr<ProjVault> projvault = nullptr, bool save = true);
 
     /// Restores the properties from the store, each array counting as changed when `save` is
     /// true. Replaces the whole `prop` map.
@@ -142,9 +165,14 @@ public:
     /// Restores the current property from the store.
     void load_from_sqlite_cprop();
 
-    /// Marks every stored array of the object as changed, so that the next project save writes
-    /// it whatever its stamps said.
-    virtual void mark_changed();
+    /// Calls `visit` with every stored array block of the object other than its properties
+    /// (vertexes, triangles, depth grid, ...), in the order the object saves them. None by
+    /// default.
+    virtual void for_each_block(const std::function<void(Block&)>& visit);
+
+    /// Marks every stored array of the object (blocks and properties) as changed, so that the
+    /// next project save writes it whatever its stamps said.
+    void mark_changed();
 
     /// The database whose saves the change stamps describe: set by the host's save path after a
     /// project save and a load; empty when unknown.
@@ -157,7 +185,18 @@ public:
         stamps_file_ = std::move(file);
     }
 
+    /// The shape every stored property of the object must have once its geometry is loaded
+    /// (one value per vertex, one per cube sample, ...); none where any shape is taken.
+    virtual std::optional<Shape> stored_property_shape() const
+    {
+        return std::nullopt;
+    }
+
 protected:
+    /// Throws ValueError "cannot load <table> of '<name>' in '<file>': <reason>": stored data
+    /// that does not fit the object is refused where it is read, naming where it lies.
+    [[noreturn]] void refuse_load(const std::string& table, const std::string& reason) const;
+
     /// The object's store; throws ValueError naming the object when none is set.
     ProjVault& vault() const;
     /// `projvault` when given, else the object's store (ValueError when neither).
@@ -167,6 +206,45 @@ private:
     std::shared_ptr<ProjVault> projvault_;
     std::string stamps_file_;
 };
+
+/// Steps that every kind shares, and the adapters that write a kind's own steps on its own
+/// type.
+namespace steps
+{
+
+/// A save step written for kind `T` (which must be the object's kind).
+template <class T, class F>
+StoredKind::SaveStep save(F f)
+{
+    return [f](DataObject& dob, ProjVault& v, bool to_project, bool to_object)
+    {
+        f(static_cast<T&>(dob), v, to_project, to_object);
+    };
+}
+
+/// A load step written for kind `T`.
+template <class T, class F>
+StoredKind::LoadStep load(F f)
+{
+    return [f](DataObject& dob, ProjVault& v, bool save)
+    {
+        f(static_cast<T&>(dob), v, save);
+    };
+}
+
+/// The kind's row ("Point", "Line", ...).
+void save_geom(DataObject& dob, ProjVault& v, bool to_project, bool to_object);
+/// The current property.
+void save_cprop(DataObject& dob, ProjVault& v, bool to_project, bool to_object);
+void load_cprop(DataObject& dob, ProjVault& v, bool save);
+/// The properties with their arrays, clips and gradients.
+void save_props(DataObject& dob, ProjVault& v, bool to_project, bool to_object);
+void load_props(DataObject& dob, ProjVault& v, bool save);
+
+/// The three tables of properties.
+const std::vector<StoredKind::Creator>& property_tables();
+
+} // namespace steps
 
 /// Throws ValueError unless `xyz` is a numeric (N, 3) array; `what` names it in the message.
 void check_xyz(const NdArray& xyz, const std::string& what);
@@ -181,6 +259,23 @@ std::string database_identity(const ProjVault& projvault);
 /// so that the new file receives all of it. Afterwards the stamps refer to `projvault`'s file;
 /// after a failed save they refer to no file, and the next project save writes everything.
 void save_to_project(DataObject& dob, const std::shared_ptr<ProjVault>& projvault);
+
+/// The last-saved stamps of every stored array of an object, and the file they describe, as
+/// they were when taken: a project save whose transaction does not reach the disk puts them
+/// back, so that the arrays it wrote count as unsaved again. The object must keep its blocks
+/// and properties while the snapshot lives.
+class SavedStamps
+{
+public:
+    explicit SavedStamps(DataObject& dob);
+    /// Puts every stamp and the stamps' file back as they were taken.
+    void restore() const;
+
+private:
+    DataObject* dob_;
+    std::vector<std::pair<Stamp*, Stamp>> saved_;
+    std::string file_;
+};
 
 /// The host's save of one object into a single-object file: creates the object's tables there
 /// and writes every record and array. The object's own store and stamps stay as they were.

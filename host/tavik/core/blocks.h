@@ -84,17 +84,28 @@ struct Vertexes
     std::optional<Block> connect;
     std::optional<Block> segment;
 
-    /// Marks every block present as changed, so that the next project save writes them all.
-    void touch_all()
+    /// Calls `visit` with every block present: `xyz`, then `label`, `connect`, `segment`.
+    template <class Visit>
+    void for_each(Visit&& visit)
     {
-        xyz.touch();
+        visit(xyz);
         for (std::optional<Block>* block : {&label, &connect, &segment})
         {
             if (block->has_value())
             {
-                (*block)->touch();
+                visit(**block);
             }
         }
+    }
+
+    /// Marks every block present as changed, so that the next project save writes them all.
+    void touch_all()
+    {
+        for_each(
+            [](Block& block)
+            {
+                block.touch();
+            });
     }
 };
 

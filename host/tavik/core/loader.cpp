@@ -4,13 +4,32 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <link.h>
 
 namespace tavik::host
 {
 
 void* Module::symbol(const char* name) const
 {
-    return dlsym(handle_.get(), name);
+    // dlsym searches the library and then the libraries it loads; only a definition in the
+    // library itself is the module's.
+    void* address = dlsym(handle_.get(), name);
+    if (address == nullptr)
+    {
+        return nullptr;
+    }
+    link_map* own = nullptr;
+    if (dlinfo(handle_.get(), RTLD_DI_LINKMAP, &own) != 0 || own == nullptr)
+    {
+        return nullptr;
+    }
+    Dl_info info{};
+    link_map* definer = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&definer), RTLD_DL_LINKMAP) == 0)
+    {
+        return nullptr;
+    }
+    return definer == own ? address : nullptr;
 }
 
 std::filesystem::path module_dir()

@@ -18,7 +18,9 @@ public:
     {
         return name_;
     }
-    /// Address of an exported C symbol, or nullptr when the module does not export it.
+    /// Address of an exported C symbol defined in the module's own library, or nullptr when the
+    /// module does not define it. A symbol of a module it loads does not count: looking up
+    /// "tavik_module_main" in a module that only loads a program finds nothing.
     void* symbol(const char* name) const;
 
 private:

@@ -346,7 +346,7 @@ NdArray NdArray::astype(DType dtype) const
 {
     if (dtype == dtype_)
     {
-        return copy();
+        return *this;
     }
     if (dtype == DType::text || dtype_ == DType::text)
     {
@@ -488,12 +488,15 @@ void RowAppender::append(DType dtype, std::int64_t text_width, const Shape& shap
     if (parts_ == 0)
     {
         first_shape_ = shape;
-        Shape one = shape;
-        one[0] = 1;
-        row_bytes_ = NdArray::uninitialized(dtype, one, text_width).nbytes();
         Shape empty = shape;
         empty[0] = 0;
         buffer_ = NdArray::uninitialized(dtype, empty, text_width);
+        // Counted, not allocated: a part of no rows may announce rows of any width.
+        row_bytes_ = buffer_.itemsize();
+        for (std::size_t axis = 1; axis < shape.size(); ++axis)
+        {
+            row_bytes_ = checked_mul(row_bytes_, shape[axis]);
+        }
     }
     else
     {

@@ -133,7 +133,8 @@ public:
     /// An independent copy.
     NdArray copy() const;
     /// The elements converted to another numeric type (a new array). Reals convert to integers
-    /// by truncation and throw ValueError for NaN or out-of-range values.
+    /// by truncation and throw ValueError for NaN or out-of-range values. To the array's own
+    /// type, the array itself: its storage shared, nothing copied.
     NdArray astype(DType dtype) const;
 
     const std::byte* data() const noexcept

@@ -37,6 +37,16 @@ std::string format_double(double value)
     return {buf.data(), res.ptr};
 }
 
+std::string format_real(double value)
+{
+    std::string text = format_double(value);
+    if (text.find_first_of(".eni") == std::string::npos)
+    {
+        text += ".0";
+    }
+    return text;
+}
+
 std::string format_fixed(double value, int decimals)
 {
     if (!std::isfinite(value))

@@ -11,6 +11,9 @@ namespace tavik
 
 /// Shortest text that reads back to the same double ("0.1", "12", "1e+300", "nan", "inf").
 std::string format_double(double value);
+/// A real as the application shows it: the shortest text that reads back to the same double, a
+/// whole value keeping one decimal ("12.0", "0.25", "1e+300", "nan").
+std::string format_real(double value);
 /// Fixed-point text with `decimals` digits after the point ("12.500").
 std::string format_fixed(double value, int decimals);
 /// Decimal text of an integer.

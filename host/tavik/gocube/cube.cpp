@@ -1,6 +1,6 @@
 #include "tavik/gocube/cube.h"
 
-#include "tavik/utils/logger.h"
+#include "tavik/core/numtext.h"
 #include "tavik/utils/projvault.h"
 
 #include <algorithm>
@@ -8,8 +8,6 @@
 
 namespace tavik::gocube::cube
 {
-
-using utils::logger::logger;
 
 Cube::Cube(std::string name_)
     : DataObject(std::move(name_))
@@ -27,46 +25,74 @@ NdArray Cube::array3d() const
     return (it != prop.end() ? it : prop.begin())->second.array(prop_array_key);
 }
 
-void Cube::create_sqlite_tables()
+const api::dataobject::StoredKind& Cube::stored_kind() const
 {
-    ProjVault& v = vault();
-    v.ct_geometry_type();
-    v.ct_current_property();
-    v.ct_cube_vidx();
-    v.ct_cube_vxyz();
-    v.ct_cube_secno();
-    v.ct_property_arrays();
-    v.ct_properties();
-    v.ct_color_gradient_ticks();
-}
-
-void Cube::save_to_sqlite(std::shared_ptr<ProjVault> projvault, bool to_project, bool to_object)
-{
-    logger.info("Start save object: {}", name);
-    ProjVault& v = vault_or(projvault);
-    v.save_geom(name, geometry_type());
-    v.save_cprop(name, current_property);
-    v.save_vidx(name, dict_vidx);
-    v.save_vxyz(name, dict_vxyz);
-    v.save_secno(name, section_number);
-    v.save_props(name, prop, prop_array_key, to_project, to_object);
-    logger.info("Done save object: {}", name);
-}
-
-void Cube::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
-{
-    logger.info("Start load {}", name);
-    if (projvault != nullptr)
+    namespace steps = api::dataobject::steps;
+    static const api::dataobject::StoredKind kind = []
     {
-        set_database(std::move(projvault));
+        api::dataobject::StoredKind k;
+        k.tables = {&ProjVault::ct_geometry_type, &ProjVault::ct_current_property,
+                    &ProjVault::ct_cube_vidx, &ProjVault::ct_cube_vxyz, &ProjVault::ct_cube_secno};
+        const auto& props = steps::property_tables();
+        k.tables.insert(k.tables.end(), props.begin(), props.end());
+        k.save = {steps::save_geom, steps::save_cprop,
+                  steps::save<Cube>(
+                      [](Cube& c, ProjVault& v, bool, bool)
+                      {
+                          v.save_vidx(c.name, c.dict_vidx);
+                          v.save_vxyz(c.name, c.dict_vxyz);
+                          v.save_secno(c.name, c.section_number);
+                      }),
+                  steps::save_props};
+        k.load = {steps::load<Cube>(
+                      [](Cube& c, ProjVault& v, bool)
+                      {
+                          c.dict_vidx = v.load_vidx(c.name);
+                          c.check_counts();
+                          c.dict_vxyz = v.load_vxyz(c.name);
+                          c.section_number = v.load_secno(c.name);
+                      }),
+                  steps::load_props, steps::load_cprop};
+        return k;
+    }();
+    return kind;
+}
+
+namespace
+{
+
+bool is_count(double amount)
+{
+    return std::isfinite(amount) && amount >= 0 && std::trunc(amount) == amount && amount < 9.0e18;
+}
+
+} // namespace
+
+void Cube::check_counts() const
+{
+    const std::pair<const char*, double> counts[] = {{"ilamnt", dict_vidx.IL_AMNT},
+                                                     {"xlamnt", dict_vidx.XL_AMNT},
+                                                     {"dpamnt", dict_vidx.DP_AMNT}};
+    for (const auto& [column, amount] : counts)
+    {
+        // SQLite keeps a NaN as NULL: a count stored as NULL reads back as nan.
+        if (!is_count(amount))
+        {
+            refuse_load("cube_vidx", std::string(column) + " is " + format_double(amount) +
+                                         ", not a whole count of at least 0");
+        }
     }
-    ProjVault& v = vault();
-    dict_vidx = v.load_vidx(name);
-    dict_vxyz = v.load_vxyz(name);
-    section_number = v.load_secno(name);
-    load_from_sqlite_props(save);
-    load_from_sqlite_cprop();
-    logger.info("Complete load {}", name);
+}
+
+std::optional<Shape> Cube::stored_property_shape() const
+{
+    const DictVidx& v = dict_vidx;
+    if (!is_count(v.IL_AMNT) || !is_count(v.XL_AMNT) || !is_count(v.DP_AMNT))
+    {
+        return std::nullopt;
+    }
+    return Shape{static_cast<std::int64_t>(v.IL_AMNT), static_cast<std::int64_t>(v.XL_AMNT),
+                 static_cast<std::int64_t>(v.DP_AMNT)};
 }
 
 void Cube::calc_prop_percentile()

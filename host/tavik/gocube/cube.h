@@ -17,19 +17,6 @@ namespace tavik::gocube::cube
 
 using api::dataobject::ProjVault;
 
-/// The keyword values of `Cube::instvolbuildD`, with their defaults: the parameters a cube
-/// carries over to a cube made from it.
-struct VolbuildParams
-{
-    std::int64_t dataPrecision = 4;
-    std::string dataVelType = "AVGVEL";
-    std::string depthOutput = "POSITIVE";
-    std::string traceUnit = "METERS";
-    std::string panelUnit = "METERS";
-    std::string sampleUnit = "MSECS";
-    std::string dataUnit = "METERSPERSEC";
-};
-
 /// A cube of geometry type "Cube". Its properties are (inline, crossline, depth) arrays under
 /// "array3d".
 class Cube : public api::dataobject::DataObject
@@ -68,35 +55,27 @@ public:
     /// Makes the first property current when no property, or one that is gone, is current.
     void set_current_property();
 
-    // The older interface, kept for callers written against it.
+    // The older interface, kept for callers written against it (the builders from an index or a
+    // cube file are in tavik.gocube.cube_old).
 
     /// The value array: the current property's (inline, crossline, depth) array, or the first
     /// property's when none is current (a view, no copy). Throws ValueError when the cube has
     /// no property.
     NdArray array3d() const;
-    /// Makes this cube from a volume index, the survey geometry that places its line numbers on
-    /// the map, and its values (shaped IL_AMNT, XL_AMNT, DP_AMNT): sets `dict_vidx`, the corners,
-    /// a parameter record holding the grid and `params`, and the property named by
-    /// `params.dataVelType`, which becomes current. Throws ValueError when the shape differs
-    /// from the counts or the geometry spans no grid. Defined in module tavik.gocube.cube_old.
-    void instvolbuildD(const DictVidx& vidx, const DictSgmt& sgmt, NdArray values,
-                       const VolbuildParams& params = {});
-    /// Loads this cube from the binary cube parameter file `parmfn` (and its ".seis" data
-    /// file), in the line numbers of the survey geometry file `sgmtfn`. Prints the readers'
-    /// lines; throws what they throw. Defined in module tavik.gocube.cube_old.
-    void instfromParmF(const std::string& parmfn, const std::string& sgmtfn);
 
-    /// Geometry type, current property, index, corners, section numbers and the three
-    /// property tables.
-    void create_sqlite_tables() override;
-    /// Writes geometry type, current property, index, corners, section numbers and properties
-    /// between "Start save object: {}" and "Done save object: {}".
-    void save_to_sqlite(std::shared_ptr<ProjVault> projvault = nullptr, bool to_project = true,
-                        bool to_object = false) override;
-    /// Restores index, corners, section numbers, properties and current property between
-    /// "Start load {}" and "Complete load {}".
-    void load_from_sqlite(std::shared_ptr<ProjVault> projvault = nullptr,
-                          bool save = true) override;
+    /// Tables: geometry type, current property, index, corners, section numbers and the three
+    /// property tables. A save writes geometry type, current property, index, corners, section
+    /// numbers and properties; a load restores index, corners, section numbers, properties and
+    /// current property, refusing (ValueError naming file, table and cube) a count that is not
+    /// whole and at least 0 (NULL among them) and a property that does not have the index's
+    /// shape.
+    const api::dataobject::StoredKind& stored_kind() const override;
+    /// The volume index's counts (inline, crossline, depth); none while they are no whole
+    /// counts.
+    std::optional<Shape> stored_property_shape() const override;
+
+private:
+    void check_counts() const;
 };
 
 } // namespace tavik::gocube::cube

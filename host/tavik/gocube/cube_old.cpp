@@ -1,7 +1,6 @@
 // The cube's older interface that builds a cube from an index and values or from a binary cube
-// file pair. A module of its own: it reads files through the binary cube reader, which itself
-// loads the cube module.
-#include "tavik/gocube/cube.h"
+// file pair.
+#include "tavik/gocube/cube_old.h"
 
 #include "tavik/core/checked.h"
 #include "tavik/gosurvey/impt/geomparse.h"
@@ -11,8 +10,10 @@
 
 #include <cmath>
 
-namespace tavik::gocube::cube
+namespace tavik::gocube::cube_old
 {
+
+using cube::Cube;
 namespace
 {
 
@@ -47,8 +48,8 @@ DictParm parm_of(const DictVidx& v, const DictVxyz& c, const SurveyStep& step, c
 
 } // namespace
 
-void Cube::instvolbuildD(const DictVidx& vidx, const DictSgmt& sgmt, NdArray values,
-                         const VolbuildParams& params)
+void instvolbuildD(Cube& cube, const DictVidx& vidx, const DictSgmt& sgmt, NdArray values,
+                   const VolbuildParams& params)
 {
     const Shape want = {trunc_to_int64(vidx.IL_AMNT), trunc_to_int64(vidx.XL_AMNT),
                         trunc_to_int64(vidx.DP_AMNT)};
@@ -78,25 +79,25 @@ void Cube::instvolbuildD(const DictVidx& vidx, const DictSgmt& sgmt, NdArray val
     vxyz.AXIS_DPX = c[0];
     vxyz.AXIS_DPY = c[1];
     vxyz.AXIS_DPZ = vidx.DP_LAST;
-    dict_parm = parm_of(vidx, vxyz, step, values.shape(), params);
-    dict_vidx = vidx;
-    dict_vxyz = vxyz;
-    add_property(params.dataVelType, std::move(values));
-    current_property = params.dataVelType;
-    set_section_number();
-    init_xyz_range();
+    cube.dict_parm = parm_of(vidx, vxyz, step, values.shape(), params);
+    cube.dict_vidx = vidx;
+    cube.dict_vxyz = vxyz;
+    cube.add_property(params.dataVelType, std::move(values));
+    cube.current_property = params.dataVelType;
+    cube.set_section_number();
+    cube.init_xyz_range();
 }
 
-void Cube::instfromParmF(const std::string& parmfn, const std::string& sgmtfn)
+void instfromParmF(Cube& cube, const std::string& parmfn, const std::string& sgmtfn)
 {
     const DictSgmt sgmt = gosurvey::impt::geomparse::read_sgmt(sgmtfn).complete();
     auto geometry = std::make_shared<gosurvey::survey::Survey>();
     geometry->set_geometry(sgmt);
     geometry->initialize();
-    utils::volbin::read_parms(*this, parmfn, std::move(geometry));
-    set_current_property();
-    set_section_number();
-    init_xyz_range();
+    utils::volbin::read_parms(cube, parmfn, std::move(geometry));
+    cube.set_current_property();
+    cube.set_section_number();
+    cube.init_xyz_range();
 }
 
-} // namespace tavik::gocube::cube
+} // namespace tavik::gocube::cube_old

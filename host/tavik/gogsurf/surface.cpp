@@ -2,7 +2,6 @@
 
 #include "tavik/core/error.h"
 #include "tavik/utils/envars.h"
-#include "tavik/utils/logger.h"
 #include "tavik/utils/projvault.h"
 
 #include <algorithm>
@@ -10,8 +9,6 @@
 
 namespace tavik::gogsurf::surface
 {
-
-using utils::logger::logger;
 
 Gsurface::Gsurface(std::string name_)
     : DataObject(std::move(name_))
@@ -105,52 +102,69 @@ void Gsurface::set_surf_style(std::optional<utils::plotting::SurfStyle> style)
     surf_style = style ? *style : utils::plotting::SURF_STYLE;
 }
 
-void Gsurface::create_sqlite_tables()
+const api::dataobject::StoredKind& Gsurface::stored_kind() const
 {
-    ProjVault& v = vault();
-    v.ct_geometry_type();
-    v.ct_surf_style();
-    v.ct_current_property();
-    v.ct_gsurf_index();
-    v.ct_gsurf_gridz();
-    v.ct_property_arrays();
-    v.ct_properties();
-    v.ct_color_gradient_ticks();
-}
-
-void Gsurface::save_to_sqlite(std::shared_ptr<ProjVault> projvault, bool to_project, bool to_object)
-{
-    logger.info("Start save object: {}", name);
-    ProjVault& v = vault_or(projvault);
-    v.save_geom(name, geometry_type());
-    v.save_cprop(name, current_property);
-    v.save_sidx(name, dict_sidx);
-    v.save_gridz(name, gridz, to_project, to_object);
-    v.save_ssty(name, surf_style);
-    v.save_props(name, prop, prop_array_key, to_project, to_object);
-    logger.info("Done save object: {}", name);
-}
-
-void Gsurface::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
-{
-    logger.info("Start load {}", name);
-    if (projvault != nullptr)
+    namespace steps = api::dataobject::steps;
+    static const api::dataobject::StoredKind kind = []
     {
-        set_database(std::move(projvault));
-    }
-    ProjVault& v = vault();
-    dict_sidx = v.load_sidx(name);
-    set_gridz(v.load_gridz(name), save);
-    load_from_sqlite_props(save);
-    surf_style = v.load_ssty(name);
-    load_from_sqlite_cprop();
-    logger.info("Complete load {}", name);
+        api::dataobject::StoredKind k;
+        k.tables = {&ProjVault::ct_geometry_type, &ProjVault::ct_surf_style,
+                    &ProjVault::ct_current_property, &ProjVault::ct_gsurf_index,
+                    &ProjVault::ct_gsurf_gridz};
+        const auto& props = steps::property_tables();
+        k.tables.insert(k.tables.end(), props.begin(), props.end());
+        k.save = {steps::save_geom,
+                  steps::save_cprop,
+                  steps::save<Gsurface>(
+                      [](Gsurface& g, ProjVault& v, bool, bool)
+                      {
+                          v.save_sidx(g.name, g.dict_sidx);
+                      }),
+                  steps::save<Gsurface>(
+                      [](Gsurface& g, ProjVault& v, bool to_project, bool to_object)
+                      {
+                          v.save_gridz(g.name, g.gridz, to_project, to_object);
+                      }),
+                  steps::save<Gsurface>(
+                      [](Gsurface& g, ProjVault& v, bool, bool)
+                      {
+                          v.save_ssty(g.name, g.surf_style);
+                      }),
+                  steps::save_props};
+        k.load = {steps::load<Gsurface>(
+                      [](Gsurface& g, ProjVault& v, bool save)
+                      {
+                          g.load_grid(v, save);
+                      }),
+                  steps::load_props,
+                  steps::load<Gsurface>(
+                      [](Gsurface& g, ProjVault& v, bool)
+                      {
+                          g.surf_style = v.load_ssty(g.name);
+                      }),
+                  steps::load_cprop};
+        return k;
+    }();
+    return kind;
 }
 
-void Gsurface::mark_changed()
+void Gsurface::load_grid(ProjVault& v, bool save)
 {
-    DataObject::mark_changed();
-    gridz.array.touch();
+    dict_sidx = v.load_sidx(name);
+    NdArray grid = v.load_gridz(name);
+    const Shape indexed{dict_sidx.IL_AMNT, dict_sidx.XL_AMNT};
+    if (grid.dtype() == DType::text || grid.shape() != indexed)
+    {
+        refuse_load("gsurf_gridz", "the depth grid is " + grid.dtype_name() + " " +
+                                       shape_text(grid.shape()) + ", its index gives " +
+                                       shape_text(indexed));
+    }
+    set_gridz(std::move(grid), save);
+}
+
+void Gsurface::for_each_block(const std::function<void(Block&)>& visit)
+{
+    visit(gridz.array);
 }
 
 } // namespace tavik::gogsurf::surface

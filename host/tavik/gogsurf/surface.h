@@ -64,19 +64,16 @@ public:
     /// Sets the style; without one, a copy of SURF_STYLE.
     void set_surf_style(std::optional<utils::plotting::SurfStyle> surf_style = std::nullopt);
 
-    /// Geometry type, surface style, current property, index, depth grid and the three
-    /// property tables.
-    void create_sqlite_tables() override;
-    /// Writes geometry type, current property, index, depth grid, surface style and
-    /// properties between "Start save object: {}" and "Done save object: {}".
-    void save_to_sqlite(std::shared_ptr<ProjVault> projvault = nullptr, bool to_project = true,
-                        bool to_object = false) override;
-    /// Restores index, depth grid, properties, surface style and current property between
-    /// "Start load {}" and "Complete load {}".
-    void load_from_sqlite(std::shared_ptr<ProjVault> projvault = nullptr,
-                          bool save = true) override;
+    /// Tables: geometry type, surface style, current property, index, depth grid and the three
+    /// property tables. A save writes geometry type, current property, index, depth grid,
+    /// surface style and properties; a load restores index and depth grid (refused when the
+    /// grid does not have the index's counts), properties, surface style and current property.
+    const api::dataobject::StoredKind& stored_kind() const override;
+    /// Restores the index and the depth grid from `v`, refusing a grid that does not have the
+    /// index's counts.
+    void load_grid(ProjVault& v, bool save);
 
-    void mark_changed() override;
+    void for_each_block(const std::function<void(Block&)>& visit) override;
 
 private:
     /// (4, 2) inline, crossline numbers of the corner nodes, in the order of `corners`.

@@ -1,13 +1,14 @@
 #include "tavik/golabel/label.h"
 
 #include "tavik/core/error.h"
+#include "tavik/core/numtext.h"
 #include "tavik/utils/logger.h"
 #include "tavik/utils/projvault.h"
 
+#include <cmath>
+
 namespace tavik::golabel::label
 {
-
-using utils::logger::logger;
 
 Label::Label(std::string name_)
     : DataObject(std::move(name_))
@@ -36,49 +37,94 @@ void Label::set_labels(NdArray label, bool save)
     vertexes.label->set(std::move(label), save);
 }
 
-void Label::set_text_style(std::optional<utils::plotting::TextStyle> style)
+void Label::set_text_style(std::optional<LabelTextStyle> style, bool update_plots)
 {
-    text_style = style ? std::move(*style) : utils::plotting::TEXT_STYLE;
-}
-
-void Label::create_sqlite_tables()
-{
-    ProjVault& v = vault();
-    v.ct_geometry_type();
-    v.ct_text_style();
-    v.ct_point_vertexes();
-    v.ct_text_labels();
-}
-
-void Label::save_to_sqlite(std::shared_ptr<ProjVault> projvault, bool to_project, bool to_object)
-{
-    logger.info("Start save object: {}", name);
-    ProjVault& v = vault_or(projvault);
-    v.save_geom(name, geometry_type());
-    v.save_vtx(name, vertexes, to_project, to_object);
-    v.save_lbl(name, vertexes, to_project, to_object);
-    v.save_tsty(name, text_style);
-    logger.info("Done save object: {}", name);
-}
-
-void Label::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
-{
-    logger.info("Start load {}", name);
-    if (projvault != nullptr)
+    text_style = style ? std::move(*style) : drawn_text_style(utils::plotting::TEXT_STYLE);
+    if (!update_plots)
     {
-        set_database(std::move(projvault));
+        return;
     }
+    for (const auto& item : pg2d_labels)
+    {
+        item->setColor(text_style.qcolor);
+    }
+    api::dataobject::VisualUpdate restyle;
+    restyle.color = std::vector<double>{text_style.qcolor.redF(), text_style.qcolor.greenF(),
+                                        text_style.qcolor.blueF(), text_style.qcolor.alphaF()};
+    for (const auto* visuals : {&vs2d, &vs3d})
+    {
+        for (const auto& [key, visual] : *visuals)
+        {
+            visual->handy_update(restyle);
+        }
+    }
+}
+
+const api::dataobject::StoredKind& Label::stored_kind() const
+{
+    namespace steps = api::dataobject::steps;
+    static const api::dataobject::StoredKind kind{
+        {&ProjVault::ct_geometry_type, &ProjVault::ct_text_style, &ProjVault::ct_point_vertexes,
+         &ProjVault::ct_text_labels},
+        {steps::save_geom,
+         steps::save<Label>(
+             [](Label& l, ProjVault& v, bool to_project, bool to_object)
+             {
+                 v.save_vtx(l.name, l.vertexes, to_project, to_object);
+             }),
+         steps::save<Label>(
+             [](Label& l, ProjVault& v, bool to_project, bool to_object)
+             {
+                 v.save_lbl(l.name, l.vertexes, to_project, to_object);
+             }),
+         steps::save<Label>(
+             [](Label& l, ProjVault& v, bool, bool)
+             {
+                 v.save_tsty(l.name, l.text_style);
+             })},
+        {steps::load<Label>(
+             [](Label& l, ProjVault& v, bool save)
+             {
+                 l.set_vertexes(v.load_vtx(l.name), save);
+             }),
+         steps::load<Label>(
+             [](Label& l, ProjVault& v, bool save)
+             {
+                 l.load_labels(v, save);
+             }),
+         steps::load<Label>(
+             [](Label& l, ProjVault& v, bool)
+             {
+                 l.text_style = drawn_text_style(v.load_tsty(l.name));
+             })}};
+    return kind;
+}
+
+void Label::load_labels(ProjVault& v, bool save)
+{
+    NdArray labels = v.load_lbl(name);
+    if (labels.dtype() != DType::text || labels.ndim() != 1 ||
+        labels.rows() != vertexes.xyz.array.rows())
+    {
+        refuse_load("text_labels", "the labels are " + labels.dtype_name() + " " +
+                                       shape_text(labels.shape()) +
+                                       ", expected one text for each of " +
+                                       std::to_string(vertexes.xyz.array.rows()) + " vertexes");
+    }
+<<<<<<< HEAD
+    set_labels(std::move(labels), save);
+=======
     ProjVault& v = vault();
     set_vertexes(v.load_vtx(name), save);
     set_labels(v.load_lbl(name), save);
-    text_style = v.load_tsty(name);
+    text_style = drawn_text_style(v.load_tsty(name));
     logger.info("Complete load {}", name);
+>>>>>>> looks
 }
 
-void Label::mark_changed()
+void Label::for_each_block(const std::function<void(Block&)>& visit)
 {
-    DataObject::mark_changed();
-    vertexes.touch_all();
+    vertexes.for_each(visit);
 }
 
 } // namespace tavik::golabel::label

@@ -55,6 +55,16 @@ NdArray positions(const NdArray& data, int dim)
     return out;
 }
 
+std::shared_ptr<api::dataobject::Visual> make_line_plot(const goline::line::LineVisualArgs& args)
+{
+    return std::make_shared<LinePlot>(args);
+}
+
+// Loading the module makes LinePlot what lines draw with. Only a function pointer is stored: no
+// file, thread or widget is touched.
+[[maybe_unused]] const bool registered =
+    (goline::line::set_line_visual_factory(&make_line_plot), true);
+
 } // namespace
 
 struct LinePlot::Impl

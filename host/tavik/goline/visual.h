@@ -2,8 +2,9 @@
 // as VTK polydata and actors that a viewer adds to its scene.
 #pragma once
 
-#include "tavik/api/dataobject.h"
 #include "tavik/core/ndarray.h"
+#include "tavik/goline/line.h"
+#include "tavik/plotting/scene_visual.h"
 
 #include <memory>
 #include <string>
@@ -18,22 +19,13 @@ namespace tavik::goline::visual
 
 /// A polyline shown in one viewer. Positions are (N, 3), or (N, 2) for a map view (drawn at
 /// z = 0); segments are (M, 2) vertex index pairs. Colours are fractions 0 to 1, (r, g, b[, a]).
-/// Used on the GUI thread only.
-class LinePlot : public api::dataobject::Visual
+/// Used on the GUI thread only. Loading this module registers LinePlot as the factory of line
+/// visuals (goline::line::set_line_visual_factory).
+class LinePlot : public plotting::figure::SceneVisual
 {
 public:
     /// Every argument is required; construct with designated initializers.
-    struct Args
-    {
-        NdArray data;
-        std::string symbol;
-        double width = 0;
-        std::vector<double> color;
-        std::vector<double> face_color;
-        double edge_width = 0;
-        double marker_size = 0;
-        NdArray connect;
-    };
+    using Args = goline::line::LineVisualArgs;
 
     /// Builds the visual. Throws ValueError for positions that are not (N, 2) or (N, 3)
     /// numbers, segments that are not index pairs of those vertexes, or colours of other than

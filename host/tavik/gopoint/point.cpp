@@ -1,7 +1,6 @@
 #include "tavik/gopoint/point.h"
 
 #include "tavik/core/error.h"
-#include "tavik/utils/logger.h"
 #include "tavik/utils/projvault.h"
 
 #include <algorithm>
@@ -10,7 +9,6 @@ namespace tavik::gopoint::point
 {
 
 using api::dataobject::check_xyz;
-using utils::logger::logger;
 
 Point::Point(std::string name_)
     : DataObject(std::move(name_))
@@ -83,47 +81,65 @@ AtomMarker Point::prepare_atom_style() const
     return {atom_style.symbol, atom_style.size, face, atom_style.edge_width};
 }
 
-void Point::create_sqlite_tables()
+const api::dataobject::StoredKind& Point::point_kind()
 {
-    ProjVault& v = vault();
-    v.ct_geometry_type();
-    v.ct_atom_style();
-    v.ct_current_property();
-    v.ct_point_vertexes();
-    v.ct_property_arrays();
-    v.ct_properties();
-    v.ct_color_gradient_ticks();
-}
-
-void Point::save_to_sqlite(std::shared_ptr<ProjVault> projvault, bool to_project, bool to_object)
-{
-    logger.info("Start save object: {}", name);
-    ProjVault& v = vault_or(projvault);
-    v.save_atom(name, atom_style);
-    v.save_geom(name, geometry_type());
-    v.save_cprop(name, current_property);
-    v.save_vtx(name, vertexes, to_project, to_object);
-    v.save_props(name, prop, prop_array_key, to_project, to_object);
-    logger.info("Done save object: {}", name);
-}
-
-void Point::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
-{
-    logger.info("Start load {}", name);
-    if (projvault != nullptr)
+    namespace steps = api::dataobject::steps;
+    static const api::dataobject::StoredKind kind = []
     {
-        set_database(std::move(projvault));
-    }
-    load_from_sqlite_vtx(save);
-    load_from_sqlite_props(save);
-    load_from_sqlite_atom();
-    load_from_sqlite_cprop();
-    logger.info("Complete load {}", name);
+        api::dataobject::StoredKind k;
+        k.tables = {&ProjVault::ct_geometry_type, &ProjVault::ct_atom_style,
+                    &ProjVault::ct_current_property, &ProjVault::ct_point_vertexes};
+        const auto& props = steps::property_tables();
+        k.tables.insert(k.tables.end(), props.begin(), props.end());
+        k.save = {steps::save<Point>(
+                      [](Point& p, ProjVault& v, bool, bool)
+                      {
+                          v.save_atom(p.name, p.atom_style);
+                      }),
+                  steps::save_geom, steps::save_cprop,
+                  steps::save<Point>(
+                      [](Point& p, ProjVault& v, bool to_project, bool to_object)
+                      {
+                          v.save_vtx(p.name, p.vertexes, to_project, to_object);
+                      }),
+                  steps::save_props};
+        k.load = {steps::load<Point>(
+                      [](Point& p, ProjVault&, bool save)
+                      {
+                          p.load_from_sqlite_vtx(save);
+                      }),
+                  steps::load_props,
+                  steps::load<Point>(
+                      [](Point& p, ProjVault&, bool)
+                      {
+                          p.load_from_sqlite_atom();
+                      }),
+                  steps::load_cprop};
+        return k;
+    }();
+    return kind;
+}
+
+const api::dataobject::StoredKind& Point::stored_kind() const
+{
+    return point_kind();
 }
 
 void Point::load_from_sqlite_vtx(bool save)
 {
-    set_vertexes(vault().load_vtx(name), save);
+    NdArray xyz = vault().load_vtx(name);
+    if (xyz.dtype() == DType::text || xyz.ndim() != 2 || xyz.shape()[1] != 3)
+    {
+        refuse_load("point_vertexes", "the vertexes are " + xyz.dtype_name() + " " +
+                                          shape_text(xyz.shape()) +
+                                          ", not numbers of shape (N, 3)");
+    }
+    set_vertexes(std::move(xyz), save);
+}
+
+std::optional<Shape> Point::stored_property_shape() const
+{
+    return Shape{n_vertexes()};
 }
 
 void Point::load_from_sqlite_atom()
@@ -131,10 +147,9 @@ void Point::load_from_sqlite_atom()
     atom_style = vault().load_atom(name);
 }
 
-void Point::mark_changed()
+void Point::for_each_block(const std::function<void(Block&)>& visit)
 {
-    DataObject::mark_changed();
-    vertexes.touch_all();
+    vertexes.for_each(visit);
 }
 
 } // namespace tavik::gopoint::point

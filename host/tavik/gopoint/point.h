@@ -77,23 +77,21 @@ public:
     AtomMarker prepare_atom_style() const;
 
     /// Point-set tables: geometry type, marker style, current property, vertexes and the
-    /// three property tables.
-    void create_sqlite_tables() override;
-    /// Logs "Start save object: {}", writes marker style, geometry type, current property,
-    /// vertexes and properties, logs "Done save object: {}".
-    void save_to_sqlite(std::shared_ptr<ProjVault> projvault = nullptr, bool to_project = true,
-                        bool to_object = false) override;
-    /// Logs "Start load {}", restores vertexes, properties, marker style and current property,
-    /// logs "Complete load {}".
-    void load_from_sqlite(std::shared_ptr<ProjVault> projvault = nullptr,
-                          bool save = true) override;
+    /// three property tables. A save writes marker style, geometry type, current property,
+    /// vertexes and properties; a load restores vertexes, properties, marker style and current
+    /// property.
+    const api::dataobject::StoredKind& stored_kind() const override;
+    /// The point set's stored kind, which the line extends.
+    static const api::dataobject::StoredKind& point_kind();
 
     /// Restores the coordinates from the store (stamped by `save` as in set_vertexes).
     void load_from_sqlite_vtx(bool save = true);
     /// Restores the marker style from the store.
     void load_from_sqlite_atom();
 
-    void mark_changed() override;
+    void for_each_block(const std::function<void(Block&)>& visit) override;
+    /// One value per vertex.
+    std::optional<Shape> stored_property_shape() const override;
 };
 
 } // namespace tavik::gopoint::point

@@ -1,13 +1,10 @@
 #include "tavik/gotsurf/surface.h"
 
 #include "tavik/core/error.h"
-#include "tavik/utils/logger.h"
 #include "tavik/utils/projvault.h"
 
 namespace tavik::gotsurf::surface
 {
-
-using utils::logger::logger;
 
 Tsurface::Tsurface(std::string name_)
     : DataObject(std::move(name_))
@@ -39,53 +36,78 @@ void Tsurface::set_surf_style(std::optional<utils::plotting::SurfStyle> style)
     surf_style = style ? *style : utils::plotting::SURF_STYLE;
 }
 
-void Tsurface::create_sqlite_tables()
+const api::dataobject::StoredKind& Tsurface::stored_kind() const
 {
-    ProjVault& v = vault();
-    v.ct_geometry_type();
-    v.ct_surf_style();
-    v.ct_current_property();
-    v.ct_point_vertexes();
-    v.ct_tsurf_connection();
-    v.ct_property_arrays();
-    v.ct_properties();
-    v.ct_color_gradient_ticks();
-}
-
-void Tsurface::save_to_sqlite(std::shared_ptr<ProjVault> projvault, bool to_project, bool to_object)
-{
-    logger.info("Start save object: {}", name);
-    ProjVault& v = vault_or(projvault);
-    v.save_geom(name, geometry_type());
-    v.save_cprop(name, current_property);
-    v.save_vtx(name, vertexes, to_project, to_object);
-    v.save_tcon(name, triangles, to_project, to_object);
-    v.save_ssty(name, surf_style);
-    v.save_props(name, prop, prop_array_key, to_project, to_object);
-    logger.info("Done save object: {}", name);
-}
-
-void Tsurface::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
-{
-    logger.info("Start load {}", name);
-    if (projvault != nullptr)
+    namespace steps = api::dataobject::steps;
+    static const api::dataobject::StoredKind kind = []
     {
-        set_database(std::move(projvault));
-    }
-    ProjVault& v = vault();
-    set_vertexes(v.load_vtx(name), save);
-    set_triangles(v.load_tcon(name), save);
-    load_from_sqlite_props(save);
-    surf_style = v.load_ssty(name);
-    load_from_sqlite_cprop();
-    logger.info("Complete load {}", name);
+        api::dataobject::StoredKind k;
+        k.tables = {&ProjVault::ct_geometry_type, &ProjVault::ct_surf_style,
+                    &ProjVault::ct_current_property, &ProjVault::ct_point_vertexes,
+                    &ProjVault::ct_tsurf_connection};
+        const auto& props = steps::property_tables();
+        k.tables.insert(k.tables.end(), props.begin(), props.end());
+        k.save = {steps::save_geom,
+                  steps::save_cprop,
+                  steps::save<Tsurface>(
+                      [](Tsurface& t, ProjVault& v, bool to_project, bool to_object)
+                      {
+                          v.save_vtx(t.name, t.vertexes, to_project, to_object);
+                      }),
+                  steps::save<Tsurface>(
+                      [](Tsurface& t, ProjVault& v, bool to_project, bool to_object)
+                      {
+                          v.save_tcon(t.name, t.triangles, to_project, to_object);
+                      }),
+                  steps::save<Tsurface>(
+                      [](Tsurface& t, ProjVault& v, bool, bool)
+                      {
+                          v.save_ssty(t.name, t.surf_style);
+                      }),
+                  steps::save_props};
+        k.load = {steps::load<Tsurface>(
+                      [](Tsurface& t, ProjVault& v, bool save)
+                      {
+                          t.load_vertexes(v, save);
+                      }),
+                  steps::load<Tsurface>(
+                      [](Tsurface& t, ProjVault& v, bool save)
+                      {
+                          t.set_triangles(v.load_tcon(t.name), save);
+                      }),
+                  steps::load_props,
+                  steps::load<Tsurface>(
+                      [](Tsurface& t, ProjVault& v, bool)
+                      {
+                          t.surf_style = v.load_ssty(t.name);
+                      }),
+                  steps::load_cprop};
+        return k;
+    }();
+    return kind;
 }
 
-void Tsurface::mark_changed()
+void Tsurface::load_vertexes(ProjVault& v, bool save)
 {
-    DataObject::mark_changed();
-    vertexes.touch_all();
-    triangles.ijk.touch();
+    NdArray xyz = v.load_vtx(name);
+    if (xyz.dtype() == DType::text || xyz.ndim() != 2 || xyz.shape()[1] != 3)
+    {
+        refuse_load("point_vertexes", "the vertexes are " + xyz.dtype_name() + " " +
+                                          shape_text(xyz.shape()) +
+                                          ", not numbers of shape (N, 3)");
+    }
+    set_vertexes(std::move(xyz), save);
+}
+
+std::optional<Shape> Tsurface::stored_property_shape() const
+{
+    return Shape{vertexes.xyz.array.rows()};
+}
+
+void Tsurface::for_each_block(const std::function<void(Block&)>& visit)
+{
+    vertexes.for_each(visit);
+    visit(triangles.ijk);
 }
 
 std::shared_ptr<const utils::delaunay2d::Delaunay2d> Tsurface::delaunay() const

@@ -57,19 +57,17 @@ public:
     /// Sets the style; without one, a copy of SURF_STYLE.
     void set_surf_style(std::optional<utils::plotting::SurfStyle> surf_style = std::nullopt);
 
-    /// Geometry type, surface style, current property, vertexes, triangles and the three
-    /// property tables.
-    void create_sqlite_tables() override;
-    /// Writes geometry type, current property, vertexes, triangles, surface style and
-    /// properties between "Start save object: {}" and "Done save object: {}".
-    void save_to_sqlite(std::shared_ptr<ProjVault> projvault = nullptr, bool to_project = true,
-                        bool to_object = false) override;
-    /// Restores vertexes, triangles, properties, surface style and current property between
-    /// "Start load {}" and "Complete load {}".
-    void load_from_sqlite(std::shared_ptr<ProjVault> projvault = nullptr,
-                          bool save = true) override;
+    /// Tables: geometry type, surface style, current property, vertexes, triangles and the
+    /// three property tables. A save writes geometry type, current property, vertexes,
+    /// triangles, surface style and properties; a load restores vertexes, triangles,
+    /// properties, surface style and current property.
+    const api::dataobject::StoredKind& stored_kind() const override;
+    /// Restores the coordinates from `v`, refusing anything but numbers of shape (N, 3).
+    void load_vertexes(ProjVault& v, bool save);
 
-    void mark_changed() override;
+    void for_each_block(const std::function<void(Block&)>& visit) override;
+    /// One value per vertex.
+    std::optional<Shape> stored_property_shape() const override;
 
     /// The Delaunay triangulation of the vertexes in map coordinates (x, y of `xyz`); its
     /// indexes are rows of `xyz`, and of vertexes at one map position the first stands for all.

@@ -3,6 +3,7 @@
 #include "tavik/core/error.h"
 #include "tavik/core/numtext.h"
 #include "tavik/gui/slotguard.h"
+#include "tavik/plotting/scene_visual.h"
 
 #include <QEvent>
 #include <QImageWriter>
@@ -29,6 +30,14 @@
 
 namespace tavik::plotting::figure
 {
+
+SceneVisual::~SceneVisual() = default;
+
+vtkProp* scene_node(const api::dataobject::Visual& visual)
+{
+    const auto* drawn = dynamic_cast<const SceneVisual*>(&visual);
+    return drawn != nullptr ? drawn->node() : nullptr;
+}
 
 QString to_text(const PickRecord& record)
 {
@@ -167,7 +176,7 @@ void Figure::layout_cells()
 
 void Figure::set_parent(const Visual& visual, PlotCell* target)
 {
-    vtkProp* node = visual.node();
+    vtkProp* node = scene_node(visual);
     if (node == nullptr)
     {
         return;
@@ -187,7 +196,7 @@ void Figure::set_parent(const Visual& visual, PlotCell* target)
 
 PlotCell* Figure::parent_of(const Visual& visual) const
 {
-    vtkProp* node = visual.node();
+    vtkProp* node = scene_node(visual);
     if (node == nullptr)
     {
         return nullptr;
@@ -210,18 +219,18 @@ void Figure::connect_mouse_press(std::function<void(const MouseEvent&)> handler)
 namespace
 {
 
-int button_number(Qt::MouseButton button)
+MouseButton button_of(Qt::MouseButton button)
 {
     switch (button)
     {
     case Qt::LeftButton:
-        return 1;
+        return MouseButton::left;
     case Qt::RightButton:
-        return 2;
+        return MouseButton::right;
     case Qt::MiddleButton:
-        return 3;
+        return MouseButton::middle;
     default:
-        return 0;
+        return MouseButton::other;
     }
 }
 
@@ -232,7 +241,7 @@ bool Figure::eventFilter(QObject* watched, QEvent* event)
     if (watched == impl_->widget && event->type() == QEvent::MouseButtonPress)
     {
         const auto* press = static_cast<QMouseEvent*>(event);
-        deliver({button_number(press->button()), {press->localPos().x(), press->localPos().y()}});
+        deliver({button_of(press->button()), {press->localPos().x(), press->localPos().y()}});
     }
     // The press goes on to VTK's own interaction as well.
     return false;
@@ -285,9 +294,10 @@ std::vector<std::shared_ptr<Visual>> Figure::visuals_at(const Pixel& pos)
     vtkNew<vtkPropCollection> candidates;
     for (const auto& visual : visuals)
     {
-        if (visual->node() != nullptr && renderer->HasViewProp(visual->node()))
+        vtkProp* node = scene_node(*visual);
+        if (node != nullptr && renderer->HasViewProp(node))
         {
-            candidates->AddItem(visual->node());
+            candidates->AddItem(node);
         }
     }
     // One pick finds the nearest node; taking it out and picking again finds the ones behind.
@@ -299,7 +309,7 @@ std::vector<std::shared_ptr<Visual>> Figure::visuals_at(const Pixel& pos)
         candidates->RemoveItem(hit);
         for (const auto& visual : visuals)
         {
-            if (visual->node() == hit)
+            if (scene_node(*visual) == hit)
             {
                 found.push_back(visual);
                 break;
@@ -330,7 +340,7 @@ std::array<double, 3> Figure::map_to_visual(const Visual& visual, const Pixel& p
         throw ValueError("pixel does not map into the scene");
     }
     double point[4] = {world[0] / world[3], world[1] / world[3], world[2] / world[3], 1.0};
-    if (auto* placed = vtkProp3D::SafeDownCast(visual.node()))
+    if (auto* placed = vtkProp3D::SafeDownCast(scene_node(visual)))
     {
         vtkNew<vtkMatrix4x4> inverse;
         vtkMatrix4x4::Invert(placed->GetMatrix(), inverse);

@@ -48,11 +48,19 @@ QString to_text(const PickRecord& record);
 /// left corner, in logical (not device) pixels.
 using Pixel = std::array<double, 2>;
 
-/// A mouse press as handlers receive it: `button` 1 = left, 2 = right, 3 = middle, 0 = any
-/// other; `pos` where it happened.
+/// The mouse button of a press.
+enum class MouseButton
+{
+    other,
+    left,
+    right,
+    middle,
+};
+
+/// A mouse press as handlers receive it: the button, and `pos` where it happened.
 struct MouseEvent
 {
-    int button = 0;
+    MouseButton button = MouseButton::other;
     Pixel pos{};
 };
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <climits>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -82,11 +83,18 @@ bool changes_rows(std::string_view sql)
     return kw == "INSERT" || kw == "UPDATE" || kw == "DELETE" || kw == "REPLACE";
 }
 
-[[noreturn]] void raise(const SQLite::Exception& e)
+[[noreturn]] void raise(const SQLite::Exception& e, const std::filesystem::path& path)
 {
-    if ((e.getErrorCode() & 0xFF) == SQLITE_CONSTRAINT)
+    const int code = e.getErrorCode() & 0xFF;
+    if (code == SQLITE_CONSTRAINT)
     {
         throw IntegrityError(e.what());
+    }
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+    {
+        // SQLite's own text names neither the file nor the cause a user can act on.
+        throw DatabaseError(std::string(e.what()) + ": the project file '" + path.string() +
+                            "' is held by another program; close it there and try again");
     }
     throw DatabaseError(e.what());
 }
@@ -221,7 +229,7 @@ void Connection::end_transaction(const char* statement)
     }
     catch (const SQLite::Exception& e)
     {
-        raise(e);
+        raise(e, path_);
     }
 }
 
@@ -233,6 +241,74 @@ void Connection::commit()
 void Connection::rollback()
 {
     end_transaction("ROLLBACK");
+}
+
+namespace
+{
+
+const std::string& savepoint_name(std::string_view name)
+{
+    static thread_local std::string checked;
+    const bool ok = !name.empty() &&
+                    std::all_of(name.begin(), name.end(),
+                                [](char c)
+                                {
+                                    return c == '_' || std::isalpha(static_cast<unsigned char>(c));
+                                });
+    if (!ok)
+    {
+        throw ValueError("a savepoint name is letters and '_' only, not '" + std::string(name) +
+                         "'");
+    }
+    checked.assign(name);
+    return checked;
+}
+
+} // namespace
+
+void Connection::run_control(const std::string& statement)
+{
+    try
+    {
+        impl_->database().exec(statement);
+    }
+    catch (const SQLite::Exception& e)
+    {
+        raise(e, path_);
+    }
+}
+
+void Connection::savepoint(std::string_view name)
+{
+    std::lock_guard lock(impl_->mutex);
+    const std::string statement = "SAVEPOINT " + savepoint_name(name);
+    if (sqlite3_get_autocommit(impl_->database().getHandle()) != 0)
+    {
+        run_control("BEGIN");
+    }
+    run_control(statement);
+}
+
+void Connection::release_savepoint(std::string_view name)
+{
+    std::lock_guard lock(impl_->mutex);
+    run_control("RELEASE " + savepoint_name(name));
+}
+
+void Connection::rollback_to_savepoint(std::string_view name)
+{
+    std::lock_guard lock(impl_->mutex);
+    const std::string n = savepoint_name(name);
+    if (sqlite3_get_autocommit(impl_->database().getHandle()) != 0)
+    {
+        return;
+    }
+    for (Cursor* c : impl_->cursors)
+    {
+        c->finish();
+    }
+    run_control("ROLLBACK TO " + n);
+    run_control("RELEASE " + n);
 }
 
 void Connection::close()
@@ -402,7 +478,7 @@ Cursor& Cursor::execute(std::string_view sql, const Params& params)
     catch (const SQLite::Exception& e)
     {
         finish();
-        raise(e);
+        raise(e, connection_->path());
     }
     return *this;
 }
@@ -433,7 +509,7 @@ Cursor& Cursor::executescript(std::string_view sql)
     }
     catch (const SQLite::Exception& e)
     {
-        raise(e);
+        raise(e, connection_->path());
     }
     return *this;
 }
@@ -463,7 +539,7 @@ Cursor& Cursor::executemany_streamed(std::string_view sql, const RowSource& next
     catch (const SQLite::Exception& e)
     {
         finish();
-        raise(e);
+        raise(e, connection_->path());
     }
     return *this;
 }
@@ -539,7 +615,7 @@ std::optional<Row> Cursor::next_row(const BlobVisitor* on_blob)
     catch (const SQLite::Exception& e)
     {
         finish();
-        raise(e);
+        raise(e, connection_->path());
     }
     return row;
 }
@@ -557,9 +633,10 @@ std::vector<Row> Cursor::fetchall()
 namespace
 {
 
-const char* type_name(const Value& value)
+const char* kind_of(const Value& value)
 {
-    constexpr const char* names[] = {"NULL", "integer", "real", "text", "blob", "array"};
+    constexpr const char* names[] = {"NULL",   "an integer", "a real",
+                                     "a text", "a blob",     "an array"};
     return names[value.index()];
 }
 
@@ -571,11 +648,16 @@ std::int64_t as_int(const Value& value, std::string_view what)
     {
         return *n;
     }
-    throw TypeError(std::string(what) + " is " + type_name(value) + ", expected an integer");
+    throw TypeError(std::string(what) + " is " + kind_of(value) + ", expected an integer");
 }
 
 double as_real(const Value& value, std::string_view what)
 {
+    // SQLite keeps a NaN written to a REAL column as NULL: it reads back as NaN.
+    if (std::holds_alternative<std::monostate>(value))
+    {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
     if (const auto* d = std::get_if<double>(&value))
     {
         return *d;
@@ -584,7 +666,7 @@ double as_real(const Value& value, std::string_view what)
     {
         return static_cast<double>(*n);
     }
-    throw TypeError(std::string(what) + " is " + type_name(value) + ", expected a number");
+    throw TypeError(std::string(what) + " is " + kind_of(value) + ", expected a number");
 }
 
 const std::string& as_text(const Value& value, std::string_view what)
@@ -593,7 +675,7 @@ const std::string& as_text(const Value& value, std::string_view what)
     {
         return *s;
     }
-    throw TypeError(std::string(what) + " is " + type_name(value) + ", expected a text");
+    throw TypeError(std::string(what) + " is " + kind_of(value) + ", expected a text");
 }
 
 const NdArray& as_array(const Value& value, std::string_view what)
@@ -602,7 +684,7 @@ const NdArray& as_array(const Value& value, std::string_view what)
     {
         return *a;
     }
-    throw TypeError(std::string(what) + " is " + type_name(value) + ", expected an array");
+    throw TypeError(std::string(what) + " is " + kind_of(value) + ", expected an array");
 }
 
 } // namespace tavik::utils::dbapi

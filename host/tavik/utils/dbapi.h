@@ -92,6 +92,18 @@ public:
     void commit();
     /// Drops the open transaction's changes; does nothing when none is open.
     void rollback();
+    /// Opens the savepoint `name` (an identifier of letters and '_' chosen by the caller, never
+    /// outside input; ValueError otherwise). A transaction is begun first when none is open, so
+    /// that releasing the savepoint never commits by itself.
+    void savepoint(std::string_view name);
+    /// Keeps the changes made since the savepoint `name` in the open transaction and forgets
+    /// the savepoint.
+    void release_savepoint(std::string_view name);
+    /// Drops the changes made since the savepoint `name` and forgets it; the transaction stays
+    /// open. Does nothing when the transaction has already ended (SQLite ends it by itself
+    /// after some failures, a full disk among them): then everything since it began is gone.
+    void rollback_to_savepoint(std::string_view name);
+
     /// Closes the database; an open transaction is rolled back. Later use throws
     /// DatabaseError "Cannot operate on a closed database.".
     void close();
@@ -114,6 +126,7 @@ public:
 private:
     Connection() = default;
     void end_transaction(const char* statement);
+    void run_control(const std::string& statement);
     friend class Cursor;
     std::unique_ptr<Impl> impl_;
     std::filesystem::path path_;
@@ -178,13 +191,18 @@ private:
     std::int64_t rowcount_ = -1;
 };
 
-/// Integer value of a column, or TypeError naming `what` when the value is not an integer.
+// The value conversions of stored columns, for every reader of rows. Each throws TypeError
+// "<what> is <kind>, expected <kind>" ("gsurf_index of 'g' ilfrst is a real, expected an
+// integer") for a value of another kind.
+
+/// Integer value of a column (a NULL, a real or a text is no integer).
 std::int64_t as_int(const Value& value, std::string_view what);
-/// Real value of a column (an integer is widened); TypeError otherwise.
+/// Real value of a column: an integer is widened, and NULL, which is how SQLite keeps a NaN
+/// written to a REAL column, is NaN.
 double as_real(const Value& value, std::string_view what);
-/// Text value of a column; TypeError otherwise.
+/// Text value of a column.
 const std::string& as_text(const Value& value, std::string_view what);
-/// Array value of a column; TypeError otherwise.
+/// Array value of a column.
 const NdArray& as_array(const Value& value, std::string_view what);
 
 } // namespace tavik::utils::dbapi

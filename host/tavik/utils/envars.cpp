@@ -6,6 +6,7 @@ namespace tavik::utils::envars
 // 64 MiB: large enough that a chunk row costs little beside its data, small enough that saving
 // or loading a block needs little memory beyond the array itself.
 std::atomic<std::int64_t> SQLITE_LIMIT_LENGTH{64 * 1024 * 1024};
+std::atomic<std::int64_t> SQLITE_MAX_LENGTH{1'000'000'000};
 
 const std::vector<std::string> COORDINATE_PROPERTY_NAMES{"X", "Y", "Z"};
 

@@ -15,6 +15,11 @@ namespace tavik::utils::envars
 /// header always fits. Tests and benchmarks may lower it.
 extern std::atomic<std::int64_t> SQLITE_LIMIT_LENGTH;
 
+/// SQLite's own limit on one stored value, in bytes (1,000,000,000). One row of an array above
+/// SQLITE_LIMIT_LENGTH is stored as a chunk of its own up to this size, codec header included.
+/// Tests may lower it.
+extern std::atomic<std::int64_t> SQLITE_MAX_LENGTH;
+
 /// The span between a block's last-modified and last-saved stamps when the block is marked as
 /// changed (saved = modified − span) or as saved (saved = modified + span).
 inline constexpr std::chrono::microseconds LMT_LST_DELTA{std::chrono::seconds(1)};

@@ -21,10 +21,13 @@ struct NamedIcon
 };
 
 // The host draws its icons from the style's standard set.
-constexpr std::array<NamedIcon, 3> k_icons{{
+constexpr std::array<NamedIcon, 6> k_icons{{
     {"FileIcon", QStyle::SP_FileIcon},
     {"DirOpenIcon", QStyle::SP_DirOpenIcon},
     {"grab_object", QStyle::SP_ArrowLeft},
+    {"genprefs", QStyle::SP_FileDialogDetailedView},
+    {"DataInformation", QStyle::SP_MessageBoxInformation},
+    {"tooloptions", QStyle::SP_TitleBarMenuButton},
 }};
 
 } // namespace

@@ -17,6 +17,12 @@ struct CaptureSink::State
     std::vector<Record> records;
 };
 
+struct LineListener::State
+{
+    std::mutex mutex;
+    std::function<void(const Record&)> listener;
+};
+
 namespace
 {
 
@@ -24,6 +30,7 @@ struct Sinks
 {
     std::mutex mutex;
     std::vector<std::shared_ptr<CaptureSink::State>> captures;
+    std::vector<std::shared_ptr<LineListener::State>> listeners;
 };
 
 Sinks& sinks()
@@ -69,12 +76,27 @@ void Logger::set_console(bool on)
 
 void Logger::log(Level level, std::string_view line)
 {
+    std::vector<std::shared_ptr<LineListener::State>> listeners;
     {
         std::lock_guard lock(sinks().mutex);
         for (const auto& capture : sinks().captures)
         {
             std::lock_guard inner(capture->mutex);
             capture->records.push_back({level, std::string(line)});
+        }
+        listeners = sinks().listeners;
+    }
+    // Listeners run outside the registry's lock, so that one may be added or removed meanwhile.
+    if (!listeners.empty())
+    {
+        const Record record{level, std::string(line)};
+        for (const auto& state : listeners)
+        {
+            std::lock_guard inner(state->mutex);
+            if (state->listener)
+            {
+                state->listener(record);
+            }
         }
     }
     backend().log(to_spdlog(level), "{}", line);
@@ -92,6 +114,26 @@ CaptureSink::~CaptureSink()
     std::lock_guard lock(sinks().mutex);
     auto& v = sinks().captures;
     v.erase(std::remove(v.begin(), v.end(), state_), v.end());
+}
+
+LineListener::LineListener(std::function<void(const Record&)> listener)
+    : state_(std::make_shared<State>())
+{
+    state_->listener = std::move(listener);
+    std::lock_guard lock(sinks().mutex);
+    sinks().listeners.push_back(state_);
+}
+
+LineListener::~LineListener()
+{
+    {
+        std::lock_guard lock(sinks().mutex);
+        auto& v = sinks().listeners;
+        v.erase(std::remove(v.begin(), v.end(), state_), v.end());
+    }
+    // A log call on another thread may still hold a copy of the state: wait until it is done.
+    std::lock_guard inner(state_->mutex);
+    state_->listener = nullptr;
 }
 
 std::vector<Record> CaptureSink::records() const

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,6 +87,23 @@ public:
     /// The texts logged at `level`.
     std::vector<std::string> texts(Level level) const;
     void clear();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+/// Hands every line logged while it lives to `listener`, on the thread that logs it (which may be
+/// any thread). The listener must not log itself. Once the destructor has returned, the listener
+/// is not running and is never called again.
+class LineListener
+{
+public:
+    explicit LineListener(std::function<void(const Record&)> listener);
+    ~LineListener();
+    LineListener(const LineListener&) = delete;
+    LineListener& operator=(const LineListener&) = delete;
 
     struct State;
 

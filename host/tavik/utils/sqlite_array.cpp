@@ -248,7 +248,10 @@ dbapi::Blob adapt_array(const NdArray& array)
     return out;
 }
 
-void adapt_array_into(const NdArray& array, dbapi::Blob& out)
+namespace
+{
+
+std::string npy_header(const NdArray& array)
 {
     std::string header = "{'descr': '" + descr_of(array) +
                          "', 'fortran_order': False, 'shape': " + shape_text(array.shape()) + ", }";
@@ -256,6 +259,20 @@ void adapt_array_into(const NdArray& array, dbapi::Blob& out)
     const std::size_t unpadded = k_magic.size() + 4 + header.size() + 1;
     header.append((64 - unpadded % 64) % 64, ' ');
     header.push_back('\n');
+    return header;
+}
+
+} // namespace
+
+std::int64_t stored_size(const NdArray& array)
+{
+    const auto header = static_cast<std::int64_t>(k_magic.size() + 4 + npy_header(array).size());
+    return checked_add(header, array.nbytes());
+}
+
+void adapt_array_into(const NdArray& array, dbapi::Blob& out)
+{
+    const std::string header = npy_header(array);
     const auto header_len = static_cast<std::uint16_t>(header.size());
 
     const auto payload = static_cast<std::size_t>(array.nbytes());

@@ -18,6 +18,9 @@ dbapi::Blob adapt_array(const NdArray& array);
 /// The same into `out`, reusing its capacity (for writing many chunks with one buffer).
 void adapt_array_into(const NdArray& array, dbapi::Blob& out);
 
+/// Bytes of the stored form of `array` (header and elements), without making it.
+std::int64_t stored_size(const NdArray& array);
+
 /// The array of a stored value. Validates everything before it allocates: the magic, the
 /// version, the header's element type (little-endian int32, int64, float32, float64 or text),
 /// C order, the shape, and that shape × item size is exactly the payload. Throws ValueError

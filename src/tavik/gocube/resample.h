@@ -116,10 +116,3 @@ std::shared_ptr<cube::Cube> rspCube_wrap(const cube::Cube& wex, const DictVidx& 
                                          const DictSgmt& dict_sgmt);
 
 } // namespace tavik::gocube::resample
-
-/// The stand-alone run: tavik-run tavik.gocube.resample [parmfile [sgmtfile [IL_FRST IL_LAST
-/// IL_NCRT XL_FRST XL_LAST XL_NCRT DP_FRST DP_LAST DP_NCRT [slab_points]]]]. Loads the cube
-/// and resamples it onto the grid (counts ⌊(last − first) / increment⌋ + 1); a grid of at most
-/// `slab_points` points (default 2^28) becomes a new cube, a larger one is evaluated slab by
-/// slab. Prints "stop here" and returns 0; returns 2 with a usage line for bad arguments.
-extern "C" int tavik_module_main(int argc, char** argv);

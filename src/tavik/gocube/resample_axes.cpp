@@ -3,6 +3,7 @@
 #include "tavik/gocube/resample_p.h"
 
 #include "tavik/core/checked.h"
+#include "tavik/core/memlimit.h"
 #include "tavik/core/numtext.h"
 
 #include <cmath>
@@ -23,7 +24,7 @@ double linspace_at(double start, double stop, std::int64_t num, std::int64_t k)
     {
         return stop;
     }
-    // A step that underflows to zero is taken as k / div × delta, as the reference does.
+    // A step that underflows to zero is taken as k / div × delta, as numpy's linspace does.
     const double step = delta / static_cast<double>(div);
     const double kd = static_cast<double>(k);
     return (step == 0 ? kd / static_cast<double>(div) * delta : kd * step) + start;
@@ -61,6 +62,14 @@ std::int64_t whole_count(double count, const char* key)
 std::int64_t point_count(const std::array<std::int64_t, 3>& counts)
 {
     return checked_mul(checked_mul(counts[0], counts[1]), counts[2]);
+}
+
+void check_output_fits(std::int64_t n_il, std::int64_t n_xl, std::int64_t n_dp)
+{
+    const std::string what = "cannot resample onto " + std::to_string(n_il) + " x " +
+                             std::to_string(n_xl) + " x " + std::to_string(n_dp) +
+                             " points of float32";
+    check_fits_memory(array_bytes({n_il, n_xl, n_dp}, 4, what), what);
 }
 
 void check_array3d(const NdArray& array3d)

@@ -7,8 +7,9 @@
 // one: each axis position is computed in float64 and held as float32 (the engine's coordinate
 // type) before it is used; a position is clamped to [0, n − 1] on its axis; the neighbours are
 // ⌊c⌋ and ⌊c⌋ + 1 with the weights 1 − t and 1 − (1 − t), t = c − ⌊c⌋ (each weight one less the
-// node's distance, as the reference library computes them); every output value blends the same
-// eight input values with the same float64 weights, in float64, rounded to float32 at the end.
+// node's distance, as scipy.ndimage.map_coordinates computes its order-1 spline weights); every
+// output value blends the same eight input values with the same float64 weights, in float64,
+// rounded to float32 at the end.
 // What differs: the blend is grouped per axis (inline and crossline first, once for every input
 // depth sample of the row, then depth), so a value may differ from a point-by-point float64 sum
 // in the last bits of the float64 sum, which the float32 rounding almost always hides. A
@@ -223,6 +224,7 @@ NdArray rspCube_Map(const NdArray& array3d, const DictVidx& dict_vidx,
                     const DictVidx& dict_vidx_new)
 {
     const MapPlan p = begin_map(array3d, dict_vidx, dict_vidx_new);
+    detail::check_output_fits(p.counts[0], p.counts[1], p.counts[2]);
     NdArray out = NdArray::uninitialized_for_parallel_fill(DType::float32,
                                                            {p.counts[0], p.counts[1], p.counts[2]});
     if (p.npts > 0)
@@ -252,6 +254,7 @@ void rspCube_Map_slabs(const NdArray& array3d, const DictVidx& dict_vidx,
     {
         myprint(fmt::format("So many points - Split to {} parts", nslab));
     }
+    detail::check_output_fits(std::min(inlines, p.counts[0]), p.counts[1], p.counts[2]);
     NdArray buf = NdArray::uninitialized(
         DType::float32, {std::min(inlines, p.counts[0]), p.counts[1], p.counts[2]});
     std::int64_t done = 0;

@@ -333,6 +333,7 @@ NdArray rspCube_RGI(const NdArray& array3d, const DictVidx& dict_vidx,
                    axis_cells(f.grid()[2], new_axes[2])},
                   counts[1],
                   counts[2]};
+    detail::check_output_fits(counts[0], counts[1], counts[2]);
     NdArray out =
         NdArray::uninitialized_for_parallel_fill(DType::float32, {counts[0], counts[1], counts[2]});
     float* o = out.values<float>().data();

@@ -3,8 +3,10 @@
 
 #include "tavik/core/checked.h"
 #include "tavik/core/keyed.h"
+#include "tavik/core/module_main.h"
 #include "tavik/core/numtext.h"
 #include "tavik/gocube/cube.h"
+#include "tavik/gocube/cube_old.h"
 #include "tavik/gosurvey/impt/geomparse.h"
 #include "tavik/utils/print_overload.h"
 
@@ -27,7 +29,7 @@ std::shared_ptr<cube::Cube> rspCube_wrap(const cube::Cube& wex, const DictVidx& 
         throw ValueError("cube '" + wex.name + "' has no parameter record (dict_parm)");
     }
     const DictParm& parm = *wex.dict_parm;
-    cube::VolbuildParams params;
+    cube_old::VolbuildParams params;
     params.dataPrecision = need(parm.DATA_PRECISION, "DATA_PRECISION");
     params.dataVelType = need(parm.DATA_VEL_TYPE, "DATA_VEL_TYPE");
     params.depthOutput = need(parm.DEPTH_OUTPUT, "DEPTH_OUTPUT");
@@ -36,7 +38,7 @@ std::shared_ptr<cube::Cube> rspCube_wrap(const cube::Cube& wex, const DictVidx& 
     params.sampleUnit = need(parm.SAMPLE_UNIT, "SAMPLE_UNIT");
     params.dataUnit = need(parm.DATA_UNIT, "DATA_UNIT");
     auto out = std::make_shared<cube::Cube>();
-    out->instvolbuildD(dict_vidx_new, dict_sgmt, std::move(array3dNew), params);
+    cube_old::instvolbuildD(*out, dict_vidx_new, dict_sgmt, std::move(array3dNew), params);
     return out;
 }
 
@@ -106,7 +108,7 @@ int run(const RunArgs& a)
 {
     const DictSgmt dict_sgmt = gosurvey::impt::geomparse::read_sgmt(a.sgmtfn).complete();
     cube::Cube wex;
-    wex.instfromParmF(a.parmfn, a.sgmtfn);
+    cube_old::instfromParmF(wex, a.parmfn, a.sgmtfn);
     const DictVidx dict_vidx_new = new_index(a.grid);
     const double npts = dict_vidx_new.IL_AMNT * dict_vidx_new.XL_AMNT * dict_vidx_new.DP_AMNT;
     if (npts <= static_cast<double>(a.slab_points))
@@ -127,6 +129,11 @@ int run(const RunArgs& a)
 
 } // namespace tavik::gocube::resample
 
+// The stand-alone run: tavik-run tavik.gocube.resample [parmfile [sgmtfile [IL_FRST IL_LAST
+// IL_NCRT XL_FRST XL_LAST XL_NCRT DP_FRST DP_LAST DP_NCRT [slab_points]]]]. Loads the cube
+// and resamples it onto the grid (counts ⌊(last − first) / increment⌋ + 1); a grid of at most
+// `slab_points` points (default 2^28) becomes a new cube, a larger one is evaluated slab by
+// slab. Prints "stop here" and returns 0; returns 2 with a usage line for bad arguments.
 extern "C" int tavik_module_main(int argc, char** argv)
 {
     using namespace tavik::gocube::resample;

@@ -1,15 +1,12 @@
 #include "tavik/goline/line.h"
 
 #include "tavik/core/error.h"
-#include "tavik/utils/logger.h"
 #include "tavik/utils/projvault.h"
 
 #include <vector>
 
 namespace tavik::goline::line
 {
-
-using utils::logger::logger;
 
 namespace
 {
@@ -132,46 +129,44 @@ void Line::set_segment(std::optional<NdArray> segment, bool save)
     vertexes.segment->set(std::move(value), save);
 }
 
-void Line::create_sqlite_tables()
+const api::dataobject::StoredKind& Line::stored_kind() const
 {
-    Point::create_sqlite_tables();
-    vault().ct_line_style();
-    vault().ct_line_connection();
-}
-
-void Line::save_to_sqlite(std::shared_ptr<ProjVault> projvault, bool to_project, bool to_object)
-{
-    logger.info("Start save object: {}", name);
-    ProjVault& v = vault_or(projvault);
-    v.save_atom(name, atom_style);
-    v.save_geom(name, geometry_type());
-    v.save_cprop(name, current_property);
-    v.save_vtx(name, vertexes, to_project, to_object);
-    v.save_props(name, prop, prop_array_key, to_project, to_object);
-    v.save_lsty(name, style());
-    v.save_lcon(name, vertexes, to_project, to_object);
-    logger.info("Done save object: {}", name);
-}
-
-void Line::load_from_sqlite(std::shared_ptr<ProjVault> projvault, bool save)
-{
-    logger.info("Start load {}", name);
-    if (projvault != nullptr)
-    {
-        set_database(std::move(projvault));
-    }
-    load_from_sqlite_vtx(save);
-    load_from_sqlite_props(save);
-    load_from_sqlite_atom();
-    load_from_sqlite_cprop();
-    load_from_sqlite_lsty();
-    load_from_sqlite_lcon(save);
-    logger.info("Complete load {}", name);
+    namespace steps = api::dataobject::steps;
+    static const api::dataobject::StoredKind kind =
+        point_kind().extended({{&ProjVault::ct_line_style, &ProjVault::ct_line_connection},
+                               {steps::save<Line>(
+                                    [](Line& l, ProjVault& v, bool, bool)
+                                    {
+                                        v.save_lsty(l.name, l.style());
+                                    }),
+                                steps::save<Line>(
+                                    [](Line& l, ProjVault& v, bool to_project, bool to_object)
+                                    {
+                                        v.save_lcon(l.name, l.vertexes, to_project, to_object);
+                                    })},
+                               {steps::load<Line>(
+                                    [](Line& l, ProjVault&, bool)
+                                    {
+                                        l.load_from_sqlite_lsty();
+                                    }),
+                                steps::load<Line>(
+                                    [](Line& l, ProjVault&, bool save)
+                                    {
+                                        l.load_from_sqlite_lcon(save);
+                                    })}});
+    return kind;
 }
 
 void Line::load_from_sqlite_lcon(bool save)
 {
-    set_connect(vault().load_lcon(name), save);
+    NdArray flags = vault().load_lcon(name);
+    if (flags.dtype() == DType::text || flags.ndim() != 1)
+    {
+        refuse_load("line_connection", "the connection flags are " + flags.dtype_name() + " " +
+                                           shape_text(flags.shape()) +
+                                           ", expected numbers on one axis");
+    }
+    set_connect(std::move(flags), save);
 }
 
 const LineStyle& Line::style() const

@@ -10,18 +10,40 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-namespace tavik::goline::visual
-{
-class LinePlot;
-}
+#include <vector>
 
 namespace tavik::goline::line
 {
 
 using api::dataobject::ProjVault;
+using api::dataobject::Visual;
 using api::dataobject::VisualUpdate;
 using utils::plotting::LineStyle;
+
+/// What a line visual is built from. Positions are (N, 3), or (N, 2) for a map view; segments
+/// are (M, 2) vertex index pairs. Colours are fractions 0 to 1, (r, g, b[, a]). Every field is
+/// required; construct with designated initializers.
+struct LineVisualArgs
+{
+    NdArray data;
+    std::string symbol;
+    double width = 0;
+    std::vector<double> color;
+    std::vector<double> face_color;
+    double edge_width = 0;
+    double marker_size = 0;
+    NdArray connect;
+};
+
+/// Builds the visual of a line for a viewer; the visuals layer provides it.
+using LineVisualFactory = std::shared_ptr<Visual> (*)(const LineVisualArgs& args);
+
+/// Makes `factory` the one that builds line visuals (none: lines get no visuals). The line
+/// visual module (tavik.goline.visual) registers its own when it is loaded, so that a line draws
+/// through whichever viewer library is loaded without linking one.
+void set_line_visual_factory(LineVisualFactory factory) noexcept;
+/// The registered factory; none until a visual module is loaded.
+LineVisualFactory line_visual_factory() noexcept;
 
 /// A polyline of geometry type "Line". Its `vertexes` carry, besides `xyz`, the connection
 /// flags `connect` (nonzero joins vertex i to vertex i + 1) and the segments `segment` ((M, 2)
@@ -68,10 +90,11 @@ public:
     /// The same for the segments (none: the int64 pair (0, 1)).
     void set_segment(std::optional<NdArray> segment, bool save = true);
 
-    /// A new visual of the line for a 2-D (`dim` 2, x and y) or 3-D (`dim` 3) viewer. A line
-    /// without segments gets them from make_segment first. Logs "Unknown dimension" at error
-    /// level and throws ValueError for another `dim`.
-    std::shared_ptr<visual::LinePlot> make_line_visual(int dim = 3);
+    /// A new visual of the line for a 2-D (`dim` 2, x and y) or 3-D (`dim` 3) viewer, built by
+    /// the registered line visual factory. A line without segments gets them from make_segment
+    /// first. Logs "Unknown dimension" at error level and throws ValueError for another `dim`;
+    /// throws ImportError when no line visual module is loaded.
+    std::shared_ptr<Visual> make_line_visual(int dim = 3);
     /// Keeps a new 2-D visual under the viewer key `parent`, replacing one held there.
     void make_vs2d(const std::string& parent = "viewer");
     /// Keeps a new 3-D visual under the viewer key `parent`, replacing one held there.
@@ -83,19 +106,10 @@ public:
     /// Restyles every 2-D, then every 3-D visual from the line style and the marker style.
     void update_style_vs();
 
-    /// The point-set tables, then line_style and line_connection, each only when missing.
-    void create_sqlite_tables() override;
-    /// Logs "Start save object: {}", then writes to `projvault` (or the line's store) the atom
-    /// style, geometry type, current property, vertexes, properties, line style and connection
-    /// flags, and logs "Done save object: {}". `to_project` writes chunked arrays only where
-    /// changed since their last project save; `to_object` always. The store is not kept.
-    void save_to_sqlite(std::shared_ptr<ProjVault> projvault = nullptr, bool to_project = true,
-                        bool to_object = false) override;
-    /// Logs "Start load {}", makes `projvault` the line's store when given, restores vertexes,
-    /// properties, atom style, current property, line style and connection flags, and logs
-    /// "Complete load {}". `save` true: the loaded arrays count as changed; false: as saved.
-    void load_from_sqlite(std::shared_ptr<ProjVault> projvault = nullptr,
-                          bool save = true) override;
+    /// The point set's stored kind, then line_style and line_connection: a save writes the
+    /// point set's parts, then the line style and the connection flags; a load restores them
+    /// in the same order.
+    const api::dataobject::StoredKind& stored_kind() const override;
     /// Restores the connection flags from the line's store, stamped as by set_connect.
     void load_from_sqlite_lcon(bool save = true);
     /// Restores the line style from the line's store (visuals are not restyled).

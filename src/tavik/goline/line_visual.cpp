@@ -1,10 +1,11 @@
-// The line's visuals: kept apart from the shaping and persistence of the line, so that only
-// this file sees the viewer library.
+// The line's visuals: the line describes what to draw and hands it to the factory that the
+// visuals layer registered, so that the line links no viewer library.
 #include "tavik/goline/line.h"
 
 #include "tavik/core/error.h"
-#include "tavik/goline/visual.h"
 #include "tavik/utils/logger.h"
+
+#include <atomic>
 
 namespace tavik::goline::line
 {
@@ -13,6 +14,8 @@ using utils::logger::logger;
 
 namespace
 {
+
+std::atomic<LineVisualFactory> registered_factory{nullptr};
 
 std::vector<double> fractions(const std::vector<double>& color)
 {
@@ -41,12 +44,27 @@ NdArray map_positions(const NdArray& xyz)
 
 } // namespace
 
-std::shared_ptr<visual::LinePlot> Line::make_line_visual(int dim)
+void set_line_visual_factory(LineVisualFactory factory) noexcept
+{
+    registered_factory.store(factory);
+}
+
+LineVisualFactory line_visual_factory() noexcept
+{
+    return registered_factory.load();
+}
+
+std::shared_ptr<Visual> Line::make_line_visual(int dim)
 {
     if (dim != 2 && dim != 3)
     {
         logger.error("Unknown dimension");
         throw ValueError("Unknown dimension: " + std::to_string(dim));
+    }
+    const LineVisualFactory factory = line_visual_factory();
+    if (factory == nullptr)
+    {
+        throw ImportError("no line visual is registered: load the module tavik.goline.visual");
     }
     const bool queryable = dim == 3;
     NdArray pos = dim == 3 ? vertexes.xyz.array : map_positions(vertexes.xyz.array);
@@ -57,7 +75,7 @@ std::shared_ptr<visual::LinePlot> Line::make_line_visual(int dim)
     {
         set_segment(make_segment());
     }
-    auto plot = std::make_shared<visual::LinePlot>(visual::LinePlot::Args{
+    std::shared_ptr<Visual> plot = factory(LineVisualArgs{
         .data = std::move(pos),
         .symbol = marker.symbol,
         .width = width,
@@ -67,6 +85,10 @@ std::shared_ptr<visual::LinePlot> Line::make_line_visual(int dim)
         .marker_size = marker.size,
         .connect = vertexes.segment->array,
     });
+    if (plot == nullptr)
+    {
+        throw ImportError("the registered line visual factory built no visual");
+    }
     plot->queryable_in_3d = queryable;
     plot->host_dob = this;
     return plot;

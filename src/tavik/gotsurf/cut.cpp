@@ -2,6 +2,7 @@
 
 #include "tavik/core/checked.h"
 #include "tavik/core/error.h"
+#include "tavik/core/memlimit.h"
 #include "tavik/core/numtext.h"
 #include "tavik/gocube/cube.h"
 #include "tavik/gogsurf/cut.h"
@@ -48,10 +49,26 @@ std::vector<double> evenly_spaced(double first, double last, double count)
     return out;
 }
 
+// A section of `count` traces holds per trace its line numbers, its map position, its triangle
+// and its cut point: 64 bytes. A damaged or mistyped count must end in a clear error before
+// any of them is allocated.
+void check_section_fits(const gocube::cube::Cube& cube, double count)
+{
+    if (!(count >= 0) || count > 9.0e18)
+    {
+        return; // evenly_spaced refuses it with its own message
+    }
+    const auto n = static_cast<std::int64_t>(count);
+    const std::string what = "cannot cut along a section of " + std::to_string(n) +
+                             " traces of cube '" + cube.name + "'";
+    check_fits_memory(array_bytes({n}, 64, what), what);
+}
+
 // One row per trace of the section: inline number, crossline number.
 NdArray section_traces(const gocube::cube::Cube& cube, bool inline_cut)
 {
     const DictVidx& vidx = cube.dict_vidx;
+    check_section_fits(cube, inline_cut ? vidx.XL_AMNT : vidx.IL_AMNT);
     const std::vector<double> along = inline_cut
                                           ? evenly_spaced(vidx.XL_FRST, vidx.XL_LAST, vidx.XL_AMNT)
                                           : evenly_spaced(vidx.IL_FRST, vidx.IL_LAST, vidx.IL_AMNT);

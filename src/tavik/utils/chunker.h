@@ -18,7 +18,3 @@ namespace tavik::utils::chunker
 std::vector<NdArray> chunker(const NdArray& array, std::int64_t byteLimit);
 
 } // namespace tavik::utils::chunker
-
-/// Stores a small array as chunk rows in "test.db" in the working directory, reads it back and
-/// prints what came back. Started with `tavik-run tavik.utils.chunker`.
-extern "C" int tavik_module_main(int argc, char** argv);

@@ -1,6 +1,7 @@
 // The chunk storage demonstration: one array through the chunker, a scratch table and back.
 #include "tavik/utils/chunker.h"
 
+#include "tavik/core/module_main.h"
 #include "tavik/core/numtext.h"
 #include "tavik/utils/dbapi.h"
 #include "tavik/utils/print_overload.h"
@@ -81,6 +82,8 @@ void demonstrate()
 
 } // namespace
 
+// Stores a small array as chunk rows in "test.db" in the working directory, reads it back and
+// prints what came back. Started with `tavik-run tavik.utils.chunker`.
 extern "C" int tavik_module_main(int /*argc*/, char** /*argv*/)
 {
     demonstrate();

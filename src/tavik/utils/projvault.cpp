@@ -25,45 +25,6 @@ std::string quote_name(const std::string& name)
     return "'" + name + "'";
 }
 
-namespace
-{
-
-const char* kind_of(const Value& value)
-{
-    constexpr const char* names[] = {"NULL",   "an integer", "a real",
-                                     "a text", "a blob",     "an array"};
-    return names[value.index()];
-}
-
-} // namespace
-
-std::int64_t column_int(const Value& value, const std::string& what)
-{
-    if (const auto* n = std::get_if<std::int64_t>(&value))
-    {
-        return *n;
-    }
-    throw TypeError(what + " is " + kind_of(value) + ", expected an integer");
-}
-
-double column_real(const Value& value, const std::string& what)
-{
-    // SQLite keeps a NaN written to a REAL column as NULL: it reads back as NaN.
-    if (std::holds_alternative<std::monostate>(value))
-    {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    if (const auto* d = std::get_if<double>(&value))
-    {
-        return *d;
-    }
-    if (const auto* n = std::get_if<std::int64_t>(&value))
-    {
-        return static_cast<double>(*n);
-    }
-    throw TypeError(what + " is " + kind_of(value) + ", expected a number");
-}
-
 std::int64_t to_integer(double value, const std::string& what)
 {
     try
@@ -238,8 +199,9 @@ namespace
 {
 
 // In the order create_tables makes them. Column order is the file format: rows are written by
-// position and read back by position.
-constexpr TableSpec k_tables[] = {
+// position and read back by position. SQLite keeps each CREATE TABLE text in the file's schema
+// as it is written, so these texts keep the layout of the files made so far.
+constexpr TableDef k_tables[] = {
     {"project_config", "\n            CREATE TABLE IF NOT EXISTS project_config"
                        "\n            (option TEXT PRIMARY KEY, value TEXT)"
                        "\n            "},
@@ -344,7 +306,25 @@ constexpr TableSpec k_tables[] = {
 
 } // namespace
 
-void ProjVault::create_table(const TableSpec& table)
+namespace
+{
+
+// Each creator names its table: reordering the list can never swap two of them.
+const TableDef& table_named(std::string_view name)
+{
+    for (const TableDef& t : k_tables)
+    {
+        if (name == t.name)
+        {
+            return t;
+        }
+    }
+    throw AssertionError("no table " + std::string(name) + " in the project schema");
+}
+
+} // namespace
+
+void ProjVault::create_table(const TableDef& table)
 {
     logger.info("Creating table {} (if not exists)", table.name);
     cur().execute(table.sql);
@@ -353,7 +333,7 @@ void ProjVault::create_table(const TableSpec& table)
 void ProjVault::create_tables()
 {
     logger.info("Start create sqlite tables...");
-    for (const TableSpec& t : k_tables)
+    for (const TableDef& t : k_tables)
     {
         create_table(t);
     }
@@ -362,112 +342,112 @@ void ProjVault::create_tables()
 
 void ProjVault::ct_project_config()
 {
-    create_table(k_tables[0]);
+    create_table(table_named("project_config"));
 }
 
 void ProjVault::ct_atom_style()
 {
-    create_table(k_tables[1]);
+    create_table(table_named("atom_style"));
 }
 
 void ProjVault::ct_line_style()
 {
-    create_table(k_tables[2]);
+    create_table(table_named("line_style"));
 }
 
 void ProjVault::ct_text_style()
 {
-    create_table(k_tables[3]);
+    create_table(table_named("text_style"));
 }
 
 void ProjVault::ct_surf_style()
 {
-    create_table(k_tables[4]);
+    create_table(table_named("surf_style"));
 }
 
 void ProjVault::ct_survey_geometry()
 {
-    create_table(k_tables[5]);
+    create_table(table_named("survey_geometry"));
 }
 
 void ProjVault::ct_gsurf_index()
 {
-    create_table(k_tables[6]);
+    create_table(table_named("gsurf_index"));
 }
 
 void ProjVault::ct_cube_vidx()
 {
-    create_table(k_tables[7]);
+    create_table(table_named("cube_vidx"));
 }
 
 void ProjVault::ct_cube_vxyz()
 {
-    create_table(k_tables[8]);
+    create_table(table_named("cube_vxyz"));
 }
 
 void ProjVault::ct_cube_secno()
 {
-    create_table(k_tables[9]);
+    create_table(table_named("cube_secno"));
 }
 
 void ProjVault::ct_geometry_type()
 {
-    create_table(k_tables[10]);
+    create_table(table_named("geometry_type"));
 }
 
 void ProjVault::ct_current_property()
 {
-    create_table(k_tables[11]);
+    create_table(table_named("current_property"));
 }
 
 void ProjVault::ct_point_vertexes()
 {
-    create_table(k_tables[12]);
+    create_table(table_named("point_vertexes"));
 }
 
 void ProjVault::ct_text_labels()
 {
-    create_table(k_tables[13]);
+    create_table(table_named("text_labels"));
 }
 
 void ProjVault::ct_gsurf_gridz()
 {
-    create_table(k_tables[14]);
+    create_table(table_named("gsurf_gridz"));
 }
 
 void ProjVault::ct_line_connection()
 {
-    create_table(k_tables[15]);
+    create_table(table_named("line_connection"));
 }
 
 void ProjVault::ct_tsurf_connection()
 {
-    create_table(k_tables[16]);
+    create_table(table_named("tsurf_connection"));
 }
 
 void ProjVault::ct_property_arrays()
 {
-    create_table(k_tables[17]);
+    create_table(table_named("property_arrays"));
 }
 
 void ProjVault::ct_properties()
 {
-    create_table(k_tables[18]);
+    create_table(table_named("properties"));
 }
 
 void ProjVault::ct_color_gradient_ticks()
 {
-    create_table(k_tables[19]);
+    create_table(table_named("color_gradient_ticks"));
 }
 
 void ProjVault::ct_viewer_displayed_objects()
 {
-    create_table(k_tables[20]);
+    create_table(table_named("viewer_displayed_objects"));
 }
 
 void ProjVault::ct_viewer_status()
 {
-    create_table(k_tables[21]);
+    create_table(table_named("viewer_status"));
 }
 
 } // namespace tavik::utils::projvault

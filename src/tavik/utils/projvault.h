@@ -32,8 +32,8 @@ namespace tavik::utils::projvault
 
 namespace detail
 {
-struct BlockSpec;
-struct TableSpec;
+struct BlockLayout;
+struct TableDef;
 } // namespace detail
 
 /// One element of a numeric array, as a value in its own right (the array and the row-major
@@ -343,19 +343,19 @@ public:
 
 private:
     dbapi::Cursor& cur();
-    void create_table(const detail::TableSpec& table);
+    void create_table(const detail::TableDef& table);
     void run_removal(const char* sql, const dbapi::Params& params);
     void upsert(const char* insert_sql, const char* update_sql, const dbapi::Params& keys,
                 const dbapi::Params& values);
     dbapi::Row read_record(const char* select_sql, const dbapi::Params& keys, std::size_t columns,
                            const std::string& what);
-    void save_block_to_project(const detail::BlockSpec& spec, const std::string& object_name,
+    void save_block_to_project(const detail::BlockLayout& layout, const std::string& object_name,
                                Block* block);
-    void save_block_to_object(const detail::BlockSpec& spec, const std::string& object_name,
+    void save_block_to_object(const detail::BlockLayout& layout, const std::string& object_name,
                               Block* block);
-    void write_array(const detail::BlockSpec& spec, const std::string& object_name,
+    void write_array(const detail::BlockLayout& layout, const std::string& object_name,
                      const std::optional<std::string>& prop_name, const NdArray& array);
-    NdArray read_array(const detail::BlockSpec& spec, const dbapi::Params& keys,
+    NdArray read_array(const detail::BlockLayout& layout, const dbapi::Params& keys,
                        const std::string& what);
 
     /// Cuts `array` into chunk rows (name[, name2], chunk number from 1, piece) with pieces of

@@ -2,6 +2,9 @@
 // joined again on load.
 #include "tavik/utils/projvault.h"
 
+#include "tavik/core/checked.h"
+#include "tavik/core/memlimit.h"
+
 #include "tavik/utils/chunker.h"
 #include "tavik/utils/envars.h"
 #include "tavik/utils/logger.h"
@@ -19,70 +22,69 @@ using logger::logger;
 namespace detail
 {
 
-// The statement texts keep the layout the project files were always written with.
-const BlockSpec k_vtx{
+const BlockLayout k_vtx{
     "point_vertexes",
     "xyz",
     "Saving vertex array",
     "Skip saving vertex array",
     "Loading vertexes",
-    "INSERT INTO point_vertexes VALUES             (?,?,?)",
-    "DELETE from point_vertexes             WHERE object_name = ?",
-    "SELECT chunkID, arr FROM point_vertexes             WHERE object_name = ?",
+    "INSERT INTO point_vertexes VALUES (?,?,?)",
+    "DELETE from point_vertexes WHERE object_name = ?",
+    "SELECT chunkID, arr FROM point_vertexes WHERE object_name = ?",
     "SELECT SUM(length(arr)) FROM point_vertexes WHERE object_name = ?",
 };
-const BlockSpec k_lbl{
+const BlockLayout k_lbl{
     "text_labels",
     "label",
     "Saving label array",
     "Skip saving label array",
     "Loading labels",
-    "INSERT INTO text_labels VALUES             (?,?,?)",
-    "DELETE from text_labels             WHERE object_name = ?",
-    "SELECT chunkID, arr FROM text_labels             WHERE object_name = ?",
+    "INSERT INTO text_labels VALUES (?,?,?)",
+    "DELETE from text_labels WHERE object_name = ?",
+    "SELECT chunkID, arr FROM text_labels WHERE object_name = ?",
     "SELECT SUM(length(arr)) FROM text_labels WHERE object_name = ?",
 };
-const BlockSpec k_lcon{
+const BlockLayout k_lcon{
     "line_connection",
     "connect",
     "Saving line connection",
     "Skip saving line connection",
     "Loading line connection",
-    "INSERT INTO line_connection VALUES             (?,?,?)",
-    "DELETE from line_connection             WHERE object_name = ?",
-    "SELECT chunkID, arr FROM line_connection             WHERE object_name = ?",
+    "INSERT INTO line_connection VALUES (?,?,?)",
+    "DELETE from line_connection WHERE object_name = ?",
+    "SELECT chunkID, arr FROM line_connection WHERE object_name = ?",
     "SELECT SUM(length(arr)) FROM line_connection WHERE object_name = ?",
 };
-const BlockSpec k_tcon{
+const BlockLayout k_tcon{
     "tsurf_connection",
     "ijk",
     "Saving tsurface connection",
     "Skip saving tsurface connection",
     "Loading tsurface connection",
-    "INSERT INTO tsurf_connection VALUES             (?,?,?)",
-    "DELETE from tsurf_connection             WHERE object_name = ?",
-    "SELECT chunkID, arr FROM tsurf_connection             WHERE object_name = ?",
+    "INSERT INTO tsurf_connection VALUES (?,?,?)",
+    "DELETE from tsurf_connection WHERE object_name = ?",
+    "SELECT chunkID, arr FROM tsurf_connection WHERE object_name = ?",
     "SELECT SUM(length(arr)) FROM tsurf_connection WHERE object_name = ?",
 };
-const BlockSpec k_gridz{
+const BlockLayout k_gridz{
     "gsurf_gridz",
     "array",
     "Saving gsurface gridz",
     "Skip saving gsurface gridz",
     "Loading gsurface griz",
-    "INSERT INTO gsurf_gridz VALUES             (?,?,?)",
-    "DELETE FROM gsurf_gridz WHERE             object_name = ?",
-    "SELECT chunkID, arr FROM gsurf_gridz             WHERE object_name = ?",
+    "INSERT INTO gsurf_gridz VALUES (?,?,?)",
+    "DELETE FROM gsurf_gridz WHERE object_name = ?",
+    "SELECT chunkID, arr FROM gsurf_gridz WHERE object_name = ?",
     "SELECT SUM(length(arr)) FROM gsurf_gridz WHERE object_name = ?",
 };
-const BlockSpec k_prop{
+const BlockLayout k_prop{
     "property_arrays",
     "array",
     "Saving property array",
     "Skip saving property array",
     "",
     "INSERT INTO property_arrays VALUES (?,?,?,?)",
-    "DELETE from property_arrays                 WHERE object_name = ? AND prop_name = ?",
+    "DELETE from property_arrays WHERE object_name = ? AND prop_name = ?",
     "SELECT chunkID, arr FROM property_arrays WHERE object_name = ? AND prop_name = ?",
     "SELECT SUM(length(arr)) FROM property_arrays WHERE object_name = ? AND prop_name = ?",
 };
@@ -97,7 +99,24 @@ using namespace detail;
 std::vector<Params> ProjVault::split_chunks(const std::string& name, const NdArray& array,
                                             const std::optional<std::string>& name2)
 {
-    const std::vector<NdArray> pieces = chunker::chunker(array, envars::SQLITE_LIMIT_LENGTH.load());
+    std::int64_t limit = envars::SQLITE_LIMIT_LENGTH.load();
+    if (array.ndim() > 0 && array.rows() > 0 && array.row_bytes() > limit)
+    {
+        // One inline of a large survey is larger than the chunk limit: such rows are stored as
+        // a chunk each, up to the largest value SQLite keeps. The format stays whole rows in
+        // first-axis order.
+        const std::int64_t stored = sqlite_array::stored_size(array.slice_rows(0, 1));
+        const std::int64_t most = envars::SQLITE_MAX_LENGTH.load();
+        if (stored > most)
+        {
+            throw ValueError("cannot save the array of " + quote_name(name) + ": one row of " +
+                             shape_text(array.shape()) + " " + array.dtype_name() + " takes " +
+                             std::to_string(stored) + " bytes stored, more than the " +
+                             std::to_string(most) + " bytes SQLite keeps in one value");
+        }
+        limit = array.row_bytes();
+    }
+    const std::vector<NdArray> pieces = chunker::chunker(array, limit);
     std::vector<Params> rows;
     rows.reserve(pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i)
@@ -131,6 +150,24 @@ bool is_chunk_number(const Value& value, std::int64_t expected)
     return false;
 }
 
+// No save writes a row larger than one stored value: a header that announces one (with no
+// rows to carry it) is damage, refused before anything is sized by it.
+void check_row_size(const sqlite_array::ArrayHeader& h)
+{
+    std::int64_t row = NdArray::uninitialized(h.dtype, {0}, h.text_width).itemsize();
+    for (std::size_t axis = 1; axis < h.shape.size(); ++axis)
+    {
+        row = checked_mul(row, h.shape[axis]);
+    }
+    const std::int64_t most = envars::SQLITE_MAX_LENGTH.load();
+    if (row > most)
+    {
+        throw ValueError("a stored piece of shape " + shape_text(h.shape) + " announces rows of " +
+                         std::to_string(row) + " bytes, more than the " + std::to_string(most) +
+                         " bytes of any stored value");
+    }
+}
+
 } // namespace
 
 NdArray ProjVault::join_chunks(dbapi::Cursor& dbCursor, std::int64_t capacity_bytes,
@@ -154,6 +191,7 @@ NdArray ProjVault::join_chunks(dbapi::Cursor& dbCursor, std::int64_t capacity_by
             throw AssertionError("Chunk order is wrong");
         }
         const sqlite_array::ArrayHeader h = sqlite_array::read_array_header(bytes);
+        check_row_size(h);
         joiner.append(h.dtype, h.text_width, h.shape, bytes.data() + h.data_offset);
         decoded = true;
     };
@@ -193,11 +231,12 @@ NdArray ProjVault::join_chunks(dbapi::Cursor& dbCursor, std::int64_t capacity_by
     return joiner.finish();
 }
 
-NdArray ProjVault::read_array(const BlockSpec& spec, const Params& keys, const std::string& what)
+NdArray ProjVault::read_array(const BlockLayout& layout, const Params& keys,
+                              const std::string& what)
 {
     dbapi::Cursor& c = cur();
     std::int64_t capacity = 0;
-    c.execute(spec.size_sql, keys);
+    c.execute(layout.size_sql, keys);
     if (std::optional<Row> row = c.fetchone())
     {
         if (const auto* n = std::get_if<std::int64_t>(&row->at(0)))
@@ -205,7 +244,9 @@ NdArray ProjVault::read_array(const BlockSpec& spec, const Params& keys, const s
             capacity = *n;
         }
     }
-    c.execute(spec.select_sql, keys);
+    check_fits_memory(capacity,
+                      "cannot load " + what + " of " + std::to_string(capacity) + " stored bytes");
+    c.execute(layout.select_sql, keys);
     return join_chunks(c, capacity, what);
 }
 
@@ -242,7 +283,7 @@ NdArray ProjVault::load_gridz(const std::string& object_name)
 // ---------------------------------------------------------------------------------------------
 // Saving array blocks
 
-void ProjVault::write_array(const BlockSpec& spec, const std::string& object_name,
+void ProjVault::write_array(const BlockLayout& layout, const std::string& object_name,
                             const std::optional<std::string>& prop_name, const NdArray& array)
 {
     Params keys{object_name};
@@ -252,11 +293,11 @@ void ProjVault::write_array(const BlockSpec& spec, const std::string& object_nam
     }
     // Cut before the old rows go: an array that cannot be cut leaves the stored one in place.
     const std::vector<Params> rows = split_chunks(object_name, array, prop_name);
-    cur().execute(spec.delete_sql, keys);
+    cur().execute(layout.delete_sql, keys);
     // The pieces are views of the array; each is encoded into one buffer that serves every
     // row, so a save holds the array and one encoded piece.
     std::size_t next = 0;
-    cur().executemany_streamed(spec.insert_sql,
+    cur().executemany_streamed(layout.insert_sql,
                                [&](Params& row)
                                {
                                    if (next == rows.size())
@@ -277,36 +318,36 @@ void ProjVault::write_array(const BlockSpec& spec, const std::string& object_nam
                                });
 }
 
-void ProjVault::save_block_to_project(const BlockSpec& spec, const std::string& object_name,
+void ProjVault::save_block_to_project(const BlockLayout& layout, const std::string& object_name,
                                       Block* block)
 {
     if (block == nullptr)
     {
-        throw KeyError(spec.key);
+        throw KeyError(layout.key);
     }
     if (!block->changed())
     {
-        logger.info(spec.skip_text);
+        logger.info(layout.skip_text);
         return;
     }
-    logger.info(spec.saving_text);
-    write_array(spec, object_name, std::nullopt, block->array);
+    logger.info(layout.saving_text);
+    write_array(layout, object_name, std::nullopt, block->array);
     // The last-saved stamp moves only after every chunk row is in: a failure half-way leaves
     // the block counted as changed, so that the next project save writes it again.
     block->LST = now();
 }
 
-void ProjVault::save_block_to_object(const BlockSpec& spec, const std::string& object_name,
+void ProjVault::save_block_to_object(const BlockLayout& layout, const std::string& object_name,
                                      Block* block)
 {
     // This path reads no stamps: the saving line comes first, also for a record without the
     // block.
-    logger.info(spec.saving_text);
+    logger.info(layout.saving_text);
     if (block == nullptr)
     {
-        throw KeyError(spec.key);
+        throw KeyError(layout.key);
     }
-    write_array(spec, object_name, std::nullopt, block->array);
+    write_array(layout, object_name, std::nullopt, block->array);
 }
 
 namespace

@@ -11,7 +11,7 @@ namespace tavik::utils::projvault::detail
 {
 
 /// One table of a project file and the statement that creates it when it is missing.
-struct TableSpec
+struct TableDef
 {
     const char* name;
     const char* sql;
@@ -19,7 +19,7 @@ struct TableSpec
 
 /// One kind of chunked array: its table, its statements and its log texts. Statements bind
 /// the object name first, then the property name where the table has one.
-struct BlockSpec
+struct BlockLayout
 {
     /// Table and the key the array sits under in its record ("xyz", "ijk", ...).
     const char* table;
@@ -34,22 +34,15 @@ struct BlockSpec
     const char* size_sql;
 };
 
-extern const BlockSpec k_vtx;
-extern const BlockSpec k_lbl;
-extern const BlockSpec k_lcon;
-extern const BlockSpec k_tcon;
-extern const BlockSpec k_gridz;
-extern const BlockSpec k_prop;
+extern const BlockLayout k_vtx;
+extern const BlockLayout k_lbl;
+extern const BlockLayout k_lcon;
+extern const BlockLayout k_tcon;
+extern const BlockLayout k_gridz;
+extern const BlockLayout k_prop;
 
 /// `'name'` for error texts.
 std::string quote_name(const std::string& name);
-
-/// The integer of a stored column, or TypeError naming `what` (a NULL or a text is no
-/// number; a real with a fraction is no integer).
-std::int64_t column_int(const dbapi::Value& value, const std::string& what);
-/// The real of a stored column (an integer is widened; NULL, which is how SQLite keeps a NaN,
-/// is NaN), or TypeError naming `what`.
-double column_real(const dbapi::Value& value, const std::string& what);
 
 /// `value` truncated toward zero; ValueError naming `what` for NaN, an infinity or a value
 /// outside int64.

@@ -55,16 +55,16 @@ Row ProjVault::read_record(const char* select_sql, const Params& keys, std::size
 void ProjVault::save_geom(const std::string& object_name, const std::string& geometry_type)
 {
     logger.info("Saving geometry type");
-    upsert("INSERT INTO geometry_type VALUES                 (?,?)",
-           "UPDATE geometry_type                 SET geometry_type = ? WHERE object_name = ?",
-           {object_name}, {geometry_type});
+    upsert("INSERT INTO geometry_type VALUES (?,?)",
+           "UPDATE geometry_type SET geometry_type = ? WHERE object_name = ?", {object_name},
+           {geometry_type});
 }
 
 std::string ProjVault::load_geom(const std::string& object_name)
 {
     logger.info("Loading geometry type");
     const std::string what = "geometry_type of " + quote_name(object_name);
-    const Row row = read_record("SELECT geometry_type FROM geometry_type             WHERE "
+    const Row row = read_record("SELECT geometry_type FROM geometry_type WHERE "
                                 "object_name = ?",
                                 {object_name}, 1, what);
     return dbapi::as_text(row[0], what);
@@ -102,7 +102,7 @@ struct Field
 };
 
 template <class Rec, std::size_t N>
-struct RecordSpec
+struct RecordLayout
 {
     const char* table;
     const char* saving_text;
@@ -114,10 +114,10 @@ struct RecordSpec
 };
 
 template <class Rec, std::size_t N>
-Params record_values(const RecordSpec<Rec, N>& spec, const Rec& rec)
+Params record_values(const RecordLayout<Rec, N>& layout, const Rec& rec)
 {
     Params values;
-    for (const Field<Rec>& f : spec.fields)
+    for (const Field<Rec>& f : layout.fields)
     {
         std::visit(
             [&](auto member)
@@ -130,42 +130,42 @@ Params record_values(const RecordSpec<Rec, N>& spec, const Rec& rec)
 }
 
 template <class Rec, std::size_t N>
-std::string record_what(const RecordSpec<Rec, N>& spec, const std::string& object_name)
+std::string record_what(const RecordLayout<Rec, N>& layout, const std::string& object_name)
 {
-    return std::string(spec.table) + " of " + quote_name(object_name);
+    return std::string(layout.table) + " of " + quote_name(object_name);
 }
 
 template <class Rec, std::size_t N>
-Rec record_from_row(const RecordSpec<Rec, N>& spec, const Row& row, const std::string& what)
+Rec record_from_row(const RecordLayout<Rec, N>& layout, const Row& row, const std::string& what)
 {
     Rec rec{};
     for (std::size_t i = 0; i < N; ++i)
     {
-        const Field<Rec>& f = spec.fields[i];
+        const Field<Rec>& f = layout.fields[i];
         const Value& v = row[i + 1];
         const std::string column = what + " " + f.column;
         if (const auto* m = std::get_if<std::int64_t Rec::*>(&f.member))
         {
-            rec.** m = column_int(v, column);
+            rec.** m = dbapi::as_int(v, column);
         }
         else
         {
-            rec.*std::get<double Rec::*>(f.member) = column_real(v, column);
+            rec.*std::get<double Rec::*>(f.member) = dbapi::as_real(v, column);
         }
     }
     return rec;
 }
 
-const RecordSpec<DictSidx, 8> k_sidx{
+const RecordLayout<DictSidx, 8> k_sidx{
     "gsurf_index",
     "Saving gsurface index",
     "Loading gsurface index",
-    "INSERT INTO gsurf_index VALUES                 (?,?,?,?,?,?,?,?,?)",
-    "UPDATE gsurf_index SET                 "
-    "ilfrst = ?, illast = ?, ilncrt = ?, ilamnt = ?,                 "
-    "xlfrst = ?, xllast = ?, xlncrt = ?, xlamnt = ?                 "
+    "INSERT INTO gsurf_index VALUES (?,?,?,?,?,?,?,?,?)",
+    "UPDATE gsurf_index SET "
+    "ilfrst = ?, illast = ?, ilncrt = ?, ilamnt = ?, "
+    "xlfrst = ?, xllast = ?, xlncrt = ?, xlamnt = ? "
     "WHERE object_name = ?",
-    "SELECT * FROM gsurf_index WHERE             object_name = ?",
+    "SELECT * FROM gsurf_index WHERE object_name = ?",
     {{{"ilfrst", &DictSidx::IL_FRST},
       {"illast", &DictSidx::IL_LAST},
       {"ilncrt", &DictSidx::IL_NCRT},
@@ -176,17 +176,17 @@ const RecordSpec<DictSidx, 8> k_sidx{
       {"xlamnt", &DictSidx::XL_AMNT}}},
 };
 
-const RecordSpec<DictVidx, 12> k_vidx{
+const RecordLayout<DictVidx, 12> k_vidx{
     "cube_vidx",
     "Saving volume index",
     "Loading volume index",
-    "INSERT INTO cube_vidx VALUES                 (?,?,?,?,?,?,?,?,?,?,?,?,?)",
-    "UPDATE cube_vidx SET                 "
-    "ilfrst = ?, illast = ?, ilncrt = ?, ilamnt = ?,                 "
-    "xlfrst = ?, xllast = ?, xlncrt = ?, xlamnt = ?,                 "
-    "dpfrst = ?, dplast = ?, dpncrt = ?, dpamnt = ?                 "
+    "INSERT INTO cube_vidx VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
+    "UPDATE cube_vidx SET "
+    "ilfrst = ?, illast = ?, ilncrt = ?, ilamnt = ?, "
+    "xlfrst = ?, xllast = ?, xlncrt = ?, xlamnt = ?, "
+    "dpfrst = ?, dplast = ?, dpncrt = ?, dpamnt = ? "
     "WHERE object_name = ?",
-    "SELECT * FROM cube_vidx WHERE             object_name = ?",
+    "SELECT * FROM cube_vidx WHERE object_name = ?",
     {{{"ilfrst", &DictVidx::IL_FRST},
       {"illast", &DictVidx::IL_LAST},
       {"ilncrt", &DictVidx::IL_NCRT},
@@ -203,16 +203,16 @@ const RecordSpec<DictVidx, 12> k_vidx{
 
 // Origin, end of the depth axis, end of the crossline axis, end of the inline axis: the order
 // of the stored columns.
-const RecordSpec<DictVxyz, 12> k_vxyz{
+const RecordLayout<DictVxyz, 12> k_vxyz{
     "cube_vxyz",
     "Saving volume xyz",
     "Loading volume xyz",
-    "INSERT INTO cube_vxyz VALUES                 (?,?,?,?,?,?,?,?,?,?,?,?,?)",
-    "UPDATE cube_vxyz SET                 "
-    "orx = ?, ory = ?, orz = ?, dpx = ?, dpy = ?, dpz = ?,                 "
-    "xlx = ?, xly = ?, xlz = ?, ilx = ?, ily = ?, ilz = ?                 "
+    "INSERT INTO cube_vxyz VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
+    "UPDATE cube_vxyz SET "
+    "orx = ?, ory = ?, orz = ?, dpx = ?, dpy = ?, dpz = ?, "
+    "xlx = ?, xly = ?, xlz = ?, ilx = ?, ily = ?, ilz = ? "
     "WHERE object_name = ?",
-    "SELECT * FROM cube_vxyz WHERE             object_name = ?",
+    "SELECT * FROM cube_vxyz WHERE object_name = ?",
     {{{"orx", &DictVxyz::AXIS_ORX},
       {"ory", &DictVxyz::AXIS_ORY},
       {"orz", &DictVxyz::AXIS_ORZ},
@@ -227,31 +227,31 @@ const RecordSpec<DictVxyz, 12> k_vxyz{
       {"ilz", &DictVxyz::AXIS_ILZ}}},
 };
 
-const RecordSpec<SectionNumber, 3> k_secno{
+const RecordLayout<SectionNumber, 3> k_secno{
     "cube_secno",
     "Saving volume section number",
     "Loading volume section number",
-    "INSERT INTO cube_secno VALUES                 (?,?,?,?)",
-    "UPDATE cube_secno SET                 "
-    "ilno = ?, xlno = ?, dpno = ?                 "
+    "INSERT INTO cube_secno VALUES (?,?,?,?)",
+    "UPDATE cube_secno SET "
+    "ilno = ?, xlno = ?, dpno = ? "
     "WHERE object_name = ?",
-    "SELECT * FROM cube_secno WHERE             object_name = ?",
+    "SELECT * FROM cube_secno WHERE object_name = ?",
     {{{"ilno", &SectionNumber::iline},
       {"xlno", &SectionNumber::xline},
       {"dpno", &SectionNumber::depth}}},
 };
 
-const RecordSpec<DictSgmt, 12> k_sgmt{
+const RecordLayout<DictSgmt, 12> k_sgmt{
     "survey_geometry",
     "Saving survey geometry",
     "Loading survey geometry",
-    "INSERT INTO survey_geometry VALUES                 (?,?,?,?,?,?,?,?,?,?,?,?,?)",
-    "UPDATE survey_geometry SET                 "
-    "ilnoP1 = ?, xlnoP1 = ?, crsxP1 = ?, crsyP1 = ?,                 "
-    "ilnoP2 = ?, xlnoP2 = ?, crsxP2 = ?, crsyP2 = ?,                 "
-    "ilnoP3 = ?, xlnoP3 = ?, crsxP3 = ?, crsyP3 = ?                 "
+    "INSERT INTO survey_geometry VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
+    "UPDATE survey_geometry SET "
+    "ilnoP1 = ?, xlnoP1 = ?, crsxP1 = ?, crsyP1 = ?, "
+    "ilnoP2 = ?, xlnoP2 = ?, crsxP2 = ?, crsyP2 = ?, "
+    "ilnoP3 = ?, xlnoP3 = ?, crsxP3 = ?, crsyP3 = ? "
     "WHERE object_name = ?",
-    "SELECT * FROM survey_geometry WHERE             object_name = ?",
+    "SELECT * FROM survey_geometry WHERE object_name = ?",
     {{{"ilnoP1", &DictSgmt::P1_ILNO},
       {"xlnoP1", &DictSgmt::P1_XLNO},
       {"crsxP1", &DictSgmt::P1_CRSX},
@@ -354,7 +354,7 @@ void ProjVault::run_removal(const char* sql, const Params& params)
 
 void ProjVault::remove_geom(const std::string& object_name)
 {
-    run_removal("DELETE FROM geometry_type WHERE             object_name = ?", {object_name});
+    run_removal("DELETE FROM geometry_type WHERE object_name = ?", {object_name});
 }
 
 void ProjVault::remove_vtx(const std::string& object_name)
@@ -384,47 +384,47 @@ void ProjVault::remove_gridz(const std::string& object_name)
 
 void ProjVault::remove_sidx(const std::string& object_name)
 {
-    run_removal("DELETE FROM gsurf_index WHERE             object_name = ?", {object_name});
+    run_removal("DELETE FROM gsurf_index WHERE object_name = ?", {object_name});
 }
 
 void ProjVault::remove_sgmt(const std::string& object_name)
 {
-    run_removal("DELETE FROM survey_geometry WHERE             object_name = ?", {object_name});
+    run_removal("DELETE FROM survey_geometry WHERE object_name = ?", {object_name});
 }
 
 void ProjVault::remove_vidx(const std::string& object_name)
 {
-    run_removal("DELETE FROM cube_vidx WHERE             object_name = ?", {object_name});
+    run_removal("DELETE FROM cube_vidx WHERE object_name = ?", {object_name});
 }
 
 void ProjVault::remove_vxyz(const std::string& object_name)
 {
-    run_removal("DELETE FROM cube_vxyz WHERE             object_name = ?", {object_name});
+    run_removal("DELETE FROM cube_vxyz WHERE object_name = ?", {object_name});
 }
 
 void ProjVault::remove_atom(const std::string& object_name)
 {
-    run_removal("DELETE FROM atom_style WHERE             object_name = ?", {object_name});
+    run_removal("DELETE FROM atom_style WHERE object_name = ?", {object_name});
 }
 
 void ProjVault::remove_lsty(const std::string& object_name)
 {
-    run_removal("DELETE FROM line_style WHERE             object_name = ?", {object_name});
+    run_removal("DELETE FROM line_style WHERE object_name = ?", {object_name});
 }
 
 void ProjVault::remove_tsty(const std::string& object_name)
 {
-    run_removal("DELETE FROM text_style WHERE             object_name = ?", {object_name});
+    run_removal("DELETE FROM text_style WHERE object_name = ?", {object_name});
 }
 
 void ProjVault::remove_ssty(const std::string& object_name)
 {
-    run_removal("DELETE FROM surf_style WHERE             object_name = ?", {object_name});
+    run_removal("DELETE FROM surf_style WHERE object_name = ?", {object_name});
 }
 
 void ProjVault::remove_cprop(const std::string& object_name)
 {
-    run_removal("DELETE FROM current_property WHERE             object_name = ?", {object_name});
+    run_removal("DELETE FROM current_property WHERE object_name = ?", {object_name});
 }
 
 void ProjVault::remove_props(const std::string& object_name,
@@ -432,11 +432,9 @@ void ProjVault::remove_props(const std::string& object_name,
 {
     if (!prop_name)
     {
-        run_removal("DELETE from property_arrays                 WHERE object_name = ?",
-                    {object_name});
-        run_removal("DELETE from properties                 WHERE object_name = ?", {object_name});
-        run_removal("DELETE from color_gradient_ticks                 WHERE object_name = ?",
-                    {object_name});
+        run_removal("DELETE from property_arrays WHERE object_name = ?", {object_name});
+        run_removal("DELETE from properties WHERE object_name = ?", {object_name});
+        run_removal("DELETE from color_gradient_ticks WHERE object_name = ?", {object_name});
         return;
     }
     remove_dob_prop(object_name, *prop_name);
@@ -446,9 +444,8 @@ void ProjVault::remove_dob_prop(const std::string& object_name, const std::strin
 {
     const Params keys{object_name, prop_name};
     run_removal(k_prop.delete_sql, keys);
-    run_removal("DELETE from properties                 WHERE object_name = ? AND prop_name = ?",
-                keys);
-    run_removal("DELETE from color_gradient_ticks                 WHERE object_name = ? AND "
+    run_removal("DELETE from properties WHERE object_name = ? AND prop_name = ?", keys);
+    run_removal("DELETE from color_gradient_ticks WHERE object_name = ? AND "
                 "prop_name = ?",
                 keys);
 }

@@ -151,8 +151,8 @@ std::vector<PropPack> ProjVault::load_props(const std::string& object_name)
         PropPack pack;
         pack.name = dbapi::as_text(row[1], what + " prop_name");
         const std::string prop_what = what + ", " + quote_name(pack.name);
-        pack.clip = {column_real(row[2], prop_what + " clipMin"),
-                     column_real(row[3], prop_what + " clipMax")};
+        pack.clip = {dbapi::as_real(row[2], prop_what + " clipMin"),
+                     dbapi::as_real(row[3], prop_what + " clipMax")};
         pack.gradient.mode = stored_optional_text(row[4], prop_what + " colorGradientMode");
         logger.info("Loading property: {}", pack.name);
 
@@ -169,10 +169,10 @@ std::vector<PropPack> ProjVault::load_props(const std::string& object_name)
                                  std::to_string(tick.size()) + " columns, expected 7");
             }
             ColorTick t;
-            t.value = column_real(tick[2], tick_what + " tickv");
+            t.value = dbapi::as_real(tick[2], tick_what + " tickv");
             for (std::size_t i = 0; i < 4; ++i)
             {
-                t.color[i] = static_cast<double>(column_int(tick[3 + i], tick_what + " colour"));
+                t.color[i] = static_cast<double>(dbapi::as_int(tick[3 + i], tick_what + " colour"));
             }
             pack.gradient.ticks.push_back(t);
         }
@@ -240,7 +240,7 @@ std::vector<double> rgba_from(const Row& row, std::size_t first, const std::stri
     std::vector<double> color;
     for (std::size_t i = first; i < first + 4; ++i)
     {
-        color.push_back(column_real(row[i], what));
+        color.push_back(dbapi::as_real(row[i], what));
     }
     return color;
 }
@@ -251,7 +251,7 @@ bool stored_flag(const Value& value, const std::string& what)
     {
         return false;
     }
-    return column_real(value, what) != 0.0;
+    return dbapi::as_real(value, what) != 0.0;
 }
 
 } // namespace
@@ -281,9 +281,9 @@ plotting::AtomStyle ProjVault::load_atom(const std::string& object_name)
         read_record("SELECT * FROM atom_style WHERE object_name = ?", {object_name}, 9, what);
     plotting::AtomStyle style = plotting::ATOM_STYLE;
     style.symbol = dbapi::as_text(row[1], what + " symbol");
-    style.size = column_real(row[2], what + " size");
-    style.coloring = column_real(row[4], what + " coloring");
-    style.edge_width = column_real(row[3], what + " edge_width");
+    style.size = dbapi::as_real(row[2], what + " size");
+    style.coloring = dbapi::as_real(row[4], what + " coloring");
+    style.edge_width = dbapi::as_real(row[3], what + " edge_width");
     style.face_color = rgba_from(row, 5, what + " colour");
     style.opacity = style.face_color[3];
     return style;
@@ -310,7 +310,7 @@ plotting::LineStyle ProjVault::load_lsty(const std::string& object_name)
     const Row row =
         read_record("SELECT * FROM line_style WHERE object_name = ?", {object_name}, 6, what);
     plotting::LineStyle style = plotting::LINE_STYLE;
-    style.width = column_real(row[1], what + " width");
+    style.width = dbapi::as_real(row[1], what + " width");
     style.color = rgba_from(row, 2, what + " colour");
     style.opacity = style.color[3];
     return style;
@@ -336,9 +336,10 @@ plotting::TextStyle ProjVault::load_tsty(const std::string& object_name)
     const Row row =
         read_record("SELECT * FROM text_style WHERE object_name = ?", {object_name}, 9, what);
     plotting::TextStyle style = plotting::TEXT_STYLE;
-    style.font_size = column_real(row[1], what + " size");
-    style.angle = column_real(row[2], what + " angle");
-    style.anchor = {column_real(row[3], what + " anchorX"), column_real(row[4], what + " anchorY")};
+    style.font_size = dbapi::as_real(row[1], what + " size");
+    style.angle = dbapi::as_real(row[2], what + " angle");
+    style.anchor = {dbapi::as_real(row[3], what + " anchorX"),
+                    dbapi::as_real(row[4], what + " anchorY")};
     style.color = rgba_from(row, 5, what + " colour");
     style.opacity = style.color[3];
     return style;
@@ -369,8 +370,8 @@ plotting::SurfStyle ProjVault::load_ssty(const std::string& object_name)
     style.draw_face = stored_flag(row[3], what + " draw_face");
     for (std::size_t i = 0; i < 4; ++i)
     {
-        style.face_color[i] = column_real(row[4 + i], what + " face colour");
-        style.edge_color[i] = column_real(row[8 + i], what + " edge colour");
+        style.face_color[i] = dbapi::as_real(row[4 + i], what + " face colour");
+        style.edge_color[i] = dbapi::as_real(row[8 + i], what + " edge colour");
     }
     return style;
 }
@@ -451,7 +452,7 @@ ViewerOptions ProjVault::load_viewer_status()
     std::array<double, 11> x{};
     for (std::size_t i = 0; i < x.size(); ++i)
     {
-        x[i] = column_real(row[i], what);
+        x[i] = dbapi::as_real(row[i], what);
     }
     return {x[0], x[1], x[2], x[3], {x[4], x[5], x[6]}, {x[7], x[8], x[9], x[10]}};
 }

@@ -1,11 +1,14 @@
 // Loading a binary cube file pair into a cube of the host.
 #include "tavik/utils/volbin.h"
 
+#include "tavik/core/memlimit.h"
 #include "tavik/core/textfile.h"
 #include "tavik/gocube/cube.h"
 #include "tavik/gosurvey/survey.h"
 #include "tavik/utils/convert_parms.h"
 #include "tavik/utils/print_dict.h"
+
+#include <algorithm>
 
 namespace tavik::utils::volbin
 {
@@ -57,6 +60,14 @@ void read_parms(gocube::cube::Cube& cube, const std::string& parmfn,
     const std::int64_t ntrace = need(parm.NTRACE, "NTRACE");
     const std::int64_t nsample = need(parm.NSAMPLE, "NSAMPLE");
     const std::string seisfn = parmfn.substr(0, extension_pos(parmfn)) + ".seis";
+    const std::string what = "cannot load cube '" + parmfn + "' of " + std::to_string(npanel) +
+                             " x " + std::to_string(ntrace) + " x " + std::to_string(nsample) +
+                             " samples";
+    check_fits_memory(
+        array_bytes({std::max<std::int64_t>(npanel, 0), std::max<std::int64_t>(ntrace, 0),
+                     std::max<std::int64_t>(nsample, 0)},
+                    4, what),
+        what);
     NdArray array3d = read_seis(seisfn, npanel, ntrace, nsample);
     const DictVxyz vxyz = convert_parms::get_vxyz_from_parm(parm);
     const DictSgmt sgmt = survey == nullptr ? corner_geometry(parm, vxyz) : survey->geometry();

@@ -26,28 +26,29 @@ struct KeyLine
     const char* key;
     std::variant<IntField, RealField, TextField> field;
     bool written; ///< one of the sixteen single-value lines of a written file
+    bool finite;  ///< a real that must be a finite number (origins and increments)
 };
 
 // The single-value keys in the order of a written file; DATA_MIN and DATA_MAX are only read.
 const KeyLine k_keys[] = {
-    {"NTRACE", &DictParm::NTRACE, true},
-    {"NPANEL", &DictParm::NPANEL, true},
-    {"NSAMPLE", &DictParm::NSAMPLE, true},
-    {"TRACE_START", &DictParm::TRACE_START, true},
-    {"PANEL_START", &DictParm::PANEL_START, true},
-    {"SAMPLE_START", &DictParm::SAMPLE_START, true},
-    {"TRACE_INC", &DictParm::TRACE_INC, true},
-    {"PANEL_INC", &DictParm::PANEL_INC, true},
-    {"SAMPLE_INC", &DictParm::SAMPLE_INC, true},
-    {"DATA_PRECISION", &DictParm::DATA_PRECISION, true},
-    {"DATA_VEL_TYPE", &DictParm::DATA_VEL_TYPE, true},
-    {"DEPTH_OUTPUT", &DictParm::DEPTH_OUTPUT, true},
-    {"TRACE_UNIT", &DictParm::TRACE_UNIT, true},
-    {"PANEL_UNIT", &DictParm::PANEL_UNIT, true},
-    {"SAMPLE_UNIT", &DictParm::SAMPLE_UNIT, true},
-    {"DATA_UNIT", &DictParm::DATA_UNIT, true},
-    {"DATA_MIN", &DictParm::DATA_MIN, false},
-    {"DATA_MAX", &DictParm::DATA_MAX, false},
+    {"NTRACE", &DictParm::NTRACE, true, false},
+    {"NPANEL", &DictParm::NPANEL, true, false},
+    {"NSAMPLE", &DictParm::NSAMPLE, true, false},
+    {"TRACE_START", &DictParm::TRACE_START, true, true},
+    {"PANEL_START", &DictParm::PANEL_START, true, true},
+    {"SAMPLE_START", &DictParm::SAMPLE_START, true, true},
+    {"TRACE_INC", &DictParm::TRACE_INC, true, true},
+    {"PANEL_INC", &DictParm::PANEL_INC, true, true},
+    {"SAMPLE_INC", &DictParm::SAMPLE_INC, true, true},
+    {"DATA_PRECISION", &DictParm::DATA_PRECISION, true, false},
+    {"DATA_VEL_TYPE", &DictParm::DATA_VEL_TYPE, true, false},
+    {"DEPTH_OUTPUT", &DictParm::DEPTH_OUTPUT, true, false},
+    {"TRACE_UNIT", &DictParm::TRACE_UNIT, true, false},
+    {"PANEL_UNIT", &DictParm::PANEL_UNIT, true, false},
+    {"SAMPLE_UNIT", &DictParm::SAMPLE_UNIT, true, false},
+    {"DATA_UNIT", &DictParm::DATA_UNIT, true, false},
+    {"DATA_MIN", &DictParm::DATA_MIN, false, false},
+    {"DATA_MAX", &DictParm::DATA_MAX, false, false},
 };
 
 // The two-value lines: the file's DX is the trace step, its DY the panel step.
@@ -125,18 +126,20 @@ template <class Take>
 void read_lines(const std::string& parmfn, Take take)
 {
     print_line("Reading " + parmfn);
-    TextLines lines(parmfn);
-    std::string line;
-    while (lines.next(line))
+    read_keyed_lines(parmfn, take);
+}
+
+// Origins, increments and steps place the cube: a NaN or an infinity there would only fail
+// later, and under another name.
+double finite_real(const LineContext& at, const char* key, std::string_view text)
+{
+    const double value = at.real(text);
+    if (!std::isfinite(value))
     {
-        const auto words = split_words(line);
-        const LineContext at{parmfn, lines.number()};
-        if (words.empty())
-        {
-            throw IndexError(at.where() + " is empty");
-        }
-        take(at, words);
+        throw ValueError(at.where() + ": " + key + " is " + std::string(text) +
+                         ", not a finite number");
     }
+    return value;
 }
 
 // Stores the value(s) of one line in `parm` when its key is one of the file's keys.
@@ -156,7 +159,7 @@ void take_line(const LineContext& at, const std::vector<std::string_view>& words
         }
         else if (const auto* r = std::get_if<RealField>(&k.field))
         {
-            parm.*(*r) = at.real(value);
+            parm.*(*r) = k.finite ? finite_real(at, k.key, value) : at.real(value);
         }
         else
         {
@@ -168,8 +171,8 @@ void take_line(const LineContext& at, const std::vector<std::string_view>& words
     {
         if (key == s.key)
         {
-            parm.*s.x = at.real(at.word(words, 1, s.key));
-            parm.*s.y = at.real(at.word(words, 2, s.key));
+            parm.*s.x = finite_real(at, s.key, at.word(words, 1, s.key));
+            parm.*s.y = finite_real(at, s.key, at.word(words, 2, s.key));
             return;
         }
     }

@@ -95,14 +95,32 @@ std::vector<std::int64_t> rows_in_box(const NdArray& xyz, double x_min, double x
     return rows;
 }
 
-std::string value_text(const NdArray& array, std::int64_t index)
+// The row `index` of a per-vertex property: the value of a one-column property, "[a, b, ...]"
+// of a property with several columns.
+std::string row_text(const NdArray& array, std::int64_t index)
 {
-    if (index < 0 || index >= array.size())
+    if (array.ndim() != 1 && array.ndim() != 2)
     {
-        throw IndexError("index " + std::to_string(index) + " is out of bounds for a property of " +
-                         std::to_string(array.size()) + " values");
+        throw ValueError("a per-vertex property has one value or one row per vertex, not shape " +
+                         shape_text(array.shape()));
     }
-    return format_double(array.value_at(index));
+    const std::int64_t rows = array.shape()[0];
+    if (index < 0 || index >= rows)
+    {
+        throw IndexError("index " + std::to_string(index) +
+                         " is out of bounds for axis 0 with size " + std::to_string(rows));
+    }
+    if (array.ndim() == 1)
+    {
+        return format_double(array.value_at(index));
+    }
+    const std::int64_t columns = array.shape()[1];
+    std::string text = "[";
+    for (std::int64_t c = 0; c < columns; ++c)
+    {
+        text += (c > 0 ? ", " : "") + format_double(array.value_at(index * columns + c));
+    }
+    return text + "]";
 }
 
 // `index` is the matching vertex, or -1 when none matched (each value is then an empty
@@ -112,7 +130,7 @@ void report_properties(const PropMap& prop, std::int64_t index)
     for (const std::string& name : sorted_prop_names(prop))
     {
         const NdArray& values = prop.at(name).array("array1d");
-        logger.info("{} = {}", name, index >= 0 ? value_text(values, index) : std::string("[]"));
+        logger.info("{} = {}", name, index >= 0 ? row_text(values, index) : std::string("[]"));
     }
 }
 
@@ -380,7 +398,7 @@ void ScenePane::on_mouse_press(const MouseEvent& event)
     {
         return;
     }
-    if (event.button == 2)
+    if (event.button == plotting::figure::MouseButton::right)
     {
         const auto under = fig.visuals_at(event.pos);
         if (!under.empty())

@@ -92,6 +92,10 @@ public:
     /// The figure's cell at row 0, column 0.
     PlotCell* const canvas00;
 
+    /// Ray casting of the viewer: the pick radius in pixels and the radius of the sphere around
+    /// a ray, in scene units. Set by the ray-casting form; the base itself never reads them.
+    int pick_radius = 50;
+    double sphere_radius = 1.0;
     /// Set by the viewer: the cell whose background `bgcolor` reads and writes.
     PlotCell* view = nullptr;
     /// Set by the viewer: its state map, handed to the aspect-ratio dialog.

@@ -3,14 +3,13 @@
 #include "tavik/api/dataobject.h"
 #include "tavik/core/checked.h"
 #include "tavik/core/error.h"
+#include "tavik/core/memlimit.h"
 #include "tavik/gogsurf/surface.h"
 #include "tavik/gopoint/point.h"
 #include "tavik/gosurvey/survey.h"
 #include "tavik/gotsurf/surface.h"
 #include "tavik/utils/envars.h"
 #include "tavik/utils/griddata.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -24,17 +23,6 @@ using utils::griddata::ScatteredGrid;
 
 namespace
 {
-
-std::int64_t default_byte_limit()
-{
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long page_size = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page_size <= 0)
-    {
-        return std::int64_t{1} << 34; // 16 GiB when the machine does not say
-    }
-    return checked_mul(pages, page_size) / 2;
-}
 
 void check_amount(const char* key, std::int64_t amount)
 {
@@ -89,7 +77,7 @@ void check_grid_size(std::int64_t il_amnt, std::int64_t xl_amnt, std::int64_t n_
     check_amount("XL_AMNT", xl_amnt);
     if (byte_limit < 0)
     {
-        byte_limit = default_byte_limit();
+        byte_limit = memory_byte_limit();
     }
     const std::string what = "cannot grid onto " + std::to_string(il_amnt) + " x " +
                              std::to_string(xl_amnt) + " nodes: ";

@@ -48,45 +48,42 @@ const KeyRow k_veskdb[] = {
     {"MAXIMUM_INLINE_NUMBER", {&S::P3_ILNO, nullptr}, nullptr},
 };
 
+// Stores the value of one keyed line under the entries its key names.
+void take_row(const LineContext& at, const std::vector<std::string_view>& words, const KeyRow& row,
+              SgmtEntries& out)
+{
+    const std::string_view value = at.word(words, 1, row.key);
+    if (row.real != nullptr)
+    {
+        out.*row.real = at.real(value);
+        return;
+    }
+    const std::int64_t number = at.integer(value);
+    for (const IntField field : row.ints)
+    {
+        if (field != nullptr)
+        {
+            out.*field = number;
+        }
+    }
+}
+
 SgmtEntries read_rows(const std::string& fn, std::span<const KeyRow> rows)
 {
     myprint("--Reading--", fn);
     SgmtEntries out;
-    TextLines lines(fn);
-    std::string line;
-    while (lines.next(line))
-    {
-        const auto words = split_words(line);
-        const LineContext at{fn, lines.number()};
-        if (words.empty())
-        {
-            throw IndexError(at.where() + " is empty");
-        }
-        for (const KeyRow& row : rows)
-        {
-            if (words[0] != row.key)
-            {
-                continue;
-            }
-            const std::string_view value = at.word(words, 1, row.key);
-            if (row.real != nullptr)
-            {
-                out.*row.real = at.real(value);
-            }
-            else
-            {
-                const std::int64_t number = at.integer(value);
-                for (const IntField field : row.ints)
-                {
-                    if (field != nullptr)
-                    {
-                        out.*field = number;
-                    }
-                }
-            }
-            break;
-        }
-    }
+    read_keyed_lines(fn,
+                     [&](const LineContext& at, const std::vector<std::string_view>& words)
+                     {
+                         for (const KeyRow& row : rows)
+                         {
+                             if (words[0] == row.key)
+                             {
+                                 take_row(at, words, row, out);
+                                 return;
+                             }
+                         }
+                     });
     return out;
 }
 

@@ -1,0 +1,166 @@
+#include "tavik/api/projectsave.h"
+
+#include "tavik/core/error.h"
+#include "tavik/gosurvey/survey.h"
+#include "tavik/utils/logger.h"
+#include "tavik/utils/projvault.h"
+
+#include <exception>
+#include <vector>
+
+namespace tavik::api::projectsave
+{
+
+using dataobject::SavedStamps;
+using utils::logger::logger;
+
+namespace
+{
+
+constexpr const char* k_savepoint = "object_save";
+
+utils::dbapi::Connection& connection_of(ProjVault& projvault)
+{
+    if (projvault.connect != nullptr)
+    {
+        return *projvault.connect;
+    }
+    if (projvault.cursor != nullptr)
+    {
+        return projvault.cursor->connection();
+    }
+    throw ValueError("the project store has no database");
+}
+
+// Runs `save` inside its own savepoint. Returns the failure, after rolling back to the
+// savepoint, or nothing. A failure that ended the whole transaction is thrown on: what was
+// saved before it is gone too.
+template <class Save>
+std::exception_ptr save_whole(utils::dbapi::Connection& connection, const std::string& name,
+                              Save&& save)
+{
+    connection.savepoint(k_savepoint);
+    try
+    {
+        save();
+        connection.release_savepoint(k_savepoint);
+        return nullptr;
+    }
+    catch (const std::exception& e)
+    {
+        if (!connection.in_transaction())
+        {
+            throw;
+        }
+        connection.rollback_to_savepoint(k_savepoint);
+        logger.error("Cannot save object: {}: {}", name, e.what());
+        return std::current_exception();
+    }
+}
+
+void save_survey(gosurvey::survey::Survey& survey, const std::shared_ptr<ProjVault>& projvault)
+{
+    // The survey saves through its own handle: lend it the target store meanwhile.
+    const std::shared_ptr<ProjVault> own = survey.projvault();
+    const std::optional<std::string> own_file = survey.projvault_file();
+    survey.set_database(projvault, own_file);
+    try
+    {
+        survey.save_to_sqlite();
+    }
+    catch (...)
+    {
+        survey.set_database(own, own_file);
+        throw;
+    }
+    survey.set_database(own, own_file);
+}
+
+} // namespace
+
+void save_project(const ObjectRegistry& objects,
+                  const std::shared_ptr<gosurvey::survey::Survey>& survey,
+                  const std::shared_ptr<ProjVault>& projvault)
+{
+    if (projvault == nullptr)
+    {
+        throw ValueError("no project store to save the project to");
+    }
+    utils::dbapi::Connection& connection = connection_of(*projvault);
+    if (!connection.in_transaction())
+    {
+        // Tables made outside a transaction exist at once and are no part of what a failed
+        // save rolls back.
+        projvault->create_tables();
+    }
+    std::vector<SavedStamps> before;
+    before.reserve(objects.size());
+    for (const auto& [name, dob] : objects)
+    {
+        if (dob != nullptr)
+        {
+            before.emplace_back(*dob);
+        }
+    }
+    const auto restore_all = [&before]
+    {
+        for (const SavedStamps& stamps : before)
+        {
+            stamps.restore();
+        }
+    };
+    std::exception_ptr first_failure;
+    try
+    {
+        if (survey != nullptr)
+        {
+            first_failure = save_whole(connection, survey->name(),
+                                       [&]
+                                       {
+                                           save_survey(*survey, projvault);
+                                       });
+        }
+        std::size_t i = 0;
+        for (const auto& [name, dob] : objects)
+        {
+            if (dob == nullptr)
+            {
+                continue;
+            }
+            const SavedStamps& stamps = before[i++];
+            std::exception_ptr failed = save_whole(connection, name,
+                                                   [&]
+                                                   {
+                                                       dataobject::save_to_project(*dob, projvault);
+                                                   });
+            if (failed)
+            {
+                stamps.restore();
+                if (!first_failure)
+                {
+                    first_failure = failed;
+                }
+            }
+        }
+        connection.commit();
+    }
+    catch (...)
+    {
+        restore_all();
+        try
+        {
+            connection.rollback();
+        }
+        catch (const std::exception& e)
+        {
+            logger.error("Cannot roll back the failed project save: {}", e.what());
+        }
+        throw;
+    }
+    if (first_failure)
+    {
+        std::rethrow_exception(first_failure);
+    }
+}
+
+} // namespace tavik::api::projectsave

@@ -1,0 +1,40 @@
+// The host's save of a whole project: every object of the tree, and the survey, into one project
+// file as one transaction that stores whole objects only. The object tree and the application
+// call it; the hub's tests use it as the application does.
+#pragma once
+
+#include "tavik/api/dataobject.h"
+
+#include <tsl/ordered_map.h>
+
+#include <memory>
+#include <string>
+
+namespace tavik::api::projectsave
+{
+
+using dataobject::DataObject;
+using dataobject::ProjVault;
+
+/// The objects of the tree by name, in tree order.
+using ObjectRegistry = tsl::ordered_map<std::string, std::shared_ptr<DataObject>>;
+
+/// Saves every object of `objects` (in registry order; null entries are skipped) and `survey`
+/// (when given) into `projvault`, then commits once.
+///
+/// The project's tables are created first where missing. Each object is written by
+/// `dataobject::save_to_project` inside a savepoint of its own: an object whose save fails is
+/// rolled back to it, its change stamps go back to what they were, the failure is logged at
+/// error level ("Cannot save object: <name>: <reason>") and the save goes on with the next
+/// object; after the commit the first such failure is thrown again, so the caller learns that
+/// the project lacks that object's latest state. Change stamps count as saved only once the
+/// commit succeeded: when the commit fails (another program holds the file past the busy
+/// timeout, the disk fills) or SQLite ends the transaction by itself, the transaction is rolled
+/// back, every object's stamps go back to what they were before the save, and the error is
+/// thrown. A store of another file than the one the objects' stamps describe ("save as")
+/// receives every block of every object.
+void save_project(const ObjectRegistry& objects,
+                  const std::shared_ptr<gosurvey::survey::Survey>& survey,
+                  const std::shared_ptr<ProjVault>& projvault);
+
+} // namespace tavik::api::projectsave

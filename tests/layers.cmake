@@ -1,0 +1,30 @@
+# The layer check itself: a tiny tree with one wrong link per case must fail to configure with
+# its message, and the sound tree must configure.
+foreach(case sound upward vtk_below_visuals widgets_below_visuals loads_unregistered no_layer
+             linked_elsewhere)
+    add_test(NAME LayerCheck.${case}
+        COMMAND ${CMAKE_COMMAND} -DCASE=${case} -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/layers
+                -DBINARY=${CMAKE_CURRENT_BINARY_DIR}/layers/${case}
+                -DCMAKE_DIR=${PROJECT_SOURCE_DIR}/cmake -DGENERATOR=${CMAKE_GENERATOR}
+                -DCXX=${CMAKE_CXX_COMPILER}
+                -P ${CMAKE_CURRENT_SOURCE_DIR}/layers/check_case.cmake)
+    set_tests_properties(LayerCheck.${case} PROPERTIES LABELS "unit;layers")
+endforeach()
+
+# Every built module below the visuals layer (data objects, readers, algorithms and what they
+# stand on) loads no VTK and no Qt Widgets, also through the modules it loads.
+get_property(_tavik_modules GLOBAL PROPERTY TAVIK_MODULES)
+list(FIND TAVIK_LAYER_ORDER ${TAVIK_VIEW_LAYER} _tavik_view_rank)
+set(_tavik_below_view "")
+foreach(_module IN LISTS _tavik_modules)
+    get_target_property(_layer ${_module} TAVIK_LAYER)
+    list(FIND TAVIK_LAYER_ORDER ${_layer} _rank)
+    if(_rank LESS _tavik_view_rank)
+        list(APPEND _tavik_below_view ${_module})
+    endif()
+endforeach()
+list(JOIN _tavik_below_view "|" _tavik_below_view)
+add_test(NAME LayerCheck.no_view_libraries_below_visuals
+    COMMAND ${CMAKE_COMMAND} -DMODULE_DIR=${TAVIK_MODULE_DIR} "-DMODULES=${_tavik_below_view}"
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/layers/check_no_view_libraries.cmake)
+set_tests_properties(LayerCheck.no_view_libraries_below_visuals PROPERTIES LABELS "unit;layers")

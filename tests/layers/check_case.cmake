@@ -1,0 +1,42 @@
+# Configures the tiny tree of this folder with one case and checks the outcome:
+#   cmake -DCASE=<case> -DSOURCE=<this folder> -DBINARY=<scratch folder> -DCMAKE_DIR=<cmake/>
+#         -DGENERATOR=<generator> -DCXX=<compiler> -P check_case.cmake
+# "sound" must configure; every other case must fail with its message.
+set(expected_sound "")
+set(expected_upward
+    "tavik_module\\(tavik.t.core\\): loads tavik.t.object of layer dataobjects, above its own layer core")
+set(expected_vtk_below_visuals
+    "tavik_module\\(tavik.t.object\\): links VTK::RenderingCore, but only modules of layer visuals and above may link VTK or Qt Widgets \\(tavik.t.object is in layer dataobjects\\)")
+set(expected_widgets_below_visuals
+    "tavik_module\\(tavik.t.algorithm\\): links Qt5::Widgets, but only modules of layer visuals and above may link VTK or Qt Widgets \\(tavik.t.algorithm is in layer algorithms\\)")
+set(expected_loads_unregistered
+    "tavik_module\\(tavik.t.core\\): loads tavik.t.nowhere, which has no layer: register it with tavik_layer\\(\\) in cmake/layers.cmake")
+set(expected_no_layer
+    "tavik_module\\(tavik.t.stray\\) has no layer: register it with tavik_layer\\(\\) in cmake/layers.cmake")
+set(expected_linked_elsewhere
+    "tavik_module\\(tavik.t.object\\): links tavik.t.algorithm outside its tavik_module\\(\\) call: list it under LOADS or LIBS there")
+if(NOT DEFINED expected_${CASE})
+    message(FATAL_ERROR "unknown case '${CASE}'")
+endif()
+
+file(REMOVE_RECURSE ${BINARY})
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -G ${GENERATOR}
+            -DCMAKE_CXX_COMPILER=${CXX} -DTAVIK_CMAKE_DIR=${CMAKE_DIR} -DTAVIK_CASE=${CASE}
+    RESULT_VARIABLE status
+    OUTPUT_VARIABLE out
+    ERROR_VARIABLE err)
+# CMake wraps long messages; the check reads them as one line.
+string(REGEX REPLACE "[ \n]+" " " text "${out} ${err}")
+if(CASE STREQUAL "sound")
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "the sound tree failed to configure:\n${out}\n${err}")
+    endif()
+else()
+    if(status EQUAL 0)
+        message(FATAL_ERROR "case ${CASE} configured, but must fail")
+    endif()
+    if(NOT text MATCHES "${expected_${CASE}}")
+        message(FATAL_ERROR "case ${CASE} failed without its message:\n${out}\n${err}")
+    endif()
+endif()
