@@ -76,9 +76,14 @@ tavik_layer(visuals
 )
 
 tavik_layer(widgets
+    tavik.api.plugins
     tavik.dialogs.aspect_ratio
+    tavik.dialogs.beampick
+    tavik.dialogs.config_dialog
     tavik.dialogs.snapshot
+    tavik.dialogs.storeas
     tavik.gocube.impt.voxet
+    tavik.golabel.looksheets
     tavik.goline.impt.polyinput
     tavik.goline.new.pick
     tavik.gopoint.edit.fenceclip
@@ -96,11 +101,17 @@ tavik_layer(widgets
     tavik.gui.mainwindow
     tavik.gui.objtree
     tavik.plotting.viewer
+    tavik.plugins.taskjournal
     tavik.utils.copy_to_clipboard
     tavik.utils.icon_manager
+    tavik.widgets.findreplace
     tavik.widgets.formkit
     tavik.widgets.fracdial
     tavik.widgets.importpreview
+    tavik.widgets.logbox
+    tavik.widgets.lookpane
+    tavik.widgets.projects.projsetup
+    tavik.widgets.property_table
     tavik.widgets.scenepane
     tavik.widgets.variable_explorer.array_editor
 )
@@ -109,4 +120,8 @@ tavik_layer(hub
 )
 
 tavik_layer(application
+    tavik.test.consolefeed
+    tavik.test.mailtest
+    tavik.test.stashfile
+    tavik.test.taskecho
 )

@@ -24,7 +24,7 @@ tavik_module(tavik.gogsurf.surface
     LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting
     LIBS Qt5::Gui)
 tavik_module(tavik.gocube.cube
-    SOURCES tavik/gocube/cube.cpp
+    SOURCES tavik/gocube/cube.cpp tavik/gocube/cube_sections.cpp
     LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger)
 tavik_module(tavik.golabel.label
     SOURCES tavik/golabel/label.cpp

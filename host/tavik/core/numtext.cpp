@@ -40,7 +40,7 @@ std::string format_double(double value)
 std::string format_real(double value)
 {
     std::string text = format_double(value);
-    if (text.find_first_of(".eni") == std::string::npos)
+    if (text.find_first_not_of("-0123456789") == std::string::npos)
     {
         text += ".0";
     }

@@ -11,8 +11,8 @@ namespace tavik
 
 /// Shortest text that reads back to the same double ("0.1", "12", "1e+300", "nan", "inf").
 std::string format_double(double value);
-/// A real as the application shows it: the shortest text that reads back to the same double, a
-/// whole value keeping one decimal ("12.0", "0.25", "1e+300", "nan").
+/// Text of a real as a real: the shortest text that reads back to the same double, with a
+/// fraction part also when the value is whole ("100.0", "12.5", "-3.0", "1e+16", "nan").
 std::string format_real(double value);
 /// Fixed-point text with `decimals` digits after the point ("12.500").
 std::string format_fixed(double value, int decimals);

@@ -14,7 +14,18 @@ struct DictVidx
     double IL_FRST = 0, IL_LAST = 0, IL_NCRT = 0, IL_AMNT = 0;
     double XL_FRST = 0, XL_LAST = 0, XL_NCRT = 0, XL_AMNT = 0;
     double DP_FRST = 0, DP_LAST = 0, DP_NCRT = 0, DP_AMNT = 0;
-    bool operator==(const DictVidx&) const = default;
+    /// True when the index was made of whole numbers (a new cube's index from its form): its
+    /// values show as "100". An index read back from the project store holds reals and shows as
+    /// "100.0". Not part of equality: 100 and 100.0 are the same number.
+    bool whole = false;
+
+    bool operator==(const DictVidx& o) const
+    {
+        return IL_FRST == o.IL_FRST && IL_LAST == o.IL_LAST && IL_NCRT == o.IL_NCRT &&
+               IL_AMNT == o.IL_AMNT && XL_FRST == o.XL_FRST && XL_LAST == o.XL_LAST &&
+               XL_NCRT == o.XL_NCRT && XL_AMNT == o.XL_AMNT && DP_FRST == o.DP_FRST &&
+               DP_LAST == o.DP_LAST && DP_NCRT == o.DP_NCRT && DP_AMNT == o.DP_AMNT;
+    }
 };
 
 /// Inline and crossline index of a gridded surface.

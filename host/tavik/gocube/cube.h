@@ -55,6 +55,16 @@ public:
     /// Makes the first property current when no property, or one that is gone, is current.
     void set_current_property();
 
+    // Sections (defined in cube_sections.cpp).
+
+    /// Moves the shown section of type `type` ("iline", "xline" or "depth") to `number` and
+    /// redraws the cube's visuals. A number between two lines of the axis's grid snaps to the
+    /// line before it (toward the first number). Returns the number now shown, which is also
+    /// `section_number`'s entry of that type. Throws ValueError for another type, for a number
+    /// that is not finite or lies outside the axis (first to last number), and for an axis with
+    /// no line or an increment of 0; nothing changes then.
+    double move_section(const std::string& type, double number);
+
     // The older interface, kept for callers written against it (the builders from an index or a
     // cube file are in tavik.gocube.cube_old).
 

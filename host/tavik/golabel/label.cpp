@@ -10,6 +10,41 @@
 namespace tavik::golabel::label
 {
 
+using utils::logger::logger;
+
+namespace
+{
+
+int channel(double value, const char* what)
+{
+    if (!(value >= 0 && value <= 255) || value != std::floor(value))
+    {
+        throw ValueError(std::string("text style ") + what +
+                         " must be a whole number from 0 to 255, not " + format_real(value));
+    }
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+LabelTextStyle drawn_text_style(const utils::plotting::TextStyle& style)
+{
+    if (style.color.size() < 3)
+    {
+        throw ValueError("text style color needs red, green and blue, not " +
+                         std::to_string(style.color.size()) + " components");
+    }
+    LabelTextStyle drawn;
+    static_cast<utils::plotting::TextStyle&>(drawn) = style;
+    drawn.qcolor = QColor(channel(style.color[0], "red"), channel(style.color[1], "green"),
+                          channel(style.color[2], "blue"), channel(style.opacity, "opacity"));
+    if (style.font_size > 0 && std::isfinite(style.font_size))
+    {
+        drawn.qfont.setPointSizeF(style.font_size);
+    }
+    return drawn;
+}
+
 Label::Label(std::string name_)
     : DataObject(std::move(name_))
 {
@@ -111,15 +146,7 @@ void Label::load_labels(ProjVault& v, bool save)
                                        ", expected one text for each of " +
                                        std::to_string(vertexes.xyz.array.rows()) + " vertexes");
     }
-<<<<<<< HEAD
     set_labels(std::move(labels), save);
-=======
-    ProjVault& v = vault();
-    set_vertexes(v.load_vtx(name), save);
-    set_labels(v.load_lbl(name), save);
-    text_style = drawn_text_style(v.load_tsty(name));
-    logger.info("Complete load {}", name);
->>>>>>> looks
 }
 
 void Label::for_each_block(const std::function<void(Block&)>& visit)

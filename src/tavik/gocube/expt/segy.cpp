@@ -1,0 +1,50 @@
+#include "tavik/gocube/expt/segy.h"
+
+#include "tavik/config/base.h"
+#include "tavik/gocube/expt/export_form_p.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace tavik::gocube::expt::segy
+{
+
+using config::base::_;
+
+const QString& Dialog::NAME()
+{
+    static const QString name = _("Export cube to Segy file");
+    return name;
+}
+
+Dialog::Dialog(QWidget* parent)
+    : HandyDialog(parent, widgets::formkit::form_texts(NAME()))
+{
+    setup_page();
+}
+
+void Dialog::setup_page()
+{
+    const export_form::CubeRows rows = export_form::add_cube_rows(*this);
+    grabob = rows.grabob;
+    property = rows.property;
+    file = create_browsefile(_("Segy name"), {}, {}, std::nullopt, true);
+    layout()->addWidget(file);
+    layout()->addWidget(create_action());
+}
+
+void Dialog::load_object()
+{
+    export_form::fill_properties(property, *object);
+}
+
+void Dialog::apply()
+{
+    const QString cube_name = grabob->lineedit->edit->text();
+    const QString prop_name = property->combobox->currentText();
+    const QString file_name = file->lineedit->edit->text();
+    Q_EMIT sig_start(cube_name, prop_name, file_name);
+}
+
+} // namespace tavik::gocube::expt::segy

@@ -1,0 +1,9 @@
+// Program entry, section player alone: no object tree, the default axes; stepping prints the
+// console line.
+#include "tavik/gocube/slabreel.h"
+#include "tavik/widgets/run_alone.h"
+
+extern "C" int tavik_module_main(int /*argc*/, char** /*argv*/)
+{
+    return tavik::widgets::run_alone<tavik::gocube::slabreel::SlabReel>();
+}
