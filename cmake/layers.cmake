@@ -65,6 +65,9 @@ tavik_layer(algorithms
     tavik.gosurvey.impt.geomingest
     tavik.gosurvey.impt.geomparse
     tavik.gotsurf.cut
+    tavik.importers.gocad
+    tavik.importers.loaders
+    tavik.importers.table
     tavik.utils.facetangles
     tavik.utils.griddata
     tavik.utils.volbin
@@ -120,6 +123,9 @@ tavik_layer(hub
 )
 
 tavik_layer(application
+    tavik.app.project
+    tavik.app.sample
+    tavik.app.window
     tavik.test.consolefeed
     tavik.test.mailtest
     tavik.test.stashfile

@@ -2,6 +2,7 @@
 
 #include "tavik/app/project.h"
 #include "tavik/gocube/cube.h"
+#include "tavik/gocube/cube_old.h"
 #include "tavik/gogsurf/surface.h"
 #include "tavik/golabel/label.h"
 #include "tavik/goline/line.h"
@@ -89,7 +90,7 @@ std::shared_ptr<gocube::cube::Cube> make_cube(const gosurvey::survey::Survey& su
         }
     }
     auto cube = std::make_shared<gocube::cube::Cube>("sample_cube");
-    cube->instvolbuildD(v, survey.geometry(), std::move(values));
+    gocube::cube_old::instvolbuildD(*cube, v, survey.geometry(), std::move(values));
     cube->calc_prop_percentile();
     cube->init_colormap();
     return cube;
