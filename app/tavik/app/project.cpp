@@ -1,6 +1,7 @@
 #include "tavik/app/project.h"
 
 #include "tavik/api/dataobject.h"
+#include "tavik/api/projectsave.h"
 #include "tavik/core/error.h"
 #include "tavik/core/textfile.h"
 #include "tavik/gocube/cube.h"
@@ -123,17 +124,11 @@ void load_into_tree(const std::shared_ptr<ProjVault>& store, gui::objtree::Objec
 
 void save_tree(gui::objtree::ObjectTree& tree, const std::shared_ptr<ProjVault>& store)
 {
-    store->create_tables();
-    for (const auto& [name, dob] : tree.object_data)
-    {
-        api::dataobject::save_to_project(*dob, store);
-    }
     if (tree.survey)
     {
         tree.survey->set_database(store, store->file());
-        tree.survey->save_to_sqlite();
     }
-    store->connect->commit();
+    api::projectsave::save_project(tree.object_data, tree.survey, store);
 }
 
 bool same_file(const std::string& a, const std::string& b)

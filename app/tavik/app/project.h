@@ -46,8 +46,9 @@ void clear_tree(gui::objtree::ObjectTree& tree);
 /// the objects loaded before the failure.
 void load_into_tree(const std::shared_ptr<ProjVault>& store, gui::objtree::ObjectTree& tree);
 
-/// Saves every object of `tree` and its survey into `store` (a project save: only what changed
-/// since the last save into that file, everything into another file), then commits once.
+/// Saves every object of `tree` and its survey into `store` through the host's project save
+/// (only what changed since the last save into that file, everything into another file; one
+/// commit; an object whose save fails is rolled back and its error thrown after the commit).
 void save_tree(gui::objtree::ObjectTree& tree, const std::shared_ptr<ProjVault>& store);
 
 /// True when `a` and `b` name the same existing file (or the same path when either is missing).
