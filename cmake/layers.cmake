@@ -85,7 +85,16 @@ tavik_layer(widgets
     tavik.dialogs.config_dialog
     tavik.dialogs.snapshot
     tavik.dialogs.storeas
+    tavik.gocube.expt.javaseis
+    tavik.gocube.expt.segy
+    tavik.gocube.factsheet
     tavik.gocube.impt.voxet
+    tavik.gocube.new.volbuild
+    tavik.gocube.slabreel
+    tavik.gocube.tool.layerclip
+    tavik.gocube.tool.layerfill
+    tavik.gogsurf.new.trigrid
+    tavik.gogsurf.tool.gridslope
     tavik.golabel.looksheets
     tavik.goline.impt.polyinput
     tavik.goline.new.pick
@@ -107,10 +116,12 @@ tavik_layer(widgets
     tavik.plugins.taskjournal
     tavik.utils.copy_to_clipboard
     tavik.utils.icon_manager
+    tavik.utils.qthelpers
     tavik.widgets.findreplace
     tavik.widgets.formkit
     tavik.widgets.fracdial
     tavik.widgets.importpreview
+    tavik.widgets.list2table
     tavik.widgets.logbox
     tavik.widgets.lookpane
     tavik.widgets.projects.projsetup
