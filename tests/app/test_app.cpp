@@ -9,13 +9,19 @@
 #include "tavik/gosurvey/survey.h"
 #include "tavik/gotsurf/impt/trisinput.h"
 #include "tavik/goline/impt/polyinput.h"
+#include "tavik/dialogs/storeas.h"
 #include "tavik/gui/dialogs.h"
+#include "tavik/plugins/taskjournal.h"
+#include "tavik/utils/projvault.h"
+#include "tavik/widgets/projects/projsetup.h"
 #include "tavik/utils/sqlite_array.h"
 #include "readers_support.h"
 #include "test_support.h"
 #include "widgets/qt_app.h"
 
 #include <QAction>
+#include <QDir>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -45,6 +51,18 @@ std::vector<std::pair<std::string, std::string>> kinds_of(const AppWindow& w)
     return out;
 }
 
+// Triggers the menu entry `name` of `w`; a missing entry fails the test.
+void trigger(AppWindow& w, const QString& name)
+{
+    QAction* a = w.action(name);
+    if (a == nullptr)
+    {
+        ADD_FAILURE() << "no menu entry " << name.toStdString();
+        return;
+    }
+    a->trigger();
+}
+
 class AppTest : public testing::Test
 {
 protected:
@@ -61,7 +79,7 @@ protected:
     void import_through_menu(AppWindow& w, const QString& action, const std::string& fn,
                              const QString& name)
     {
-        w.action(action)->trigger();
+        trigger(w, action);
         auto* form = w.findChild<Form*>();
         ASSERT_NE(form, nullptr);
         form->input->lineedit->edit->setText(QString::fromStdString(fn));
@@ -135,7 +153,7 @@ TEST_F(AppTest, ImportsThroughTheMenuSurviveSaveAndReopen)
                                                          k_data + "/line_two_parts.pl", "");
     EXPECT_EQ(w.treebase->object("fault_a")->geometry_type(), "Tsurface");
     EXPECT_EQ(w.treebase->object("line_two_parts")->geometry_type(), "Line");
-    w.action("file_save")->trigger();
+    trigger(w, "file_save");
 
     AppWindow again;
     again.open_project(sample_);
@@ -146,7 +164,7 @@ TEST_F(AppTest, ImportsThroughTheMenuSurviveSaveAndReopen)
     // Save as: every object reaches the new file, which becomes the open project.
     const std::string copy = (dir_ / "copy.db").string();
     dialogs->paths.push_back(QString::fromStdString(copy));
-    again.action("file_save_as")->trigger();
+    trigger(again, "file_save_as");
     EXPECT_EQ(again.project_file(), copy);
     AppWindow third;
     third.open_project(copy);
@@ -169,6 +187,82 @@ TEST_F(AppTest, FailedImportIsShownNamingFileAndLine)
     EXPECT_EQ(dialogs->calls[0].text.toStdString(),
               "cannot read '" + bad + "': line 2: could not convert string to float: 'zz'");
     EXPECT_TRUE(w.treebase->object_data.empty());
+}
+
+// Presses OK on the form of type Form that the last menu entry opened.
+template <class Form>
+void press_ok(AppWindow& w)
+{
+    auto* form = w.findChild<Form*>();
+    ASSERT_NE(form, nullptr);
+    for (QPushButton* b : form->template findChildren<QPushButton*>())
+    {
+        if (b->text().remove('&') == "OK")
+        {
+            QTest::mouseClick(b, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no OK button";
+}
+
+TEST_F(AppTest, SaveObjectNeverWritesTheOpenProjectAndKeepsExistingFiles)
+{
+    auto dialogs = std::make_shared<ScriptedDialogProvider>();
+    ScopedProvider scoped(dialogs);
+    AppWindow w;
+    w.open_project(sample_);
+    const std::string out = (dir_ / "well.db").string();
+    trigger(w, "file_save_object");
+    auto* form = w.findChild<dialogs::storeas::Dialog*>();
+    ASSERT_NE(form, nullptr);
+    form->grabob->lineedit->edit->setText("well_path");
+    form->output->lineedit->edit->setText(QString::fromStdString(out));
+    press_ok<dialogs::storeas::Dialog>(w);
+    utils::projvault::ProjVault written(out);
+    EXPECT_EQ(written.load_geom_all(),
+              (std::vector<std::pair<std::string, std::string>>{{"well_path", "Line"}}));
+
+    // The open project is never the target; an existing file is kept unless the user agrees.
+    try
+    {
+        w.save_object("fault_points", sample_);
+        ADD_FAILURE() << "nothing thrown";
+    }
+    catch (const ValueError& e)
+    {
+        EXPECT_EQ(std::string(e.what()), "cannot save object 'fault_points' into '" + sample_ +
+                                             "': it is the open project file");
+    }
+    const std::string before = test::read_bytes(out);
+    try
+    {
+        EXPECT_FALSE(w.save_object("fault_points", out));
+    }
+    catch (const ValueError&)
+    {
+    }
+    EXPECT_EQ(test::read_bytes(out), before);
+}
+
+TEST_F(AppTest, ProcessLogDockAndWorkingDirectoryFromProjectSettings)
+{
+    auto dialogs = std::make_shared<ScriptedDialogProvider>();
+    ScopedProvider scoped(dialogs);
+    AppWindow w;
+    auto* journal = w.findChild<plugins::taskjournal::TaskJournal*>();
+    ASSERT_NE(journal, nullptr);
+    EXPECT_NE(qobject_cast<QDockWidget*>(journal->parentWidget()), nullptr);
+
+    const QString before = QDir::currentPath();
+    trigger(w, "file_settings");
+    auto* form = w.findChild<widgets::projects::projsetup::ProjectConfig*>();
+    ASSERT_NE(form, nullptr);
+    form->setdir->lineedit->edit->setText(QString::fromStdString(dir_.path().string()));
+    press_ok<widgets::projects::projsetup::ProjectConfig>(w);
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir_.path()));
+    QDir::setCurrent(before);
 }
 
 TEST_F(AppTest, ProgramPrintsHelpRefusesMissingProjectAndQuitsByItself)

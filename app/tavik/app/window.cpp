@@ -14,13 +14,19 @@
 #include "tavik/gopoint/point.h"
 #include "tavik/gotsurf/impt/trisinput.h"
 #include "tavik/gotsurf/surface.h"
+#include "tavik/dialogs/beampick.h"
+#include "tavik/dialogs/storeas.h"
 #include "tavik/gui/dialogs.h"
 #include "tavik/gui/slotguard.h"
 #include "tavik/importers/loaders.h"
 #include "tavik/utils/logger.h"
+#include "tavik/plugins/taskjournal.h"
 #include "tavik/utils/projvault.h"
+#include "tavik/widgets/projects/projsetup.h"
 
 #include <QAction>
+#include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -51,6 +57,10 @@ AppWindow::AppWindow(QWidget* parent)
     setObjectName("tavik_main_window");
     resize(1280, 860);
     build_file_menu();
+    build_view_menu();
+    auto* journal = new plugins::taskjournal::TaskJournal(this);
+    journal->register_plugin();
+    journal_ = journal;
     show_title();
 }
 
@@ -125,6 +135,16 @@ void AppWindow::build_file_menu()
                {
                    ask_save_project_as();
                });
+    add_action(file, "file_settings", _("Project settings..."),
+               [this]
+               {
+                   open_settings();
+               });
+    add_action(file, "file_save_object", _("Save object..."),
+               [this]
+               {
+                   open_save_object();
+               });
     file->addSeparator();
     QMenu* imports = file->addMenu(_("Import"));
     imports->setObjectName("menu_import");
@@ -165,6 +185,70 @@ void AppWindow::build_file_menu()
                                    close();
                                });
     quit->setShortcut(QKeySequence::Quit);
+}
+
+void AppWindow::open_settings()
+{
+    using widgets::projects::projsetup::ProjectConfig;
+    auto* form = new ProjectConfig(treebase);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    connect(form, &ProjectConfig::sigWorkDirChanged, this,
+            [this](const QString& dir)
+            {
+                guarded("project settings",
+                        [&]
+                        {
+                            set_workdir(dir);
+                        });
+            });
+    form->show();
+}
+
+void AppWindow::open_save_object()
+{
+    auto* form = new dialogs::storeas::Dialog(treebase);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    connect(form, &dialogs::storeas::Dialog::sig_start, this,
+            [this](const QString& name, const QString& fn)
+            {
+                guarded("save object",
+                        [&]
+                        {
+                            save_object(text(name), text(fn));
+                        });
+            });
+    form->show();
+}
+
+void AppWindow::build_view_menu()
+{
+    QMenu* view = menuBar()->addMenu(_("&View"));
+    view->setObjectName("menu_view");
+    add_action(view, "view_ray_casting", _("Ray casting..."),
+               [this]
+               {
+                   auto* form = new dialogs::beampick::Dialog(treebase);
+                   form->setAttribute(Qt::WA_DeleteOnClose);
+                   form->show();
+               });
+    add_action(view, "view_process_log", _("Process log"),
+               [this]
+               {
+                   if (auto* dock = qobject_cast<QDockWidget*>(journal_->parentWidget()))
+                   {
+                       dock->show();
+                       dock->raise();
+                   }
+               });
+}
+
+void AppWindow::set_workdir(const QString& dir)
+{
+    if (!QDir::setCurrent(dir))
+    {
+        throw OSError("cannot change the working directory to '" + text(dir) + "'");
+    }
+    logger.info("Working directory: {}", text(dir));
 }
 
 template <class Form, class Receiver>
@@ -266,6 +350,40 @@ void AppWindow::save_project_as(const std::string& path)
     project_file_ = path;
     show_title();
     logger.info("Saved project as: {}", path);
+}
+
+bool AppWindow::save_object(const std::string& name, const std::string& path)
+{
+    const std::shared_ptr<api::dataobject::DataObject> dob = treebase->object(name);
+    if (path.empty())
+    {
+        throw ValueError("cannot save object '" + name + "': no file given");
+    }
+    if (!project_file_.empty() && project::same_file(path, project_file_))
+    {
+        throw ValueError("cannot save object '" + name + "' into '" + path +
+                         "': it is the open project file");
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec))
+    {
+        if (!confirm_replace(path))
+        {
+            logger.info("Object not saved: {}", name);
+            return false;
+        }
+        std::filesystem::remove(path);
+    }
+    project::save_object_file(*dob, path, project_file_);
+    logger.info("Saved object {} to {}", name, path);
+    return true;
+}
+
+bool AppWindow::confirm_replace(const std::string& path)
+{
+    // Until the dialog provider can ask a question, an existing file is never replaced.
+    (void)this;
+    throw ValueError("cannot save into '" + path + "': the file exists; choose another file");
 }
 
 namespace

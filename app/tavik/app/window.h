@@ -42,6 +42,14 @@ public:
     void save_project();
     /// Saves the tree, every array, into the project file `path`, which becomes the open one.
     void save_project_as(const std::string& path);
+    /// Writes the object called `name` into the single-object file `path`. A file there is
+    /// replaced only after the user confirms through the dialog provider; the open project file
+    /// and an empty path are refused (ValueError), an unknown object too (KeyError). Returns
+    /// whether the object was written.
+    bool save_object(const std::string& name, const std::string& path);
+    /// Makes `dir` the working directory (project settings' change). Throws OSError when it
+    /// cannot.
+    void set_workdir(const QString& dir);
 
     // Receivers of the import forms' payloads: each makes the object with the host's importer
     // and hands it to the tree (which refuses a name it holds, with a logged error).
@@ -62,6 +70,11 @@ private:
     QAction* add_action(QMenu* menu, const QString& name, const QString& text,
                         const std::function<void()>& body);
     void build_file_menu();
+    void build_view_menu();
+    void open_settings();
+    void open_save_object();
+    /// Asks through the dialog provider whether the existing file `path` may be replaced.
+    bool confirm_replace(const std::string& path);
     template <class Form, class Receiver>
     void open_import_form(Receiver receiver);
     void ask_open_project();
@@ -72,6 +85,7 @@ private:
     void guarded(const std::string& where, const std::function<void()>& body);
 
     std::string project_file_;
+    QWidget* journal_ = nullptr;
 };
 
 } // namespace tavik::app::window
