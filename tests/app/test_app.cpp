@@ -6,6 +6,7 @@
 #include "tavik/app/window.h"
 #include "tavik/core/error.h"
 #include "tavik/gocube/cube.h"
+#include "tavik/gocube/slabreel.h"
 #include "tavik/gosurvey/survey.h"
 #include "tavik/gotsurf/impt/trisinput.h"
 #include "tavik/goline/impt/polyinput.h"
@@ -13,6 +14,7 @@
 #include "tavik/gui/dialogs.h"
 #include "tavik/plugins/taskjournal.h"
 #include "tavik/utils/projvault.h"
+#include "tavik/widgets/list2table.h"
 #include "tavik/widgets/projects/projsetup.h"
 #include "tavik/utils/sqlite_array.h"
 #include "readers_support.h"
@@ -263,6 +265,38 @@ TEST_F(AppTest, ProcessLogDockAndWorkingDirectoryFromProjectSettings)
     press_ok<widgets::projects::projsetup::ProjectConfig>(w);
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir_.path()));
     QDir::setCurrent(before);
+}
+
+TEST_F(AppTest, CubeMenuOpensThePlayerAndTheInformationTablesOfTheChosenCube)
+{
+    auto dialogs = std::make_shared<ScriptedDialogProvider>();
+    ScopedProvider scoped(dialogs);
+    AppWindow w;
+    w.open_project(sample_);
+    trigger(w, "cube_table_index");
+    ASSERT_EQ(dialogs->calls.size(), 1U);
+    EXPECT_EQ(dialogs->calls[0].text, "choose a cube in the object tree first");
+    w.treebase->select("sample_cube");
+    for (const char* name :
+         {"cube_table_index", "cube_table_corners", "cube_table_survey", "cube_table_parms"})
+    {
+        trigger(w, name);
+    }
+    QStringList titles;
+    for (auto* table : w.findChildren<widgets::list2table::TableWindow*>())
+    {
+        titles << table->windowTitle();
+    }
+    titles.sort();
+    EXPECT_EQ(titles.join("; ").toStdString(),
+              "Cube corner coordinate; Cube physical index; Survey geometry");
+    // A project keeps no binary cube parameters: only a cube read from a cube file has them.
+    ASSERT_EQ(dialogs->calls.size(), 2U);
+    EXPECT_EQ(dialogs->calls[1].text.toStdString(),
+              "cube 'sample_cube' was not loaded from a binary cube file");
+    trigger(w, "cube_section_player");
+    EXPECT_NE(w.findChild<gocube::slabreel::SlabReel*>(), nullptr);
+    EXPECT_EQ(dialogs->calls.size(), 2U);
 }
 
 TEST_F(AppTest, ProgramPrintsHelpRefusesMissingProjectAndQuitsByItself)

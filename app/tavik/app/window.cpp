@@ -5,6 +5,9 @@
 #include "tavik/config/base.h"
 #include "tavik/core/error.h"
 #include "tavik/gocube/cube.h"
+#include "tavik/gocube/factsheet.h"
+#include "tavik/gocube/slabreel.h"
+#include "tavik/gosurvey/survey.h"
 #include "tavik/gocube/impt/voxet.h"
 #include "tavik/goline/impt/polyinput.h"
 #include "tavik/goline/line.h"
@@ -22,6 +25,7 @@
 #include "tavik/utils/logger.h"
 #include "tavik/plugins/taskjournal.h"
 #include "tavik/utils/projvault.h"
+#include "tavik/widgets/list2table.h"
 #include "tavik/widgets/projects/projsetup.h"
 
 #include <QAction>
@@ -57,6 +61,7 @@ AppWindow::AppWindow(QWidget* parent)
     setObjectName("tavik_main_window");
     resize(1280, 860);
     build_file_menu();
+    build_cube_menu();
     build_view_menu();
     auto* journal = new plugins::taskjournal::TaskJournal(this);
     journal->register_plugin();
@@ -218,6 +223,71 @@ void AppWindow::open_save_object()
                         });
             });
     form->show();
+}
+
+void AppWindow::build_cube_menu()
+{
+    QMenu* cube = menuBar()->addMenu(_("&Cube"));
+    cube->setObjectName("menu_cube");
+    add_action(cube, "cube_section_player", _("Section player..."),
+               [this]
+               {
+                   auto* player = new gocube::slabreel::SlabReel(treebase);
+                   player->setAttribute(Qt::WA_DeleteOnClose);
+                   player->show();
+               });
+    QMenu* tables = cube->addMenu(_("Information"));
+    tables->setObjectName("menu_cube_information");
+    add_action(tables, "cube_table_index", _("Physical index"),
+               [this]
+               {
+                   show_table(gocube::factsheet::dict_vidx_table(chosen_cube()->dict_vidx));
+               });
+    add_action(tables, "cube_table_corners", _("Corner coordinates"),
+               [this]
+               {
+                   show_table(gocube::factsheet::dict_vxyz_table(chosen_cube()->dict_vxyz));
+               });
+    add_action(tables, "cube_table_survey", _("Survey geometry"),
+               [this]
+               {
+                   if (!treebase->survey)
+                   {
+                       throw ValueError("the project has no survey");
+                   }
+                   show_table(gocube::factsheet::dict_sgmt_table(treebase->survey->geometry()));
+               });
+    add_action(tables, "cube_table_parms", _("Binary cube parameters"),
+               [this]
+               {
+                   const auto chosen = chosen_cube();
+                   if (!chosen->dict_parm)
+                   {
+                       throw ValueError("cube '" + chosen->name +
+                                        "' was not loaded from a binary cube file");
+                   }
+                   show_table(gocube::factsheet::dict_parm_table(*chosen->dict_parm));
+               });
+}
+
+std::shared_ptr<gocube::cube::Cube> AppWindow::chosen_cube()
+{
+    auto cube = std::dynamic_pointer_cast<gocube::cube::Cube>(
+        treebase->grab_object(std::vector<std::string>{"Cube"}));
+    if (!cube)
+    {
+        throw ValueError("choose a cube in the object tree first");
+    }
+    return cube;
+}
+
+void AppWindow::show_table(std::unique_ptr<widgets::list2table::TableWindow> table)
+{
+    // The window becomes a child window of the main window, so that it goes with it.
+    auto* window = table.release();
+    window->setParent(this, Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
 }
 
 void AppWindow::build_view_menu()

@@ -8,10 +8,20 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include <string>
 
 class QAction;
+
+namespace tavik::gocube::cube
+{
+class Cube;
+}
+namespace tavik::widgets::list2table
+{
+class TableWindow;
+}
 class QMenu;
 
 namespace tavik::app::window
@@ -71,6 +81,10 @@ private:
                         const std::function<void()>& body);
     void build_file_menu();
     void build_view_menu();
+    void build_cube_menu();
+    /// The cube chosen in the tree (its current item); ValueError when none is.
+    std::shared_ptr<gocube::cube::Cube> chosen_cube();
+    void show_table(std::unique_ptr<widgets::list2table::TableWindow> table);
     void open_settings();
     void open_save_object();
     /// Asks through the dialog provider whether the existing file `path` may be replaced.
