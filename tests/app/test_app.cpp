@@ -7,6 +7,7 @@
 #include "tavik/core/error.h"
 #include "tavik/gocube/cube.h"
 #include "tavik/gocube/slabreel.h"
+#include "tavik/gosurvey/impt/layoutload.h"
 #include "tavik/gosurvey/survey.h"
 #include "tavik/gotsurf/impt/trisinput.h"
 #include "tavik/goline/impt/polyinput.h"
@@ -116,7 +117,9 @@ TEST_F(AppTest, SampleProjectHoldsEveryKindAndIsWrittenOnce)
                                                                 {"base_horizon", "Gsurface"},
                                                                 {"fault_points", "Point"},
                                                                 {"well_path", "Line"},
-                                                                {"well_labels", "Label"}}));
+                                                                {"well_labels", "Label"},
+                                                                {"survey_box", "Line"},
+                                                                {"survey_box_label", "Label"}}));
     ASSERT_NE(w.treebase->survey, nullptr);
     EXPECT_EQ(w.treebase->survey->name(), "sample_survey");
     const auto cube =
@@ -159,7 +162,7 @@ TEST_F(AppTest, ImportsThroughTheMenuSurviveSaveAndReopen)
 
     AppWindow again;
     again.open_project(sample_);
-    EXPECT_EQ(again.treebase->object_data.size(), 8U);
+    EXPECT_EQ(again.treebase->object_data.size(), 10U);
     EXPECT_TRUE(again.treebase->object("fault_a")->prop.contains("Z"));
     EXPECT_TRUE(again.treebase->object("line_two_parts")->prop.contains("Amp"));
 
@@ -299,6 +302,29 @@ TEST_F(AppTest, CubeMenuOpensThePlayerAndTheInformationTablesOfTheChosenCube)
     EXPECT_EQ(dialogs->calls.size(), 2U);
 }
 
+TEST_F(AppTest, ImportedOrNewSurveyBecomesTheTreesSurveyWithItsOutline)
+{
+    auto dialogs = std::make_shared<ScriptedDialogProvider>();
+    ScopedProvider scoped(dialogs);
+    AppWindow w;
+    w.open_project(sample_);
+    import_through_menu<gosurvey::impt::layoutload::Dialog>(w, "survey_import_sgmt",
+                                                            k_data + "/survey_north.sgmt", "");
+    ASSERT_TRUE(dialogs->calls.empty()) << dialogs->calls[0].text.toStdString();
+    EXPECT_EQ(w.treebase->survey->name(), "survey_north");
+    EXPECT_EQ(w.treebase->object("fault_points")->survey, w.treebase->survey);
+    EXPECT_EQ(w.treebase->object("survey_box")->survey, w.treebase->survey);
+    EXPECT_EQ(w.treebase->object_data.size(), 8U); // the earlier outline was replaced
+
+    w.new_survey("small", 0, 0, 0, 1000, 500, 0, 1, 21, 1, 41);
+    EXPECT_EQ(w.treebase->survey->name(), "small");
+    const DictSgmt& g = w.treebase->survey->geometry();
+    EXPECT_EQ(std::vector<double>({double(g.P2_ILNO), double(g.P2_XLNO), g.P2_CRSY}),
+              std::vector<double>({1, 41, 1000}));
+    EXPECT_EQ(std::vector<double>({double(g.P3_ILNO), double(g.P3_XLNO), g.P3_CRSX}),
+              std::vector<double>({21, 1, 500}));
+}
+
 TEST_F(AppTest, ProgramPrintsHelpRefusesMissingProjectAndQuitsByItself)
 {
     const std::string tavik = std::string(TAVIK_BIN_DIR) + "/tavik";
@@ -318,5 +344,5 @@ TEST_F(AppTest, ProgramPrintsHelpRefusesMissingProjectAndQuitsByItself)
     const auto run =
         test::run_command(platform + tavik + " --sample '" + first + "' --quit-after 200");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("Opened project: " + first + " (6 objects)"), std::string::npos);
+    EXPECT_NE(run.output.find("Opened project: " + first + " (8 objects)"), std::string::npos);
 }

@@ -14,6 +14,7 @@
 #include "tavik/gui/objtree.h"
 #include "tavik/utils/dbapi.h"
 #include "tavik/utils/logger.h"
+#include "tavik/utils/envars.h"
 #include "tavik/utils/projvault.h"
 
 #include <cerrno>
@@ -76,6 +77,34 @@ std::shared_ptr<ProjVault> create_store(const std::string& path)
     store->create_tables();
     store->connect->commit();
     return store;
+}
+
+void adopt_survey(gui::objtree::ObjectTree& tree, std::shared_ptr<gosurvey::survey::Survey> survey)
+{
+    auto [outline, labels] = survey->make_plot();
+    std::string old;
+    for (const std::string& name :
+         {utils::envars::SURVEY_BOX_LINE, utils::envars::SURVEY_BOX_LABEL})
+    {
+        if (tree.object_data.contains(name))
+        {
+            old += (old.empty() ? "" : ", ") + name;
+        }
+    }
+    if (!old.empty())
+    {
+        tree.remove_object_worker(QString::fromStdString(old));
+    }
+    tree.survey = std::move(survey);
+    for (const auto& [name, dob] : tree.object_data)
+    {
+        dob->set_survey(tree.survey);
+    }
+    outline->set_survey(tree.survey);
+    labels->set_survey(tree.survey);
+    tree.add_object(std::move(outline));
+    tree.add_object(std::move(labels));
+    logger.info("Survey: {}", tree.survey->name());
 }
 
 void clear_tree(gui::objtree::ObjectTree& tree)

@@ -13,6 +13,10 @@ namespace tavik::utils::projvault
 {
 class ProjVault;
 }
+namespace tavik::gosurvey::survey
+{
+class Survey;
+}
 namespace tavik::gui::objtree
 {
 class ObjectTree;
@@ -36,6 +40,11 @@ std::shared_ptr<ProjVault> open_store(const std::string& path);
 /// Makes the project file `path` (replacing one there) with the project's tables, and returns
 /// its store.
 std::shared_ptr<ProjVault> create_store(const std::string& path);
+
+/// Makes `survey` the tree's survey and every object's, with its outline: the outline line and
+/// label objects (SURVEY_BOX_LINE, SURVEY_BOX_LABEL) replace those of an earlier survey in the
+/// tree. Throws what the survey's outline throws, before the tree changes.
+void adopt_survey(gui::objtree::ObjectTree& tree, std::shared_ptr<gosurvey::survey::Survey> survey);
 
 /// Removes every object and the survey from `tree`.
 void clear_tree(gui::objtree::ObjectTree& tree);

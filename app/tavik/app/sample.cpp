@@ -205,14 +205,14 @@ std::shared_ptr<golabel::label::Label> make_labels()
 
 void fill_tree(gui::objtree::ObjectTree& tree)
 {
-    tree.survey = make_survey();
+    const auto survey = make_survey();
     std::vector<std::shared_ptr<api::dataobject::DataObject>> objects = {
-        make_cube(*tree.survey), make_top(), make_base(), make_fault(), make_well(), make_labels()};
+        make_cube(*survey), make_top(), make_base(), make_fault(), make_well(), make_labels()};
     for (auto& dob : objects)
     {
-        dob->set_survey(tree.survey);
         tree.add_object(dob);
     }
+    project::adopt_survey(tree, survey);
 }
 
 bool write_sample_project(const std::string& path)

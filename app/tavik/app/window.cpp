@@ -7,6 +7,10 @@
 #include "tavik/gocube/cube.h"
 #include "tavik/gocube/factsheet.h"
 #include "tavik/gocube/slabreel.h"
+#include "tavik/gosurvey/impt/geomingest.h"
+#include "tavik/gosurvey/impt/layoutload.h"
+#include "tavik/gosurvey/impt/rosterload.h"
+#include "tavik/gosurvey/new/twoframe.h"
 #include "tavik/gosurvey/survey.h"
 #include "tavik/gocube/impt/voxet.h"
 #include "tavik/goline/impt/polyinput.h"
@@ -36,6 +40,7 @@
 #include <QMenuBar>
 
 #include <filesystem>
+#include <optional>
 
 namespace tavik::app::window
 {
@@ -61,6 +66,7 @@ AppWindow::AppWindow(QWidget* parent)
     setObjectName("tavik_main_window");
     resize(1280, 860);
     build_file_menu();
+    build_survey_menu();
     build_cube_menu();
     build_view_menu();
     auto* journal = new plugins::taskjournal::TaskJournal(this);
@@ -223,6 +229,84 @@ void AppWindow::open_save_object()
                         });
             });
     form->show();
+}
+
+void AppWindow::build_survey_menu()
+{
+    QMenu* survey = menuBar()->addMenu(_("&Survey"));
+    survey->setObjectName("menu_survey");
+    add_action(survey, "survey_new", _("New from two coordinate systems..."),
+               [this]
+               {
+                   using gosurvey::new_::twoframe::Dialog;
+                   auto* form = new Dialog(treebase);
+                   form->setAttribute(Qt::WA_DeleteOnClose);
+                   connect(form, &Dialog::sig_start, this,
+                           [this](const auto&... args)
+                           {
+                               guarded("new survey",
+                                       [&]
+                                       {
+                                           new_survey(args...);
+                                       });
+                           });
+                   form->show();
+               });
+    add_action(survey, "survey_import_veskdb", _("Import VESKDB..."),
+               [this]
+               {
+                   open_survey_import<gosurvey::impt::rosterload::Dialog>(
+                       &gosurvey::impt::geomingest::load_survey_veskdb);
+               });
+    add_action(survey, "survey_import_sgmt", _("Import sgmt..."),
+               [this]
+               {
+                   open_survey_import<gosurvey::impt::layoutload::Dialog>(
+                       &gosurvey::impt::geomingest::load_survey_sgmt);
+               });
+}
+
+template <class Form, class Loader>
+void AppWindow::open_survey_import(Loader loader)
+{
+    auto* form = new Form(treebase);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    connect(form, &Form::sig_start, this,
+            [this, loader](const QString& fn, const QString& name)
+            {
+                guarded("import survey",
+                        [&]
+                        {
+                            // An empty name row names the survey after its file.
+                            const QString trimmed = name.trimmed();
+                            std::optional<std::string> named;
+                            if (!trimmed.isEmpty())
+                            {
+                                named = text(trimmed);
+                            }
+                            project::adopt_survey(*treebase, loader(text(fn), named));
+                        });
+            });
+    form->show();
+}
+
+void AppWindow::new_survey(const QString& name, double xOrigin, double yOrigin, double xInlineEnd,
+                           double yInlineEnd, double xCrosslineEnd, double yCrosslineEnd, int ilMin,
+                           int ilMax, int xlMin, int xlMax)
+{
+    const std::string survey_name = text(name.trimmed());
+    if (survey_name.empty())
+    {
+        throw ValueError("a new survey needs a name");
+    }
+    DictSgmt g;
+    g.P1_ILNO = ilMin, g.P1_XLNO = xlMin, g.P1_CRSX = xOrigin, g.P1_CRSY = yOrigin;
+    g.P2_ILNO = ilMin, g.P2_XLNO = xlMax, g.P2_CRSX = xInlineEnd, g.P2_CRSY = yInlineEnd;
+    g.P3_ILNO = ilMax, g.P3_XLNO = xlMin, g.P3_CRSX = xCrosslineEnd, g.P3_CRSY = yCrosslineEnd;
+    auto survey = std::make_shared<gosurvey::survey::Survey>(survey_name);
+    survey->set_geometry(g);
+    survey->initialize();
+    project::adopt_survey(*treebase, std::move(survey));
 }
 
 void AppWindow::build_cube_menu()

@@ -57,6 +57,13 @@ public:
     /// and an empty path are refused (ValueError), an unknown object too (KeyError). Returns
     /// whether the object was written.
     bool save_object(const std::string& name, const std::string& path);
+    /// The new survey form's receiver: a survey named `name` whose first inline (`ilMin`) runs
+    /// from the origin to the inline end (at `xlMax`) and whose first crossline (`xlMin`) runs
+    /// from the origin to the crossline end (at `ilMax`), made the tree's survey with its
+    /// outline. Throws ValueError for an empty name and what the survey's set-up throws.
+    void new_survey(const QString& name, double xOrigin, double yOrigin, double xInlineEnd,
+                    double yInlineEnd, double xCrosslineEnd, double yCrosslineEnd, int ilMin,
+                    int ilMax, int xlMin, int xlMax);
     /// Makes `dir` the working directory (project settings' change). Throws OSError when it
     /// cannot.
     void set_workdir(const QString& dir);
@@ -82,6 +89,9 @@ private:
     void build_file_menu();
     void build_view_menu();
     void build_cube_menu();
+    void build_survey_menu();
+    template <class Form, class Loader>
+    void open_survey_import(Loader loader);
     /// The cube chosen in the tree (its current item); ValueError when none is.
     std::shared_ptr<gocube::cube::Cube> chosen_cube();
     void show_table(std::unique_ptr<widgets::list2table::TableWindow> table);
