@@ -76,6 +76,7 @@ tavik_layer(algorithms
 tavik_layer(visuals
     tavik.goline.visual
     tavik.plotting.figure
+    tavik.plotting.objvisuals
 )
 
 tavik_layer(widgets
