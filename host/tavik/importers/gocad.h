@@ -56,14 +56,15 @@ struct VertexObject
 
 /// Reads every object of the GOCAD vertex file `path` (VRTX and PVRTX lines, ATOM and PATOM
 /// aliases, TRGL and SEG lines naming vertex numbers, PROPERTIES with ESIZES and
-/// NO_DATA_VALUES, HEADER and coordinate-system blocks). Vertex numbers may start anywhere and
+/// NO_DATA_VALUES, HEADER and coordinate-system blocks); an ATOM or PATOM line names an
+/// earlier vertex and adds no row. Vertex numbers may start anywhere and
 /// have gaps; they restart in each object. With the default column map a PVRTX line's values
 /// after x, y and z are the PROPERTIES (a property of ESIZES k gives k columns "name_1" …
 /// "name_k"); with a map that names other columns, those columns are the properties. Throws
 /// OSError when the file cannot be read and ValueError or IndexError naming file and line for
 /// what it cannot read: a value that is no number, a vertex number given twice, a triangle or
-/// segment naming a vertex not given, a mapped column the line lacks, a file without any GOCAD
-/// object or an object without vertexes.
+/// segment naming a vertex not given, a mapped column the line lacks, or a file without any GOCAD
+/// object with vertexes (objects without vertexes, such as groups, are left out).
 std::vector<VertexObject> read_vertex_objects(const std::string& path,
                                               const ColumnMap& map = default_column_map());
 
