@@ -34,6 +34,7 @@ tavik_layer(core
     tavik.utils.print_overload
     tavik.utils.sqlite_array
     tavik.utils.vector
+    tavik.utils.worker_thread
 )
 
 tavik_layer(storage
@@ -46,6 +47,7 @@ tavik_layer(dataobjects
     tavik.api.projectsave
     tavik.gocube.cube
     tavik.gocube.function
+    tavik.gocube.new.new
     tavik.gogsurf.cut
     tavik.gogsurf.surface
     tavik.golabel.label
@@ -54,13 +56,16 @@ tavik_layer(dataobjects
     tavik.goline.new.new
     tavik.gopoint.point
     tavik.gosurvey.survey
+    tavik.gotsurf.new.new
     tavik.gotsurf.surface
 )
 
 tavik_layer(algorithms
+    tavik.gocube.cube_export
     tavik.gocube.cube_old
     tavik.gocube.resample
     tavik.gogsurf.new.new
+    tavik.goline.grid
     tavik.goline.impt.polyparse
     tavik.gosurvey.impt.geomingest
     tavik.gosurvey.impt.geomparse
@@ -77,6 +82,7 @@ tavik_layer(visuals
     tavik.goline.visual
     tavik.plotting.figure
     tavik.plotting.objvisuals
+    tavik.plotting.surface_visual
 )
 
 tavik_layer(widgets
@@ -84,6 +90,7 @@ tavik_layer(widgets
     tavik.dialogs.aspect_ratio
     tavik.dialogs.beampick
     tavik.dialogs.config_dialog
+    tavik.dialogs.hostforms
     tavik.dialogs.snapshot
     tavik.dialogs.storeas
     tavik.gocube.expt.javaseis
@@ -132,6 +139,7 @@ tavik_layer(widgets
 )
 
 tavik_layer(hub
+    tavik.utils.sprigs
 )
 
 tavik_layer(application

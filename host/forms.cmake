@@ -10,7 +10,10 @@ tavik_module(tavik.utils.copy_to_clipboard
     LIBS Qt5::Gui)
 tavik_module(tavik.gui.objtree
     SOURCES tavik/gui/objtree.cpp
-    LOADS tavik.core tavik.utils.logger tavik.api.dataobject tavik.gui.slotguard
+    LOADS tavik.core tavik.utils.logger tavik.api.dataobject tavik.gui.slotguard tavik.gui.dialogs
+          tavik.config.base tavik.gotsurf.surface tavik.gopoint.point tavik.goline.line
+          tavik.gogsurf.surface tavik.gocube.cube tavik.golabel.label tavik.utils.projvault
+          tavik.utils.dbapi tavik.utils.sqlite_array
     LIBS Qt5::Widgets tsl::ordered_map)
 tavik_module(tavik.gui.mainwindow
     SOURCES tavik/gui/mainwindow.cpp

@@ -6,6 +6,7 @@
 #include "tavik/core/error.h"
 #include "tavik/gocube/cube.h"
 #include "tavik/gopoint/point.h"
+#include "tavik/gotsurf/surface.h"
 #include "tavik/gui/dialogs.h"
 #include "tavik/gui/mainwindow.h"
 #include "tavik/gui/objtree.h"
@@ -91,23 +92,76 @@ TEST_F(GuiHostTest, MainWindowOwnsATreeThatKnowsItsWindow)
     EXPECT_THROW(window.add_dockwidget(nullptr), ValueError);
 }
 
-TEST_F(GuiHostTest, TreeGrabsTheCurrentObjectOfAnAcceptedKind)
+TEST_F(GuiHostTest, TreeGrabsTheCurrentObjectOrTheOneTheUserChooses)
 {
     gui::objtree::ObjectTree tree;
     tree.add_object(std::make_shared<gopoint::point::Point>("wells"));
     tree.add_object(std::make_shared<gocube::cube::Cube>("seis"));
+    tree.add_object(std::make_shared<gocube::cube::Cube>("vel"));
     EXPECT_THROW(tree.add_object(std::make_shared<gopoint::point::Point>("wells")), ValueError);
 
+    auto scripted = std::make_shared<ScriptedDialogProvider>();
+    scripted->items = {"vel", ""};
+    ScopedProvider scope(scripted);
     CaptureSink sink;
+    // Nothing selected: the user chooses among the objects of the accepted kinds.
+    EXPECT_EQ(tree.grab_object(std::vector<std::string>{"Cube"}), tree.object_data.at("vel"));
     EXPECT_EQ(tree.grab_object(std::nullopt), nullptr);
+    ASSERT_EQ(scripted->offered.size(), 2U);
+    EXPECT_EQ(scripted->offered[0], (QStringList{"seis", "vel"}));
+    EXPECT_EQ(scripted->offered[1], (QStringList{"wells", "seis", "vel"}));
+    // An object of an accepted kind selected in the tree is taken without asking.
     tree.select("seis");
     EXPECT_EQ(tree.grab_object(std::vector<std::string>{"Cube"}), tree.object_data.at("seis"));
-    EXPECT_EQ(tree.grab_object(std::nullopt), tree.object_data.at("seis"));
-    EXPECT_EQ(tree.grab_object(std::vector<std::string>{"Point", "Line"}), nullptr);
+    EXPECT_EQ(tree.grab_object(std::vector<std::string>{"Label", "Line"}), nullptr);
+    EXPECT_EQ(scripted->offered.size(), 2U);
     EXPECT_EQ(sink.texts(Level::warning),
-              (std::vector<std::string>{"Please select an object in the tree",
-                                        "Please select an object of type Point, Line"}));
+              (std::vector<std::string>{"Please load an object of type Label, Line"}));
     EXPECT_THROW(tree.select("nothing"), KeyError);
+}
+
+TEST_F(GuiHostTest, CopiedObjectsOwnTheirArraysAndValuePropertiesFitEveryKind)
+{
+    gui::objtree::ObjectTree tree;
+    auto cube = std::make_shared<gocube::cube::Cube>("seis");
+    cube->dict_vidx = {1, 2, 1, 2, 10, 12, 1, 3, 0, 4, 4, 2};
+    cube->add_property("amp", NdArray::from_values(std::vector<float>(12, 5.0F), {2, 3, 2}));
+    cube->set_current_property();
+    tree.add_object(cube);
+    auto wells = std::make_shared<gopoint::point::Point>("wells");
+    wells->set_vertexes(NdArray::zeros(DType::float64, {4, 3}));
+    tree.add_object(wells);
+
+    tree.copy_object("seis", " seis2 ");
+    const auto copy = std::dynamic_pointer_cast<gocube::cube::Cube>(tree.object("seis2"));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->dict_vidx, cube->dict_vidx);
+    EXPECT_EQ(copy->prop.at("amp").array("array3d"), cube->prop.at("amp").array("array3d"));
+    cube->prop.at("amp").array3d->values<float>()[0] = -1;
+    EXPECT_EQ(copy->prop.at("amp").array("array3d").value_at(0), 5.0);
+    EXPECT_THROW(tree.copy_object("seis", "wells"), ValueError);
+    EXPECT_THROW(tree.copy_object("none", "x"), KeyError);
+
+    tree.create_property_value("seis", "one", 1.5);
+    tree.create_property_value("wells", "one", 2);
+    EXPECT_EQ(cube->prop.at("one").array("array3d").shape(), (Shape{2, 3, 2}));
+    EXPECT_EQ(wells->prop.at("one").array("array1d"),
+              NdArray::from_values(std::vector<double>(4, 2.0)));
+}
+
+TEST_F(GuiHostTest, FaceChangeTurnsEveryNamedTsurfOrNone)
+{
+    gui::objtree::ObjectTree tree;
+    auto ts = std::make_shared<gotsurf::surface::Tsurface>("ts");
+    ts->set_vertexes(NdArray::zeros(DType::float64, {3, 3}));
+    ts->set_triangles(NdArray::from_values(std::vector<std::int64_t>{0, 1, 2}, {1, 3}));
+    tree.add_object(ts);
+    tree.add_object(std::make_shared<gocube::cube::Cube>("seis"));
+    EXPECT_THROW(tree.face_change("ts, seis"), TypeError);
+    EXPECT_EQ(ts->triangles.ijk.array.value_at(1), 1);
+    tree.face_change(" ts ");
+    EXPECT_EQ(ts->triangles.ijk.array,
+              NdArray::from_values(std::vector<std::int64_t>{0, 2, 1}, {1, 3}));
 }
 
 TEST_F(GuiHostTest, AddItemKeepsTheObjectAlreadyUnderTheName)

@@ -82,6 +82,17 @@ void DataObject::add_property(const std::string& prop_name, NdArray array, bool 
     prop[prop_name] = std::move(entry);
 }
 
+void DataObject::add_property(const std::string& prop_name, NdArray array,
+                              const std::array<double, 2>& clip, const ColorGradient& gradient,
+                              bool save)
+{
+    PropEntry entry;
+    entry.colorClip = clip;
+    entry.colorGradient = gradient;
+    entry.set_array(prop_array_key, std::move(array), save);
+    prop[prop_name] = std::move(entry);
+}
+
 StoredKind StoredKind::extended(const StoredKind& more) const
 {
     StoredKind out = *this;

@@ -140,6 +140,10 @@ public:
     /// colour clip the array's finite minimum and maximum and a two-tick gradient; the array
     /// counts as changed when `save` is true, as saved when false.
     void add_property(const std::string& prop_name, NdArray array, bool save = true);
+    /// The same with a given colour clip (minimum, maximum) and colour gradient.
+    void add_property(const std::string& prop_name, NdArray array,
+                      const std::array<double, 2>& clip, const ColorGradient& gradient,
+                      bool save = true);
 
     /// The tables and the save and load steps of the object's kind.
     virtual const StoredKind& stored_kind() const = 0;

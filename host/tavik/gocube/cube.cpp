@@ -1,10 +1,13 @@
 #include "tavik/gocube/cube.h"
 
+#include "tavik/core/checked.h"
 #include "tavik/core/numtext.h"
 #include "tavik/utils/projvault.h"
 
 #include <algorithm>
+#include <tuple>
 #include <cmath>
+#include <cstring>
 
 namespace tavik::gocube::cube
 {
@@ -180,6 +183,178 @@ void Cube::set_current_property()
     {
         current_property = prop.begin()->first;
     }
+}
+
+void Cube::translate_xyz(double x, double y, double z)
+{
+    DictVxyz& c = dict_vxyz;
+    for (auto [px, py, pz] : {std::tie(c.AXIS_ORX, c.AXIS_ORY, c.AXIS_ORZ),
+                              std::tie(c.AXIS_ILX, c.AXIS_ILY, c.AXIS_ILZ),
+                              std::tie(c.AXIS_XLX, c.AXIS_XLY, c.AXIS_XLZ),
+                              std::tie(c.AXIS_DPX, c.AXIS_DPY, c.AXIS_DPZ)})
+    {
+        px += x;
+        py += y;
+        pz += z;
+    }
+    init_xyz_range();
+}
+
+void Cube::flip_depth()
+{
+    DictVxyz& c = dict_vxyz;
+    for (double* z : {&c.AXIS_ORZ, &c.AXIS_ILZ, &c.AXIS_XLZ, &c.AXIS_DPZ})
+    {
+        *z = -*z;
+    }
+    init_xyz_range();
+}
+
+} // namespace tavik::gocube::cube
+
+namespace tavik::gocube::cube
+{
+
+namespace
+{
+
+// Positions of the numbers first, first + increment, … (`amount` of them) on the axis of the
+// cube that starts at `first0` with `increment0` and holds `amount0` numbers.
+struct AxisCut
+{
+    std::int64_t start = 0;
+    std::int64_t stride = 1;
+    std::int64_t amount = 0;
+};
+
+AxisCut axis_cut(const char* axis, double first0, double increment0, double amount0, double first,
+                 double increment, double amount)
+{
+    const auto fail = [axis](const std::string& why)
+    {
+        return ValueError(std::string("cannot cut the cube along ") + axis + ": " + why);
+    };
+    const std::int64_t n0 = trunc_to_int64(amount0);
+    const std::int64_t n = trunc_to_int64(amount);
+    if (n < 1 || static_cast<double>(n) != amount)
+    {
+        throw fail("the count must be a whole number of at least 1");
+    }
+    const auto index_of = [&](double number) -> std::int64_t
+    {
+        const double step = n0 > 1 ? (number - first0) / increment0 : number - first0;
+        const double rounded = std::round(step);
+        if (!std::isfinite(step) || std::abs(step - rounded) > 1e-6 || rounded < 0 ||
+            rounded > static_cast<double>(n0 - 1))
+        {
+            throw fail("the number " + std::to_string(number) + " is not on the cube's grid");
+        }
+        return static_cast<std::int64_t>(rounded);
+    };
+    AxisCut cut;
+    cut.amount = n;
+    cut.start = index_of(first);
+    if (n > 1)
+    {
+        const std::int64_t last = index_of(first + increment * static_cast<double>(n - 1));
+        if ((last - cut.start) % (n - 1) != 0)
+        {
+            throw fail("the increment is not a whole number of the cube's increments");
+        }
+        cut.stride = (last - cut.start) / (n - 1);
+    }
+    return cut;
+}
+
+std::array<double, 3> corner_at(const DictVxyz& c, const DictVidx& v, std::int64_t i,
+                                std::int64_t j, std::int64_t k)
+{
+    const auto frac = [](std::int64_t index, double amount)
+    {
+        return amount > 1 ? static_cast<double>(index) / (amount - 1) : 0.0;
+    };
+    const double fi = frac(i, v.IL_AMNT);
+    const double fj = frac(j, v.XL_AMNT);
+    const double fk = frac(k, v.DP_AMNT);
+    return {c.AXIS_ORX + fi * (c.AXIS_ILX - c.AXIS_ORX) + fj * (c.AXIS_XLX - c.AXIS_ORX) +
+                fk * (c.AXIS_DPX - c.AXIS_ORX),
+            c.AXIS_ORY + fi * (c.AXIS_ILY - c.AXIS_ORY) + fj * (c.AXIS_XLY - c.AXIS_ORY) +
+                fk * (c.AXIS_DPY - c.AXIS_ORY),
+            c.AXIS_ORZ + fi * (c.AXIS_ILZ - c.AXIS_ORZ) + fj * (c.AXIS_XLZ - c.AXIS_ORZ) +
+                fk * (c.AXIS_DPZ - c.AXIS_ORZ)};
+}
+
+} // namespace
+
+CubeCut Cube::extract_subset(const DictVidx& vidx) const
+{
+    const DictVidx& v = dict_vidx;
+    const AxisCut ic = axis_cut("inline", v.IL_FRST, v.IL_NCRT, v.IL_AMNT, vidx.IL_FRST,
+                                vidx.IL_NCRT, vidx.IL_AMNT);
+    const AxisCut xc = axis_cut("crossline", v.XL_FRST, v.XL_NCRT, v.XL_AMNT, vidx.XL_FRST,
+                                vidx.XL_NCRT, vidx.XL_AMNT);
+    const AxisCut dc = axis_cut("depth", v.DP_FRST, v.DP_NCRT, v.DP_AMNT, vidx.DP_FRST,
+                                vidx.DP_NCRT, vidx.DP_AMNT);
+    const Shape source{trunc_to_int64(v.IL_AMNT), trunc_to_int64(v.XL_AMNT),
+                       trunc_to_int64(v.DP_AMNT)};
+    for (auto it = prop.begin(); it != prop.end(); ++it)
+    {
+        if (it->second.array(prop_array_key).shape() != source)
+        {
+            throw ValueError("cannot cut property '" + it->first + "' of cube '" + name +
+                             "': its shape " +
+                             shape_text(it->second.array(prop_array_key).shape()) +
+                             " differs from the cube's index");
+        }
+    }
+    CubeCut cut;
+    for (auto it = prop.begin(); it != prop.end(); ++it)
+    {
+        const NdArray& a = it->second.array(prop_array_key);
+        NdArray out = NdArray::uninitialized(a.dtype(), {ic.amount, xc.amount, dc.amount});
+        const std::int64_t item = a.itemsize();
+        for (std::int64_t i = 0; i < ic.amount; ++i)
+        {
+            for (std::int64_t j = 0; j < xc.amount; ++j)
+            {
+                for (std::int64_t k = 0; k < dc.amount; ++k)
+                {
+                    const std::int64_t from =
+                        ((ic.start + i * ic.stride) * source[1] + (xc.start + j * xc.stride)) *
+                            source[2] +
+                        dc.start + k * dc.stride;
+                    const std::int64_t to = (i * xc.amount + j) * dc.amount + k;
+                    std::memcpy(out.data() + to * item, a.data() + from * item,
+                                static_cast<std::size_t>(item));
+                }
+            }
+        }
+        cut.props.insert({it->first, std::move(out)});
+    }
+    const std::int64_t i1 = ic.start + (ic.amount - 1) * ic.stride;
+    const std::int64_t j1 = xc.start + (xc.amount - 1) * xc.stride;
+    const std::int64_t k1 = dc.start + (dc.amount - 1) * dc.stride;
+    const auto or_ = corner_at(dict_vxyz, v, ic.start, xc.start, dc.start);
+    const auto il = corner_at(dict_vxyz, v, i1, xc.start, dc.start);
+    const auto xl = corner_at(dict_vxyz, v, ic.start, j1, dc.start);
+    const auto dp = corner_at(dict_vxyz, v, ic.start, xc.start, k1);
+    cut.dict_vxyz = {or_[0], or_[1], or_[2], il[0], il[1], il[2],
+                     xl[0],  xl[1],  xl[2],  dp[0], dp[1], dp[2]};
+    DictParm parm = dict_parm.value_or(DictParm{});
+    parm.NTRACE = xc.amount;
+    parm.NPANEL = ic.amount;
+    parm.NSAMPLE = dc.amount;
+    parm.TRACE_START = or_[0];
+    parm.PANEL_START = or_[1];
+    parm.SAMPLE_START = vidx.DP_FRST;
+    parm.SAMPLE_INC = vidx.DP_NCRT;
+    cut.dict_parm = parm;
+    return cut;
+}
+
+void Cube::add_aline_section(const CubeSection& section)
+{
+    aline_sections.push_back(section);
 }
 
 } // namespace tavik::gocube::cube

@@ -4,6 +4,7 @@
 
 #include "tavik/api/dataobject.h"
 #include "tavik/core/blocks.h"
+#include "tavik/core/cube_section.h"
 #include "tavik/core/dict_parm.h"
 #include "tavik/core/records.h"
 
@@ -11,11 +12,22 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavik::gocube::cube
 {
 
 using api::dataobject::ProjVault;
+
+/// The pieces of a cut of a cube over a volume index: each property's array over the requested
+/// ranges (inline, crossline, depth), in the order of the cube's properties, and the corners and
+/// parameter record of the cut.
+struct CubeCut
+{
+    tsl::ordered_map<std::string, NdArray> props;
+    DictVxyz dict_vxyz;
+    DictParm dict_parm;
+};
 
 /// A cube of geometry type "Cube". Its properties are (inline, crossline, depth) arrays under
 /// "array3d".
@@ -41,6 +53,10 @@ public:
     /// `init_xyz_range`.
     std::array<double, 6> xyz_range{};
 
+    /// Moves the cube's corners by (x, y, z); its samples stay as they are.
+    void translate_xyz(double x = 0, double y = 0, double z = 0);
+    /// Turns the depths of the cube's corners over (z to −z).
+    void flip_depth();
     /// Sets every property's colour clip to the 1st and 99th percentiles of its finite values
     /// (from an even sample of at most a million values), so that a few extreme samples do not
     /// wash out the display.
@@ -54,6 +70,39 @@ public:
     void init_colormap();
     /// Makes the first property current when no property, or one that is gone, is current.
     void set_current_property();
+
+    /// Arbitrary-line sections added by `add_aline_section`, in order.
+    std::vector<CubeSection> aline_sections;
+
+    /// The cube cut over `vidx`: every requested inline, crossline and depth number must lie on
+    /// the cube's grid (first plus a whole number of increments, within the cube) and the counts
+    /// must be at least 1; otherwise ValueError, before anything is copied. The arrays are new
+    /// (IL_AMNT, XL_AMNT, DP_AMNT) arrays of each property's element type.
+    CubeCut extract_subset(const DictVidx& vidx) const;
+    /// Keeps `section` (an arbitrary-line section) with the cube.
+    void add_aline_section(const CubeSection& section);
+
+    // Writers: each checks the cube and the property before it creates anything, writes into a
+    // temporary file beside the target and replaces the target only once everything is written.
+    // Defined in module tavik.gocube.cube_export.
+
+    /// SEG-Y (revision 1, IEEE floats): one trace per inline and crossline, inline number,
+    /// crossline number and map position (centimetre scalar) in every trace header, the depth
+    /// increment as sample interval in thousandths. Throws KeyError for a property the cube does
+    /// not hold, ValueError for a cube whose array does not match its index or whose numbers do
+    /// not fit SEG-Y's fields, OSError when the file cannot be written.
+    void write_segy(const std::string& file_name, const std::string& prop_name) const;
+    /// GOCAD Voxet: the header `file_name` and one raw big-endian float32 property file per name
+    /// beside it ("<header stem>_<property>@@"), u the depth axis (fastest), v the crossline axis,
+    /// w the inline axis. Throws as `write_segy`, and ValueError for an empty list or name.
+    void write_voxet(const std::string& file_name,
+                     const std::vector<std::string>& prop_names) const;
+    /// The binary cube file pair: the parameter file `file_name` and its ".seis" data file (the
+    /// name with its extension replaced), from the cube's parameter record (or one made from its
+    /// index and corners) with the property's values. Throws as `write_segy`.
+    void write_rux_parms(const std::string& file_name, const std::string& prop_name) const;
+    /// JavaSeis datasets cannot be written here: throws NotImplementedError saying so.
+    void write_javaseis(const std::string& dir_name, const std::string& prop_name) const;
 
     // Sections (defined in cube_sections.cpp).
 

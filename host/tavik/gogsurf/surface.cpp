@@ -167,4 +167,51 @@ void Gsurface::for_each_block(const std::function<void(Block&)>& visit)
     visit(gridz.array);
 }
 
+void Gsurface::flip_gridz()
+{
+    NdArray z = gridz.array.array.astype(DType::float64);
+    for (double& v : z.values<double>())
+    {
+        v = -v;
+    }
+    set_gridz(std::move(z));
+}
+
+void Gsurface::translate_xyz(double x, double y, double z)
+{
+    if (x != 0 || y != 0)
+    {
+        throw ValueError("cannot move the gridded surface " + name +
+                         " in map view: it sits on its survey's grid");
+    }
+    NdArray moved = gridz.array.array.astype(DType::float64);
+    for (double& v : moved.values<double>())
+    {
+        v += z;
+    }
+    set_gridz(std::move(moved));
+}
+
+NdArray Gsurface::calc_line_numbers() const
+{
+    const std::int64_t ni = dict_sidx.IL_AMNT;
+    const std::int64_t nj = dict_sidx.XL_AMNT;
+    if (ni < 0 || nj < 0)
+    {
+        throw ValueError("the grid of " + name + " has a negative size");
+    }
+    NdArray out = NdArray::uninitialized(DType::float64, {ni * nj, 2});
+    const auto v = out.values<double>();
+    std::size_t k = 0;
+    for (std::int64_t i = 0; i < ni; ++i)
+    {
+        for (std::int64_t j = 0; j < nj; ++j)
+        {
+            v[k++] = static_cast<double>(dict_sidx.IL_FRST + i * dict_sidx.IL_NCRT);
+            v[k++] = static_cast<double>(dict_sidx.XL_FRST + j * dict_sidx.XL_NCRT);
+        }
+    }
+    return out;
+}
+
 } // namespace tavik::gogsurf::surface

@@ -46,6 +46,14 @@ public:
     /// Replaces the depth grid (two axes, numeric) and stamps the change as `save` says.
     /// Throws ValueError for another shape.
     void set_gridz(NdArray array, bool save = true);
+    /// Turns the depth grid over (each depth to its negative); stamps the change.
+    void flip_gridz();
+    /// Moves the surface by `z` in depth. A gridded surface sits on its survey's grid, so it
+    /// cannot move in map view: throws ValueError for a nonzero x or y (nothing changes then).
+    void translate_xyz(double x = 0, double y = 0, double z = 0);
+    /// Inline and crossline numbers of the grid nodes, float64 (IL_AMNT × XL_AMNT, 2), inline
+    /// by inline (row-major like the grids): column 0 inline, column 1 crossline.
+    NdArray calc_line_numbers() const;
     void set_dict_sidx(const DictSidx& dict_sidx);
     /// Keeps the current property when it is still a property; else takes the depth property
     /// (COORDINATE_PROPERTY_NAMES[2]) when present, else the first property, else none.

@@ -64,6 +64,8 @@ public:
         return vertexes.xyz.array.rows();
     }
     /// Replaces the positions ((N, 3), numeric) and stamps the change as `save` says.
+    /// Moves every label by (x, y, z); stamps the change.
+    void translate_xyz(double x = 0, double y = 0, double z = 0);
     void set_vertexes(NdArray xyz, bool save = true);
     /// Replaces the texts (a one-axis text array) and stamps the change as `save` says.
     /// Throws ValueError for another type or shape.

@@ -4,6 +4,10 @@
 #include "tavik/utils/projvault.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 namespace tavik::gopoint::point
 {
@@ -150,6 +154,310 @@ void Point::load_from_sqlite_atom()
 void Point::for_each_block(const std::function<void(Block&)>& visit)
 {
     vertexes.for_each(visit);
+}
+
+// ---- Edits in place, export and cross plot ----------------------------------------------------
+
+namespace
+{
+
+/// The value of every property as float64, checked to hold one value per vertex.
+NdArray per_vertex(const PropEntry& entry, const std::string& prop_name, std::int64_t n)
+{
+    const NdArray& a = entry.array("array1d");
+    if (a.dtype() == DType::text || a.size() != n || a.rows() != n)
+    {
+        throw ValueError("property '" + prop_name + "' has " + std::to_string(a.size()) +
+                         " values for " + std::to_string(n) + " vertexes");
+    }
+    return a;
+}
+
+template <class T>
+NdArray take_rows(const NdArray& a, const std::vector<bool>& keep, std::int64_t kept)
+{
+    Shape shape = a.shape();
+    shape[0] = kept;
+    NdArray out = NdArray::uninitialized(a.dtype(), shape);
+    const std::int64_t width = a.rows() == 0 ? 0 : a.size() / a.rows();
+    const auto in = a.values<const T>();
+    const auto o = out.values<T>();
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < keep.size(); ++r)
+    {
+        if (keep[r])
+        {
+            for (std::int64_t c = 0; c < width; ++c)
+            {
+                o[w++] = in[r * static_cast<std::size_t>(width) + static_cast<std::size_t>(c)];
+            }
+        }
+    }
+    return out;
+}
+
+NdArray take_rows_any(const NdArray& a, const std::vector<bool>& keep, std::int64_t kept)
+{
+    switch (a.dtype())
+    {
+    case DType::float64:
+        return take_rows<double>(a, keep, kept);
+    case DType::float32:
+        return take_rows<float>(a, keep, kept);
+    case DType::int32:
+        return take_rows<std::int32_t>(a, keep, kept);
+    case DType::int64:
+        return take_rows<std::int64_t>(a, keep, kept);
+    case DType::text:
+        break;
+    }
+    throw TypeError("cannot select rows of a text array");
+}
+
+bool inside(double x, double y, std::span<const double> poly)
+{
+    bool in = false;
+    const std::size_t m = poly.size() / 2;
+    for (std::size_t i = 0, j = m - 1; i < m; j = i++)
+    {
+        const double xi = poly[2 * i];
+        const double yi = poly[2 * i + 1];
+        const double xj = poly[2 * j];
+        const double yj = poly[2 * j + 1];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+        {
+            in = !in;
+        }
+    }
+    return in;
+}
+
+void append_number(std::string& out, double v, int decimals)
+{
+    char buf[400];
+    const auto r =
+        decimals < 0 ? std::to_chars(buf, buf + sizeof buf, v)
+                     : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc())
+    {
+        throw ValueError("cannot write the number with " + std::to_string(decimals) + " decimals");
+    }
+    out.append(buf, r.ptr);
+}
+
+} // namespace
+
+void Point::keep_vertexes(const std::vector<bool>& keep)
+{
+    const std::int64_t n = n_vertexes();
+    if (static_cast<std::int64_t>(keep.size()) != n)
+    {
+        throw ValueError("cannot select vertexes of " + name + ": " + std::to_string(keep.size()) +
+                         " flags for " + std::to_string(n) + " vertexes");
+    }
+    for (const auto& [prop_name, entry] : prop)
+    {
+        per_vertex(entry, prop_name, n);
+    }
+    const auto kept = static_cast<std::int64_t>(std::count(keep.begin(), keep.end(), true));
+    const NdArray xyz = vertexes.xyz.array.dtype() == DType::float64
+                            ? vertexes.xyz.array
+                            : vertexes.xyz.array.astype(DType::float64);
+    for (auto it = prop.begin(); it != prop.end(); ++it)
+    {
+        it.value().set_array("array1d", take_rows_any(it->second.array("array1d"), keep, kept));
+    }
+    set_vertexes(take_rows<double>(xyz, keep, kept));
+}
+
+void Point::clip_by_prop_range(const std::string& prop_name, double vmin, double vmax)
+{
+    const auto it = prop.find(prop_name);
+    if (it == prop.end())
+    {
+        throw KeyError(prop_name);
+    }
+    const NdArray values = per_vertex(it->second, prop_name, n_vertexes());
+    std::vector<bool> keep(static_cast<std::size_t>(values.size()));
+    for (std::int64_t i = 0; i < values.size(); ++i)
+    {
+        const double v = values.value_at(i);
+        keep[static_cast<std::size_t>(i)] = v >= vmin && v <= vmax;
+    }
+    keep_vertexes(keep);
+}
+
+void Point::fenceclip(const NdArray& polygon)
+{
+    if (polygon.dtype() == DType::text || polygon.ndim() != 2 || polygon.shape()[1] != 2 ||
+        polygon.rows() < 3)
+    {
+        throw ValueError("a polygon needs at least 3 numeric (x, y) rows, not " +
+                         shape_text(polygon.shape()));
+    }
+    const NdArray poly = polygon.astype(DType::float64);
+    const NdArray xyz = vertexes.xyz.array.astype(DType::float64);
+    const auto v = xyz.values<const double>();
+    std::vector<bool> keep(static_cast<std::size_t>(xyz.rows()));
+    for (std::size_t i = 0; i < keep.size(); ++i)
+    {
+        keep[i] = inside(v[3 * i], v[3 * i + 1], poly.values<const double>());
+    }
+    keep_vertexes(keep);
+}
+
+void Point::translate_xyz(double x, double y, double z)
+{
+    NdArray xyz = vertexes.xyz.array.astype(DType::float64);
+    const auto v = xyz.values<double>();
+    for (std::size_t i = 0; i < v.size(); i += 3)
+    {
+        v[i] += x;
+        v[i + 1] += y;
+        v[i + 2] += z;
+    }
+    set_vertexes(std::move(xyz));
+    sync_coordinate_properties();
+}
+
+void Point::flip_depth()
+{
+    NdArray xyz = vertexes.xyz.array.astype(DType::float64);
+    const auto v = xyz.values<double>();
+    for (std::size_t i = 2; i < v.size(); i += 3)
+    {
+        v[i] = -v[i];
+    }
+    set_vertexes(std::move(xyz));
+    sync_coordinate_properties();
+}
+
+void Point::sync_coordinate_properties()
+{
+    const std::int64_t n = n_vertexes();
+    const NdArray xyz = vertexes.xyz.array.astype(DType::float64);
+    const auto v = xyz.values<const double>();
+    const auto& names = utils::envars::COORDINATE_PROPERTY_NAMES;
+    for (std::size_t c = 0; c < names.size() && c < 3; ++c)
+    {
+        const auto it = prop.find(names[c]);
+        if (it == prop.end() || !it->second.array1d || it->second.array1d->dtype() == DType::text)
+        {
+            continue;
+        }
+        NdArray column = NdArray::uninitialized(DType::float64, {n});
+        const auto out = column.values<double>();
+        for (std::int64_t i = 0; i < n; ++i)
+        {
+            out[static_cast<std::size_t>(i)] = v[static_cast<std::size_t>(3 * i) + c];
+        }
+        const DType dtype = it->second.array1d->dtype();
+        prop[names[c]].set_array("array1d",
+                                 dtype == DType::float64 ? column : column.astype(dtype));
+    }
+}
+
+void Point::write_ascii(const std::string& fn, const std::vector<std::string>& props,
+                        const std::vector<int>& formats, const std::string& delimiter,
+                        bool headers) const
+{
+    if (formats.size() != props.size())
+    {
+        throw ValueError("cannot write " + name + " to '" + fn +
+                         "': " + std::to_string(formats.size()) + " formats for " +
+                         std::to_string(props.size()) + " columns");
+    }
+    const std::int64_t n = n_vertexes();
+    const NdArray xyz = vertexes.xyz.array.astype(DType::float64);
+    std::vector<NdArray> columns;
+    for (const std::string& p : props)
+    {
+        const auto it = prop.find(p);
+        const auto& names = utils::envars::COORDINATE_PROPERTY_NAMES;
+        const auto c = std::find(names.begin(), names.end(), p);
+        if (it != prop.end())
+        {
+            columns.push_back(per_vertex(it->second, p, n).astype(DType::float64));
+        }
+        else if (c != names.end() && c - names.begin() < 3)
+        {
+            NdArray col = NdArray::uninitialized(DType::float64, {n});
+            for (std::int64_t i = 0; i < n; ++i)
+            {
+                col.values<double>()[static_cast<std::size_t>(i)] =
+                    xyz.values<const double>()[static_cast<std::size_t>(3 * i +
+                                                                        (c - names.begin()))];
+            }
+            columns.push_back(col);
+        }
+        else
+        {
+            throw KeyError(p);
+        }
+    }
+    std::string text;
+    if (headers)
+    {
+        for (std::size_t k = 0; k < props.size(); ++k)
+        {
+            text += (k == 0 ? "" : delimiter) + props[k];
+        }
+        text += '\n';
+    }
+    for (std::int64_t i = 0; i < n; ++i)
+    {
+        for (std::size_t k = 0; k < columns.size(); ++k)
+        {
+            if (k != 0)
+            {
+                text += delimiter;
+            }
+            append_number(text, columns[k].values<const double>()[static_cast<std::size_t>(i)],
+                          formats[k]);
+        }
+        text += '\n';
+    }
+    const std::string tmp = fn + ".partial";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out)
+        {
+            std::remove(tmp.c_str());
+            throw OSError("cannot write " + name + " to '" + fn + "'");
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, fn, ec);
+    if (ec)
+    {
+        std::remove(tmp.c_str());
+        throw OSError("cannot write " + name + " to '" + fn + "': " + ec.message());
+    }
+}
+
+void Point::CrossPlotItem::setData(NdArray new_x, NdArray new_y)
+{
+    if (new_x.size() != new_y.size())
+    {
+        throw ValueError("a cross plot needs as many x values as y values, not " +
+                         std::to_string(new_x.size()) + " and " + std::to_string(new_y.size()));
+    }
+    x = std::move(new_x);
+    y = std::move(new_y);
+}
+
+void Point::set_xplot_prop(const std::string& px_name, const std::string& py_name)
+{
+    for (const std::string* p : {&px_name, &py_name})
+    {
+        if (!prop.contains(*p))
+        {
+            throw KeyError(*p);
+        }
+    }
+    xplot_props = std::pair{px_name, py_name};
 }
 
 } // namespace tavik::gopoint::point

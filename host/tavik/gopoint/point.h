@@ -76,6 +76,55 @@ public:
     /// The marker as visuals take it: symbol, size, face colour in fractions, edge width.
     AtomMarker prepare_atom_style() const;
 
+    // ---- Edits in place, export and cross plot ------------------------------------------
+
+    /// Keeps only the vertexes whose value of `prop_name` lies in [vmin, vmax] (NaN values
+    /// never do), with their values of every property, in vertex order; stamps the change.
+    /// Throws KeyError for an unknown property and ValueError when a property has not one
+    /// value per vertex (nothing changes then).
+    void clip_by_prop_range(const std::string& prop_name, double vmin, double vmax);
+    /// Keeps only the vertexes whose map position (x, y) lies inside `polygon`, (M, 2) x and y
+    /// of its corners in order (it closes itself; a vertex on the border falls by the usual
+    /// half-open crossing rule). Throws ValueError for fewer than 3 corners or another shape.
+    void fenceclip(const NdArray& polygon);
+    /// Keeps the vertexes where `keep` is true (one flag per vertex) with their property
+    /// values. Throws ValueError for another length or a property not of N values.
+    void keep_vertexes(const std::vector<bool>& keep);
+    /// Moves every vertex by (x, y, z) and the coordinate properties (COORDINATE_PROPERTY_NAMES)
+    /// with them; stamps the change.
+    void translate_xyz(double x = 0, double y = 0, double z = 0);
+    /// Turns every depth over (z to −z), the depth property with it; stamps the change.
+    void flip_depth();
+    /// Makes each numeric coordinate property (COORDINATE_PROPERTY_NAMES) equal to its column
+    /// of the vertexes again (also after the vertex count changed), stamped as changed.
+    void sync_coordinate_properties();
+
+    /// Writes the set to the text file `fn`: an optional header line of the column names, then
+    /// one line per vertex of the values of `props` (a coordinate name without a property of
+    /// its own reads its vertex column), each with `formats[k]` decimals (below 0: the shortest
+    /// text that reads back exactly), separated by `delimiter`. Locale-independent. The file is
+    /// written beside its place and then put there in one step, so that a failure leaves any
+    /// earlier file whole. Throws KeyError for an unknown name, ValueError when `formats` is
+    /// not one per column, OSError when the file cannot be written.
+    void write_ascii(const std::string& fn, const std::vector<std::string>& props,
+                     const std::vector<int>& formats, const std::string& delimiter = " ",
+                     bool headers = true) const;
+
+    /// The 2-D plot item of a cross plot: the x and y values it draws.
+    struct CrossPlotItem
+    {
+        NdArray x = NdArray::zeros(DType::float64, {0});
+        NdArray y = NdArray::zeros(DType::float64, {0});
+        /// Replaces the values drawn. Throws ValueError when x and y differ in length.
+        void setData(NdArray new_x, NdArray new_y);
+    };
+    /// The properties cross-plotted (x, then y); none before the first cross plot.
+    std::optional<std::pair<std::string, std::string>> xplot_props;
+    /// The set's 2-D plot item.
+    std::shared_ptr<CrossPlotItem> pg2d = std::make_shared<CrossPlotItem>();
+    /// Records which properties are cross-plotted. Throws KeyError for an unknown property.
+    void set_xplot_prop(const std::string& px_name, const std::string& py_name);
+
     /// Point-set tables: geometry type, marker style, current property, vertexes and the
     /// three property tables. A save writes marker style, geometry type, current property,
     /// vertexes and properties; a load restores vertexes, properties, marker style and current

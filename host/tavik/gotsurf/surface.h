@@ -45,6 +45,10 @@ public:
     /// Replaces the triangles ((M, 3), integer) and stamps the change as `save` says. Throws
     /// ValueError for another shape or type.
     void set_triangles(NdArray ijk, bool save = true);
+    /// Moves every vertex by (x, y, z); stamps the change.
+    void translate_xyz(double x = 0, double y = 0, double z = 0);
+    /// Turns every depth over (z to −z); stamps the change.
+    void flip_depth();
     /// Inline and crossline numbers of the vertexes in the object's survey: float64 (N, 2),
     /// column 0 inline, column 1 crossline, not rounded, in vertex order. Throws ValueError when
     /// there is no survey. (A template only so that this module need not load the survey's.)

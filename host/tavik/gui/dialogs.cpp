@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 #include <utility>
@@ -69,6 +70,14 @@ std::optional<QFont> QtDialogProvider::font(const QFont& initial, QWidget* paren
         return std::nullopt;
     }
     return chosen;
+}
+
+QString QtDialogProvider::item(QWidget* parent, const QString& title, const QString& label,
+                               const QStringList& items, int current)
+{
+    bool ok = false;
+    QString chosen = QInputDialog::getItem(parent, title, label, items, current, false, &ok);
+    return ok ? chosen : QString();
 }
 
 void QtDialogProvider::information(QWidget* parent, const QString& title, const QString& text)
@@ -140,6 +149,20 @@ std::optional<QFont> ScriptedDialogProvider::font(const QFont& initial, QWidget*
     }
     std::optional<QFont> chosen = fonts.front();
     fonts.pop_front();
+    return chosen;
+}
+
+QString ScriptedDialogProvider::item(QWidget* parent, const QString& title, const QString& label,
+                                     const QStringList& choices, int /*current*/)
+{
+    calls.push_back({DialogKind::item, parent, title, {}, {}, label, {}, {}});
+    offered.push_back(choices);
+    if (items.empty())
+    {
+        return {};
+    }
+    QString chosen = items.front();
+    items.pop_front();
     return chosen;
 }
 

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <deque>
@@ -38,6 +39,10 @@ public:
     /// The chosen font, or none when cancelled.
     virtual std::optional<QFont> font(const QFont& initial, QWidget* parent = nullptr,
                                       const QString& title = {}) = 0;
+    /// One of `items`, chosen in a list that opens on item `current`; an empty text when
+    /// cancelled.
+    virtual QString item(QWidget* parent, const QString& title, const QString& label,
+                         const QStringList& items, int current = 0) = 0;
     /// Message boxes with an OK button; they return when dismissed.
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
@@ -62,6 +67,8 @@ public:
                                const QString& dir) override;
     QColor color(const QColor& initial, QWidget* parent, const QString& title) override;
     std::optional<QFont> font(const QFont& initial, QWidget* parent, const QString& title) override;
+    QString item(QWidget* parent, const QString& title, const QString& label,
+                 const QStringList& items, int current) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void critical(QWidget* parent, const QString& title, const QString& text) override;
@@ -75,6 +82,7 @@ enum class DialogKind
     directory,
     color,
     font,
+    item,
     information,
     warning,
     critical,
@@ -106,8 +114,13 @@ public:
     std::deque<QColor> colors;
     /// Answers of the font dialog; none is a cancel.
     std::deque<std::optional<QFont>> fonts;
+    /// Answers of the choice list, in order; an empty text is a cancel.
+    std::deque<QString> items;
     /// Every request, in order.
     std::vector<DialogCall> calls;
+    /// The items each choice list offered, in the order of its requests (its label is the
+    /// call's `text`).
+    std::vector<QStringList> offered;
 
     QString open_file_name(QWidget* parent, const QString& caption, const QString& dir,
                            const QString& filter) override;
@@ -117,6 +130,8 @@ public:
                                const QString& dir) override;
     QColor color(const QColor& initial, QWidget* parent, const QString& title) override;
     std::optional<QFont> font(const QFont& initial, QWidget* parent, const QString& title) override;
+    QString item(QWidget* parent, const QString& title, const QString& label,
+                 const QStringList& items, int current) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void critical(QWidget* parent, const QString& title, const QString& text) override;

@@ -1,9 +1,21 @@
 #include "tavik/gui/objtree.h"
 
 #include "tavik/api/dataobject.h"
+#include "tavik/config/base.h"
+#include "tavik/core/checked.h"
 #include "tavik/core/error.h"
+#include "tavik/gocube/cube.h"
+#include "tavik/gogsurf/surface.h"
+#include "tavik/golabel/label.h"
+#include "tavik/goline/line.h"
+#include "tavik/gopoint/point.h"
+#include "tavik/gotsurf/surface.h"
+#include "tavik/gui/dialogs.h"
 #include "tavik/gui/slotguard.h"
+#include "tavik/utils/dbapi.h"
 #include "tavik/utils/logger.h"
+#include "tavik/utils/projvault.h"
+#include "tavik/utils/sqlite_array.h"
 
 #include <QMouseEvent>
 
@@ -135,22 +147,41 @@ void ObjectTree::select(const std::string& name)
 
 std::shared_ptr<DataObject> ObjectTree::grab_object(const GeomKinds& geom)
 {
+    const auto accepted = [&geom](const DataObject& dob)
+    {
+        return !geom || std::find(geom->begin(), geom->end(), dob.geometry_type()) != geom->end();
+    };
+    // An object of an accepted kind selected in the tree is the user's choice already.
     QTreeWidgetItem* item = currentItem();
-    const std::string name =
+    const std::string current =
         item == nullptr ? std::string() : item->data(0, k_name_role).toString().toStdString();
-    const auto found = object_data.find(name);
-    if (name.empty() || found == object_data.end())
+    const auto found = object_data.find(current);
+    if (!current.empty() && found != object_data.end() && accepted(*found->second))
     {
-        utils::logger::logger.warning("Please select an object in the tree");
+        return found->second;
+    }
+    QStringList names;
+    for (const auto& [name, dob] : object_data)
+    {
+        if (accepted(*dob))
+        {
+            names.push_back(QString::fromStdString(name));
+        }
+    }
+    const std::string kinds = geom ? kinds_text(*geom) : std::string("any kind");
+    if (names.isEmpty())
+    {
+        utils::logger::logger.warning("Please load an object of type {}", kinds);
         return nullptr;
     }
-    const std::string kind = found->second->geometry_type();
-    if (geom && std::find(geom->begin(), geom->end(), kind) == geom->end())
+    const QString chosen = dialogs::provider().item(
+        this, config::base::_("Grab object"),
+        config::base::_("Object of type %1").arg(QString::fromStdString(kinds)), names, 0);
+    if (chosen.isEmpty())
     {
-        utils::logger::logger.warning("Please select an object of type {}", kinds_text(*geom));
         return nullptr;
     }
-    return found->second;
+    return object(chosen.toStdString());
 }
 
 void ObjectTree::uncheck_all()
@@ -372,22 +403,131 @@ void ObjectTree::remove_property(const QString& object_name, const QString& prop
     }
 }
 
-// The stand-in tree cannot yet copy an object, fill a property of every kind or turn faces;
-// the application gives these their behaviour.
-void ObjectTree::copy_object(const QString& /*name*/, const QString& /*new_name*/)
+namespace
 {
-    throw NotImplementedError("copy_object");
+
+// A new, empty object of `kind` called `name`; ValueError for a kind the tree does not know.
+std::shared_ptr<DataObject> new_object_of_kind(const std::string& kind, const std::string& name)
+{
+    if (kind == "Point")
+    {
+        return std::make_shared<gopoint::point::Point>(name);
+    }
+    if (kind == "Line")
+    {
+        return std::make_shared<goline::line::Line>(name);
+    }
+    if (kind == "Tsurface")
+    {
+        return std::make_shared<gotsurf::surface::Tsurface>(name);
+    }
+    if (kind == "Gsurface")
+    {
+        return std::make_shared<gogsurf::surface::Gsurface>(name);
+    }
+    if (kind == "Cube")
+    {
+        return std::make_shared<gocube::cube::Cube>(name);
+    }
+    if (kind == "Label")
+    {
+        return std::make_shared<golabel::label::Label>(name);
+    }
+    throw ValueError("cannot copy an object of type " + kind);
 }
 
-void ObjectTree::create_property_value(const QString& /*object*/, const QString& /*prop*/,
-                                       double /*value*/)
+// The shape of a property of `dob`: one value per vertex, per grid node or per cube sample.
+Shape property_shape(const DataObject& dob)
 {
-    throw NotImplementedError("create_property_value");
+    if (const auto* cube = dynamic_cast<const gocube::cube::Cube*>(&dob))
+    {
+        const DictVidx& v = cube->dict_vidx;
+        return {trunc_to_int64(v.IL_AMNT), trunc_to_int64(v.XL_AMNT), trunc_to_int64(v.DP_AMNT)};
+    }
+    if (const auto* gsurf = dynamic_cast<const gogsurf::surface::Gsurface*>(&dob))
+    {
+        return gsurf->gridz.array.array.shape();
+    }
+    if (const auto* tsurf = dynamic_cast<const gotsurf::surface::Tsurface*>(&dob))
+    {
+        return {tsurf->n_vertexes()};
+    }
+    if (const auto* point = dynamic_cast<const gopoint::point::Point*>(&dob))
+    {
+        return {point->n_vertexes()};
+    }
+    if (const auto* label = dynamic_cast<const golabel::label::Label*>(&dob))
+    {
+        return {label->n_vertexes()};
+    }
+    throw ValueError("cannot make a property of " + dob.name + ", a " + dob.geometry_type());
 }
 
-void ObjectTree::face_change(const QString& /*names*/)
+} // namespace
+
+void ObjectTree::copy_object(const QString& name, const QString& new_name)
 {
-    throw NotImplementedError("face_change");
+    const std::string from = name.trimmed().toStdString();
+    const std::string to = new_name.trimmed().toStdString();
+    const std::shared_ptr<DataObject> source = object(from);
+    if (to.empty() || object_data.count(to) != 0)
+    {
+        throw ValueError("cannot copy object '" + from + "' to '" + to +
+                         "': the name is empty or taken");
+    }
+    // The copy goes through a single-object store in memory: every record and array of the
+    // kind is written and read back, so the copy owns new arrays and misses nothing the kind
+    // stores.
+    utils::sqlite_array::register_codec();
+    auto store = std::make_shared<utils::projvault::ProjVault>(
+        std::nullopt, utils::dbapi::Connection::open(":memory:"));
+    api::dataobject::save_to_object_file(*source, store);
+    std::shared_ptr<DataObject> copy = new_object_of_kind(source->geometry_type(), from);
+    api::dataobject::load_from_file(*copy, store, true);
+    copy->set_database(nullptr);
+    copy->set_stamps_file({});
+    copy->name = to;
+    copy->survey = source->survey;
+    add_item(copy, true);
+}
+
+void ObjectTree::create_property_value(const QString& object_name, const QString& prop,
+                                       double value)
+{
+    const std::shared_ptr<DataObject> dob = object(object_name.trimmed().toStdString());
+    NdArray array = NdArray::uninitialized(DType::float64, property_shape(*dob));
+    for (double& v : array.values<double>())
+    {
+        v = value;
+    }
+    create_property(dob->name, prop.trimmed().toStdString(), array);
+}
+
+void ObjectTree::face_change(const QString& names)
+{
+    std::vector<std::shared_ptr<gotsurf::surface::Tsurface>> surfaces;
+    for (const std::string& name : split_names(names.toStdString()))
+    {
+        auto tsurf = std::dynamic_pointer_cast<gotsurf::surface::Tsurface>(object(name));
+        if (!tsurf)
+        {
+            throw TypeError("cannot turn the faces of '" + name + "': it is not a Tsurface");
+        }
+        surfaces.push_back(std::move(tsurf));
+    }
+    // Swapping two corners turns a triangle's face the other way; the triangles stay the same.
+    for (const auto& tsurf : surfaces)
+    {
+        NdArray ijk = tsurf->triangles.ijk.array.copy();
+        const std::int64_t n = ijk.rows();
+        const std::int64_t item = ijk.itemsize();
+        for (std::int64_t t = 0; t < n; ++t)
+        {
+            std::byte* row = ijk.data() + t * 3 * item;
+            std::swap_ranges(row + item, row + 2 * item, row + 2 * item);
+        }
+        tsurf->set_triangles(std::move(ijk));
+    }
 }
 
 } // namespace tavik::gui::objtree

@@ -1,6 +1,7 @@
 #include "tavik/goline/new/new.h"
 
 #include "tavik/goline/line.h"
+#include "tavik/gopoint/point.h"
 #include "tavik/utils/envars.h"
 
 #include <vector>
@@ -44,6 +45,45 @@ std::shared_ptr<line::Line> init_dob_from_dframe(const std::string& name,
     dob->set_connect(dob->make_connect());
     dob->set_segment(dob->make_segment());
     return dob;
+}
+
+std::shared_ptr<line::Line> from_point(const gopoint::point::Point& src,
+                                       const std::string& line_name, bool is_closed)
+{
+    const std::int64_t n = src.n_vertexes();
+    for (const auto& [name, entry] : src.prop)
+    {
+        const NdArray& a = entry.array("array1d");
+        if (a.size() != n || a.rows() != n)
+        {
+            throw ValueError("cannot make line " + line_name + " from " + src.name +
+                             ": property '" + name + "' has " + std::to_string(a.size()) +
+                             " values for " + std::to_string(n) + " vertexes");
+        }
+    }
+    auto dob = std::make_shared<line::Line>(line_name);
+    dob->set_atom_style(src.atom_style);
+    dob->set_vertexes(src.vertexes.xyz.array.astype(DType::float64).copy());
+    for (const auto& [name, entry] : src.prop)
+    {
+        PropEntry own = entry;
+        own.set_array("array1d", entry.array("array1d").copy());
+        dob->prop[name] = std::move(own);
+    }
+    dob->current_property = src.current_property;
+    dob->set_survey(src.survey);
+    dob->line_style->closed = is_closed;
+    dob->set_connect(dob->make_connect());
+    dob->set_segment(dob->make_segment());
+    return dob;
+}
+
+std::shared_ptr<line::Line> line_at(const std::string& line_name, const NdArray& xyz)
+{
+    const auto& names = utils::envars::COORDINATE_PROPERTY_NAMES;
+    utils::dframe::DataFrame table(xyz.astype(DType::float64).copy(),
+                                   std::vector<std::string>(names.begin(), names.begin() + 3));
+    return init_dob_from_dframe(line_name, table);
 }
 
 } // namespace tavik::goline::new_::new_

@@ -1,0 +1,345 @@
+// The cube property from gridded surfaces and the cube mask on a 400 x 400 x 1000 cube with five
+// surfaces, side by side with the same rules vectorised in numpy (bench_layerfill.py) on the same
+// data, rounds interleaved; checks that the values are identical and prints min and median of
+// each and the ratios with their goals:
+//   layer fill: pool path (float32) on 16 threads >= 8x the pool path in a one-thread arena;
+//               serial path (float64) >= 5x numpy;
+//   mask:       serial path >= 1x numpy's compare; pool path on 16 threads >= 8x one thread;
+//   memory of the pool path (peak above the surfaces) <= result + surfaces + 10 %.
+// Usage: bench_layerfill [inlines crosslines samples, default 400 400 1000]
+//        bench_layerfill --memory fill|mask IL XL DP   (one pool run; prints its peak memory)
+#include "tavik/utils/logger.h"
+#include "tavik/utils/sprigs.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace tavik;
+using utils::sprigs::LayerStack;
+using Clock = std::chrono::steady_clock;
+
+constexpr int k_rounds = 5;
+constexpr int k_threads = 16;
+
+struct Dims
+{
+    std::int64_t nil = 400;
+    std::int64_t nxl = 400;
+    std::int64_t ndp = 1000;
+};
+
+// Five rolling surfaces between depth 100 and 900, which cross nowhere, with property values
+// that vary along the surface; the guard layers as the hub adds them.
+LayerStack make_stack(const Dims& d)
+{
+    const double base[5] = {150, 300, 450, 600, 800};
+    std::vector<NdArray> depth;
+    std::vector<NdArray> prop;
+    for (int s = 0; s < 5; ++s)
+    {
+        NdArray z = NdArray::uninitialized(DType::float64, {d.nil, d.nxl});
+        NdArray v = NdArray::uninitialized(DType::float64, {d.nil, d.nxl});
+        auto zp = z.values<double>();
+        auto vp = v.values<double>();
+        for (std::int64_t i = 0; i < d.nil; ++i)
+        {
+            for (std::int64_t j = 0; j < d.nxl; ++j)
+            {
+                const auto k = static_cast<std::size_t>(i * d.nxl + j);
+                const double fi = static_cast<double>(i);
+                const double fj = static_cast<double>(j);
+                zp[k] = base[s] + 40.0 * std::sin(0.01 * fi + s) * std::cos(0.013 * fj);
+                vp[k] = 1500.0 + 500.0 * s + 0.5 * fi - 0.25 * fj;
+            }
+        }
+        depth.push_back(std::move(z));
+        prop.push_back(std::move(v));
+    }
+    LayerStack stack;
+    NdArray top = depth.front().copy();
+    for (double& x : top.values<double>())
+    {
+        x -= utils::sprigs::surfShiftZ;
+    }
+    NdArray bottom = depth.back().copy();
+    for (double& x : bottom.values<double>())
+    {
+        x += utils::sprigs::surfShiftZ;
+    }
+    stack.depth_arrays.push_back(top);
+    stack.prop_arrays.push_back(prop.front());
+    for (int s = 0; s < 5; ++s)
+    {
+        stack.depth_arrays.push_back(depth[static_cast<std::size_t>(s)]);
+        stack.prop_arrays.push_back(prop[static_cast<std::size_t>(s)]);
+    }
+    stack.depth_arrays.push_back(bottom);
+    stack.prop_arrays.push_back(prop.back());
+    return stack;
+}
+
+std::vector<double> axis(const Dims& d)
+{
+    return utils::sprigs::depth_axis(0, static_cast<double>(d.ndp - 1), d.ndp);
+}
+
+// A fingerprint of the float64 values of `a`, as the numpy script computes it: the sum, modulo
+// 2^64, of each value's bits XOR its position times an odd constant.
+std::uint64_t fingerprint(const NdArray& a)
+{
+    const NdArray f = a.dtype() == DType::float64 ? a : a.astype(DType::float64);
+    const auto v = f.values<double>();
+    std::uint64_t sum = 0;
+    for (std::size_t k = 0; k < v.size(); ++k)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v[k], 8);
+        sum += bits ^ (static_cast<std::uint64_t>(k) * 0x9E3779B97F4A7C15ULL);
+    }
+    return sum;
+}
+
+double seconds(const std::function<void()>& body)
+{
+    const auto t0 = Clock::now();
+    body();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void write_raw(const std::filesystem::path& path, const NdArray& a)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(a.data()), a.nbytes());
+}
+
+struct Series
+{
+    std::vector<double> t;
+    double min() const
+    {
+        return *std::min_element(t.begin(), t.end());
+    }
+    double median() const
+    {
+        std::vector<double> s = t;
+        std::sort(s.begin(), s.end());
+        return s[s.size() / 2];
+    }
+};
+
+long peak_kib()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+long current_kib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key)
+    {
+        if (key == "VmRSS:")
+        {
+            status >> value;
+            return value;
+        }
+    }
+    return 0;
+}
+
+int memory_run(const std::string& which, const Dims& d)
+{
+    const LayerStack stack = make_stack(d);
+    const std::vector<double> DP = axis(d);
+    const long before = current_kib();
+    NdArray out =
+        which == "fill"
+            ? utils::sprigs::layerfill_volume(stack, DP, d.nil, d.nxl, {}, k_threads)
+            : utils::sprigs::layerclip_volume(stack.depth_arrays[1], DP, d.nil, d.nxl, k_threads);
+    std::printf("%ld %ld %lld\n", before, peak_kib(), static_cast<long long>(out.nbytes() / 1024));
+    return 0;
+}
+
+struct NumpyResult
+{
+    double seconds = 0;
+    std::uint64_t fingerprint = 0;
+};
+
+NumpyResult run_numpy(const std::filesystem::path& dir, const std::string& which, const Dims& d)
+{
+    const std::string cmd = "/usr/bin/python3 " TAVIK_BENCH_DIR "/bench_layerfill.py " +
+                            dir.string() + " " + which + " " + std::to_string(d.nil) + " " +
+                            std::to_string(d.nxl) + " " + std::to_string(d.ndp);
+    FILE* pipe = popen(cmd.c_str(), "r");
+    NumpyResult r;
+    unsigned long long fp = 0;
+    if (pipe == nullptr || std::fscanf(pipe, "%lf %llu", &r.seconds, &fp) != 2)
+    {
+        std::fprintf(stderr, "numpy reference failed: %s\n", cmd.c_str());
+        std::exit(1);
+    }
+    pclose(pipe);
+    r.fingerprint = fp;
+    return r;
+}
+
+void verdict(const char* what, double ratio, double goal)
+{
+    std::printf("%-44s %7.2fx  goal >= %.0fx  %s\n", what, ratio, goal,
+                ratio >= goal ? "MET" : "NOT MET");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    utils::logger::logger.set_console(false);
+    Dims d;
+    if (argc >= 2 && std::string(argv[1]) == "--memory" && argc == 6)
+    {
+        d = {std::atoll(argv[3]), std::atoll(argv[4]), std::atoll(argv[5])};
+        return memory_run(argv[2], d);
+    }
+    if (argc == 4)
+    {
+        d = {std::atoll(argv[1]), std::atoll(argv[2]), std::atoll(argv[3])};
+    }
+    const LayerStack stack = make_stack(d);
+    const std::vector<double> DP = axis(d);
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("tavik-bench-layerfill-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    for (std::size_t s = 0; s < stack.depth_arrays.size(); ++s)
+    {
+        write_raw(dir / ("depth" + std::to_string(s) + ".f8"), stack.depth_arrays[s]);
+        write_raw(dir / ("prop" + std::to_string(s) + ".f8"), stack.prop_arrays[s]);
+    }
+    std::printf("cube %lld x %lld x %lld, 5 surfaces, %d rounds interleaved\n",
+                static_cast<long long>(d.nil), static_cast<long long>(d.nxl),
+                static_cast<long long>(d.ndp), k_rounds);
+
+    Series fill16, fill1, fill_serial, fill_np, mask16, mask1, mask_serial, mask_np;
+    bool same = true;
+    for (int r = 0; r < k_rounds; ++r)
+    {
+        NdArray out;
+        fill16.t.push_back(seconds(
+            [&]
+            {
+                out = utils::sprigs::layerfill_volume(stack, DP, d.nil, d.nxl, {}, k_threads);
+            }));
+        const std::uint64_t fp32 = fingerprint(out);
+        fill1.t.push_back(seconds(
+            [&]
+            {
+                out = utils::sprigs::layerfill_volume(stack, DP, d.nil, d.nxl, {}, k_threads, 1);
+            }));
+        same = same && fingerprint(out) == fp32;
+        fill_serial.t.push_back(seconds(
+            [&]
+            {
+                out = utils::sprigs::layerfill_volume(stack, DP, d.nil, d.nxl, {}, 1);
+            }));
+        const std::uint64_t fp64 = fingerprint(out);
+        out = NdArray();
+        const NumpyResult np_fill = run_numpy(dir, "fill", d);
+        fill_np.t.push_back(np_fill.seconds);
+        same = same && np_fill.fingerprint == fp64;
+
+        mask16.t.push_back(seconds(
+            [&]
+            {
+                out = utils::sprigs::layerclip_volume(stack.depth_arrays[1], DP, d.nil, d.nxl,
+                                                      k_threads);
+            }));
+        const std::uint64_t mfp32 = fingerprint(out);
+        mask1.t.push_back(seconds(
+            [&]
+            {
+                out = utils::sprigs::layerclip_volume(stack.depth_arrays[1], DP, d.nil, d.nxl,
+                                                      k_threads, 1);
+            }));
+        same = same && fingerprint(out) == mfp32;
+        mask_serial.t.push_back(seconds(
+            [&]
+            {
+                out = utils::sprigs::layerclip_volume(stack.depth_arrays[1], DP, d.nil, d.nxl, 1);
+            }));
+        const std::uint64_t mfp64 = fingerprint(out);
+        same = same && mfp64 == mfp32;
+        out = NdArray();
+        const NumpyResult np_mask = run_numpy(dir, "mask", d);
+        mask_np.t.push_back(np_mask.seconds);
+        same = same && np_mask.fingerprint == mfp64;
+    }
+    std::filesystem::remove_all(dir);
+
+    const auto row = [](const char* name, const Series& s)
+    {
+        std::printf("%-34s min %8.3f s   median %8.3f s\n", name, s.min(), s.median());
+    };
+    row("layer fill, pool, 16 threads", fill16);
+    row("layer fill, pool, 1-thread arena", fill1);
+    row("layer fill, serial float64", fill_serial);
+    row("layer fill, numpy vectorised", fill_np);
+    row("mask, pool, 16 threads", mask16);
+    row("mask, pool, 1-thread arena", mask1);
+    row("mask, serial float64", mask_serial);
+    row("mask, numpy compare", mask_np);
+    verdict("layer fill: pool 16 / pool 1 (median)", fill1.median() / fill16.median(), 8);
+    verdict("layer fill: serial / numpy (median)", fill_np.median() / fill_serial.median(), 5);
+    verdict("mask: serial / numpy (median)", mask_np.median() / mask_serial.median(), 1);
+    verdict("mask: pool 16 / pool 1 (median)", mask1.median() / mask16.median(), 8);
+    std::printf("values identical (pool, one thread, serial, numpy): %s\n", same ? "yes" : "NO");
+
+    const long surfaces_kib = static_cast<long>(
+        (stack.depth_arrays.size() + stack.prop_arrays.size()) * d.nil * d.nxl * 8 / 1024);
+    for (const char* which : {"fill", "mask"})
+    {
+        const std::string cmd = "/proc/self/exe";
+        char exe[4096] = {};
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n <= 0)
+        {
+            break;
+        }
+        const std::string run = std::string(exe) + " --memory " + which + " " +
+                                std::to_string(d.nil) + " " + std::to_string(d.nxl) + " " +
+                                std::to_string(d.ndp);
+        FILE* pipe = popen(run.c_str(), "r");
+        long before = 0;
+        long peak = 0;
+        long long result = 0;
+        if (pipe != nullptr && std::fscanf(pipe, "%ld %ld %lld", &before, &peak, &result) == 3)
+        {
+            const double used = static_cast<double>(peak - before);
+            const double budget = 1.1 * static_cast<double>(result + surfaces_kib);
+            std::printf("%s pool path memory: %.0f MiB above start, budget %.0f MiB  %s\n", which,
+                        used / 1024, budget / 1024, used <= budget ? "MET" : "NOT MET");
+        }
+        if (pipe != nullptr)
+        {
+            pclose(pipe);
+        }
+    }
+    return same ? 0 : 1;
+}

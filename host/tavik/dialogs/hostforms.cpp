@@ -1,0 +1,299 @@
+#include "tavik/dialogs/hostforms.h"
+
+#include "tavik/api/dataobject.h"
+#include "tavik/config/base.h"
+#include "tavik/core/checked.h"
+#include "tavik/core/error.h"
+#include "tavik/core/numtext.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidgetItem>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tavik::dialogs::hostforms
+{
+
+using config::base::_;
+using widgets::formkit::ButtonRow;
+using widgets::formkit::ChoiceRow;
+using widgets::formkit::CubeFrame;
+using widgets::formkit::TextRow;
+
+namespace
+{
+
+double number_of(const QString& text, const char* what)
+{
+    try
+    {
+        return parse_double(strip(text.toStdString()));
+    }
+    catch (const Error&)
+    {
+        throw ValueError(std::string("'") + what + "' needs a number, not '" + text.toStdString() +
+                         "'");
+    }
+}
+
+// First, last and count of an axis typed as first, last and step; the last moves onto the grid.
+std::array<double, 4> axis_of(QLineEdit* first, QLineEdit* last, QLineEdit* step, const char* what)
+{
+    const double f = number_of(first->text(), what);
+    const double l = number_of(last->text(), what);
+    const double s = number_of(step->text(), what);
+    if (s == 0 || !std::isfinite(f) || !std::isfinite(l) || !std::isfinite(s))
+    {
+        throw ValueError(std::string("'") + what +
+                         "' needs finite numbers and a step other than 0");
+    }
+    const std::int64_t count = trunc_to_int64(std::floor((l - f) / s)) + 1;
+    if (count < 1)
+    {
+        throw ValueError(std::string("'") + what + "' holds no step from first to last");
+    }
+    return {f, f + s * static_cast<double>(count - 1), s, static_cast<double>(count)};
+}
+
+gui::objtree::GeomKinds kinds_of(const RowSpec& row)
+{
+    if (row.options.empty())
+    {
+        return std::nullopt;
+    }
+    std::vector<std::string> kinds;
+    for (const char* kind : row.options)
+    {
+        kinds.emplace_back(kind);
+    }
+    return kinds;
+}
+
+NdArray ln_table_of(const QString& text)
+{
+    std::vector<double> values;
+    for (const QString& pair : text.split(';', Qt::SkipEmptyParts))
+    {
+        const QStringList words = pair.simplified().split(' ', Qt::SkipEmptyParts);
+        if (words.isEmpty())
+        {
+            continue;
+        }
+        if (words.size() != 2)
+        {
+            throw ValueError("'Target points' needs pairs of inline and crossline numbers, not '" +
+                             pair.toStdString() + "'");
+        }
+        values.push_back(number_of(words[0], "Target points"));
+        values.push_back(number_of(words[1], "Target points"));
+    }
+    return NdArray::from_values(values, {static_cast<std::int64_t>(values.size() / 2), 2});
+}
+
+} // namespace
+
+HostForm::HostForm(QWidget* parent, std::string_view module)
+    : HandyDialog(parent, widgets::formkit::form_texts(_(form_spec(module).title)))
+    , spec_(form_spec(module))
+{
+    for (const RowSpec& r : spec_.rows)
+    {
+        const QString label = _(r.label);
+        const QString default_ = _(r.default_);
+        QWidget* w = nullptr;
+        switch (r.kind)
+        {
+        case RowKind::text:
+        case RowKind::integer:
+        case RowKind::real:
+        case RowKind::ln_table:
+            w = create_lineedit(label, default_);
+            break;
+        case RowKind::grab:
+            w = create_grabob(label, default_, {}, kinds_of(r));
+            break;
+        case RowKind::open_file:
+        case RowKind::save_file:
+            w = create_browsefile(label, default_, {}, std::nullopt, r.kind == RowKind::save_file);
+            break;
+        case RowKind::directory:
+            w = create_browsedir(label, default_);
+            break;
+        case RowKind::choice:
+        {
+            std::vector<widgets::formkit::Choice> choices;
+            for (const char* c : r.options)
+            {
+                choices.push_back({QString(c), QString(c)});
+            }
+            w = create_combobox(label, choices);
+            break;
+        }
+        case RowKind::flag:
+        {
+            auto* box = new QCheckBox(label, this);
+            box->setChecked(std::string_view(r.default_) == "1");
+            w = box;
+            break;
+        }
+        case RowKind::vidx:
+        case RowKind::sidx:
+        {
+            CubeFrame* frame = create_cubeframe();
+            if (r.kind == RowKind::sidx)
+            {
+                frame->le_dp_frst->setEnabled(false);
+                frame->le_dp_last->setEnabled(false);
+                frame->le_dp_ncrt->setEnabled(false);
+            }
+            w = frame;
+            break;
+        }
+        }
+        layout()->addWidget(w);
+        rows_.push_back(w);
+    }
+    layout()->addWidget(create_action());
+}
+
+QLineEdit* HostForm::edit(std::size_t index) const
+{
+    QWidget* w = rows_.at(index);
+    if (auto* text = qobject_cast<TextRow*>(w))
+    {
+        return text->edit;
+    }
+    if (auto* button = qobject_cast<ButtonRow*>(w))
+    {
+        return button->lineedit->edit;
+    }
+    throw TypeError("row " + std::to_string(index) + " of '" + spec_.title + "' has no text");
+}
+
+FormValue HostForm::value_of(std::size_t index) const
+{
+    const RowSpec& r = spec_.rows.at(index);
+    QWidget* w = rows_.at(index);
+    switch (r.kind)
+    {
+    case RowKind::integer:
+        return trunc_to_int64(number_of(edit(index)->text(), r.label));
+    case RowKind::real:
+        return number_of(edit(index)->text(), r.label);
+    case RowKind::ln_table:
+        return ln_table_of(edit(index)->text());
+    case RowKind::choice:
+        return qobject_cast<ChoiceRow*>(w)->combobox->currentText();
+    case RowKind::flag:
+        return qobject_cast<QCheckBox*>(w)->isChecked();
+    case RowKind::vidx:
+    case RowKind::sidx:
+    {
+        auto* f = qobject_cast<CubeFrame*>(w);
+        const auto il = axis_of(f->le_il_frst, f->le_il_last, f->le_il_ncrt, "Iline");
+        const auto xl = axis_of(f->le_xl_frst, f->le_xl_last, f->le_xl_ncrt, "Xline");
+        if (r.kind == RowKind::sidx)
+        {
+            DictSidx s;
+            s.IL_FRST = trunc_to_int64(il[0]), s.IL_LAST = trunc_to_int64(il[1]);
+            s.IL_NCRT = trunc_to_int64(il[2]), s.IL_AMNT = trunc_to_int64(il[3]);
+            s.XL_FRST = trunc_to_int64(xl[0]), s.XL_LAST = trunc_to_int64(xl[1]);
+            s.XL_NCRT = trunc_to_int64(xl[2]), s.XL_AMNT = trunc_to_int64(xl[3]);
+            return s;
+        }
+        const auto dp = axis_of(f->le_dp_frst, f->le_dp_last, f->le_dp_ncrt, "Depth");
+        return DictVidx{il[0], il[1], il[2], il[3], xl[0], xl[1],
+                        xl[2], xl[3], dp[0], dp[1], dp[2], dp[3]};
+    }
+    default:
+        return edit(index)->text();
+    }
+}
+
+Payload HostForm::payload() const
+{
+    Payload values;
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+    {
+        values.push_back(value_of(i));
+    }
+    return values;
+}
+
+void HostForm::apply()
+{
+    if (spec_.signal == SignalKind::none)
+    {
+        return;
+    }
+    const Payload values = payload();
+    if (spec_.signal == SignalKind::sigApply)
+    {
+        Q_EMIT sigApply(values);
+    }
+    else
+    {
+        Q_EMIT sig_start(values);
+    }
+}
+
+void HostForm::grab_object_rc()
+{
+    for (std::size_t i = 0; i < spec_.rows.size(); ++i)
+    {
+        if (spec_.rows[i].kind == RowKind::grab)
+        {
+            // The item the user right-clicked names the object; without one the tree's grab
+            // asks.
+            if (treebase != nullptr && treebase->itemRightClicked != nullptr)
+            {
+                object = treebase->object(treebase->itemRightClicked->text(0).toStdString());
+                edit(i)->setText(QString::fromStdString(object->name));
+                load_object();
+                return;
+            }
+            grab_object(edit(i), kinds_of(spec_.rows[i]));
+            if (!object)
+            {
+                throw ValueError("no object of the tree for '" + std::string(spec_.title) + "'");
+            }
+            return;
+        }
+    }
+}
+
+HostPage::HostPage(QWidget* parent, std::string_view hub_name,
+                   std::shared_ptr<api::dataobject::DataObject> dob_)
+    : QWidget(parent)
+    , dob(std::move(dob_))
+    , spec_(
+          [hub_name]() -> const PageSpec&
+          {
+              for (const PageSpec& p : page_specs())
+              {
+                  if (hub_name == p.hub_name)
+                  {
+                      return p;
+                  }
+              }
+              throw KeyError(std::string(hub_name));
+          }())
+{
+    setWindowTitle(_(spec_.NAME));
+}
+
+void HostPage::initialize()
+{
+    auto* form = new QFormLayout(this);
+    form->addRow(_("Object name"),
+                 new QLabel(dob ? QString::fromStdString(dob->name) : QString(), this));
+    form->addRow(_("Object type"),
+                 new QLabel(dob ? QString::fromStdString(dob->geometry_type()) : QString(), this));
+}
+
+} // namespace tavik::dialogs::hostforms

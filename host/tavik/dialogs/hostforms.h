@@ -1,0 +1,194 @@
+// The host's operation forms and style pages that the operations hub opens, as one form class and
+// one page class driven by a table: each entry gives the module path the hub knows the form by,
+// its title, its rows and what its request signal carries. A form reads its rows in order and
+// emits them as one payload; the hub unpacks the payload into its receiver's parameters.
+#pragma once
+
+#include "tavik/core/ndarray.h"
+#include "tavik/core/records.h"
+#include "tavik/widgets/formkit.h"
+
+#include <QMetaType>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+class QCheckBox;
+
+namespace tavik::dialogs::hostforms
+{
+
+/// One value of a payload: a text, an integer, a real, a flag, a volume index, a surface index or
+/// an array.
+using FormValue = std::variant<QString, std::int64_t, double, bool, DictVidx, DictSidx, NdArray>;
+/// A form's request: its values in the order of its rows.
+using Payload = std::vector<FormValue>;
+
+/// What a row holds and how its text becomes a value.
+enum class RowKind
+{
+    text,    ///< a text, as typed
+    integer, ///< a whole number (ValueError otherwise)
+    real,    ///< a number (ValueError otherwise)
+    grab,    ///< an object name grabbed from the tree
+    open_file,
+    save_file,
+    directory,
+    choice,   ///< one of `choices`, the first current
+    flag,     ///< a check box
+    vidx,     ///< first, last, step of inline, crossline and depth: a volume index
+    sidx,     ///< first, last, step of inline and crossline: a surface index
+    ln_table, ///< inline, crossline pairs "il xl; il xl; ...": a float64 (N, 2) array
+};
+
+/// One row of a form.
+struct RowSpec
+{
+    RowKind kind;
+    const char* label;
+    const char* default_ = "";
+    /// The kinds a grab row accepts, comma-separated ("" for any); the choices of a choice row.
+    std::vector<const char*> options = {};
+};
+
+/// What a form emits.
+enum class SignalKind
+{
+    none,      ///< no request signal
+    sig_start, ///< `sig_start` with the payload
+    sigApply,  ///< `sigApply` with the payload
+};
+
+/// One host form: the dotted path of its module, the hub's name for its class, its title, rows
+/// and signal.
+struct FormSpec
+{
+    const char* module;
+    const char* hub_name;
+    const char* title;
+    std::vector<RowSpec> rows;
+    SignalKind signal = SignalKind::sig_start;
+};
+
+/// Every host form, in the order of the table.
+const std::vector<FormSpec>& form_specs();
+/// The form of `module`; KeyError naming it when the table has none.
+const FormSpec& form_spec(std::string_view module);
+
+/// A host form built from its table entry. Constructed with the object tree as its parent; shown
+/// modeless; OK applies and closes, Apply applies. GUI thread only.
+class HostForm : public widgets::formkit::HandyDialog
+{
+    Q_OBJECT
+
+public:
+    /// The form of `module` (see `form_spec`) with `parent` (the object tree) as its parent.
+    HostForm(QWidget* parent, std::string_view module);
+
+    const FormSpec& spec() const noexcept
+    {
+        return spec_;
+    }
+    /// The rows' values in row order. Throws ValueError for a number row that holds no number
+    /// (naming the row) and for a range that is not whole steps.
+    Payload payload() const;
+    /// Emits the payload through the form's signal (nothing for a form without one).
+    void apply() override;
+    /// Fills the first grab row with the object the tree hands over (its grab). Throws
+    /// ValueError when the tree hands over none.
+    void grab_object_rc();
+    /// Colour-bar editor: writes the current property of the grabbed object into the
+    /// "Property" row (nothing when no object was grabbed or it has no current property).
+    void load_property();
+    /// Camera form: writes the azimuth and elevation in degrees of the current viewer's camera
+    /// (its view direction, from the camera towards the focal point) into the "Azimuth" and
+    /// "Elevation" rows. Logs an error and keeps the rows without a current viewer.
+    void load_from_viewer();
+    /// Preparation call of the ray-casting form; the stand-in needs nothing.
+    void load()
+    {
+    }
+
+    /// The edit of row `index` (text-like rows), for tests and the hub's preparation calls.
+    QLineEdit* edit(std::size_t index) const;
+    /// The widgets of row `index`.
+    QWidget* row(std::size_t index) const
+    {
+        return rows_.at(index);
+    }
+
+Q_SIGNALS:
+    void sig_start(const tavik::dialogs::hostforms::Payload& payload);
+    void sigApply(const tavik::dialogs::hostforms::Payload& payload);
+
+private:
+    FormValue value_of(std::size_t index) const;
+    const FormSpec& spec_;
+    std::vector<QWidget*> rows_;
+};
+
+/// One host style page: its module, the hub's name for it, its title and its icon name.
+struct PageSpec
+{
+    const char* module;
+    const char* hub_name;
+    const char* NAME;
+    const char* ICON;
+};
+
+/// The nine host style pages.
+const std::vector<PageSpec>& page_specs();
+
+/// A host style page built from its table entry: shows the object's name and kind. Its parent is
+/// the style dialog; `dob` is the data object it edits.
+class HostPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    HostPage(QWidget* parent, std::string_view hub_name,
+             std::shared_ptr<api::dataobject::DataObject> dob = nullptr);
+    const PageSpec& spec() const noexcept
+    {
+        return spec_;
+    }
+    std::shared_ptr<api::dataobject::DataObject> dob;
+    /// Builds the page and fills it from the object.
+    void initialize();
+
+private:
+    const PageSpec& spec_;
+};
+
+/// The values of `payload` as `T...`: TypeError when the count or a type differs.
+template <class... T>
+std::tuple<T...> unpack(const Payload& payload)
+{
+    if (payload.size() != sizeof...(T))
+    {
+        throw TypeError("the form sent " + std::to_string(payload.size()) + " values, the " +
+                        "receiver takes " + std::to_string(sizeof...(T)));
+    }
+    std::size_t n = 0;
+    const auto take = [&]<class V>() -> V
+    {
+        const FormValue& value = payload[n++];
+        if (const V* typed = std::get_if<V>(&value))
+        {
+            return *typed;
+        }
+        throw TypeError("value " + std::to_string(n) + " of the form is not of the type the " +
+                        "receiver takes");
+    };
+    return std::tuple<T...>{take.template operator()<T>()...};
+}
+
+} // namespace tavik::dialogs::hostforms
+
+Q_DECLARE_METATYPE(tavik::dialogs::hostforms::Payload)

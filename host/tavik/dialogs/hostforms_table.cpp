@@ -1,0 +1,233 @@
+// The table of the host's operation forms and style pages.
+#include "tavik/dialogs/hostforms.h"
+
+#include "tavik/core/error.h"
+
+namespace tavik::dialogs::hostforms
+{
+
+namespace
+{
+
+using K = RowKind;
+
+const RowSpec k_coordinate_type{K::choice, "Coordinate type", "", {"X Y Z", "IL XL Z"}};
+const RowSpec k_method{K::choice, "Method", "", {"linear", "nearest", "cubic"}};
+
+std::vector<FormSpec> make_forms()
+{
+    return {
+        // Cubes and surfaces.
+        {"tavik.gocube.face_change",
+         "FaceChange",
+         "Change face of tsurface",
+         {{K::text, "Tsurfaces", "tsurfaces seperated by comma"}}},
+        {"tavik.gotsurf.tool.gridslope",
+         "TsurfNormalDialog",
+         "Tsurface calculate normal",
+         {{K::text, "Tsurfaces", "tsurfaces seperated by comma"}}},
+        {"tavik.gogsurf.new.from_point",
+         "GsurfFromPointDialog",
+         "Create Gsurf from Point",
+         {{K::grab, "Input Point", "", {"Point"}},
+          {K::text, "Output Gsurface"},
+          {K::sidx, "Gsurface index"},
+          k_method}},
+        {"tavik.gotsurf.new.dialog",
+         "TsurfFromPointDialog",
+         "Create Tsurf from Point",
+         {{K::grab, "Input Point", "", {"Point"}}, {K::text, "Output Tsurface"}}},
+        {"tavik.gocube.new.extract_subcube",
+         "ExtractCubeDialog",
+         "Extract sub-cube",
+         {{K::grab, "Input cube", "", {"Cube"}}, {K::text, "New cube"}, {K::vidx, "Cube index"}}},
+        {"tavik.gocube.expt.voxet",
+         "CubeExportVoxetDialog",
+         "Export cube to Voxet",
+         {{K::grab, "Output cube", "", {"Cube"}},
+          {K::text, "Properties", "properties seperated by comma"},
+          {K::save_file, "Voxet name"}}},
+        {"tavik.gocube.expt.parms",
+         "CubeParmsDialog",
+         "Export cube to parameter file",
+         {{K::grab, "Output cube", "", {"Cube"}},
+          {K::text, "Property"},
+          {K::save_file, "Parameter file"}}},
+        {"tavik.gocube.cut_dialog",
+         "CubeArbLineDialog",
+         "Cut cube along line",
+         {{K::grab, "Input cube", "", {"Cube"}},
+          {K::grab, "Input line", "", {"Line"}},
+          {K::text, "Section name"}}},
+        // Viewer and property tools.
+        {"tavik.dialogs.colorbar_editor",
+         "ColorbarEditor",
+         "Color bar editor",
+         {{K::grab, "Object"}, {K::text, "Property"}},
+         SignalKind::none},
+        {"tavik.dialogs.property_operator",
+         "PropertyOperatorDialog",
+         "Property calculator",
+         {{K::grab, "Object"}, {K::text, "Script"}}},
+        {"tavik.dialogs.camera_operator",
+         "CameraOperatorDialog",
+         "Camera operator",
+         {{K::real, "Azimuth", "0"}, {K::real, "Elevation", "0"}},
+         SignalKind::none},
+        // Object and property management.
+        {"tavik.dialogs.rename_object",
+         "RenameObjectDialog",
+         "Rename object",
+         {{K::grab, "Object"}, {K::text, "New name"}}},
+        {"tavik.dialogs.copy_object",
+         "CopyObjectDialog",
+         "Copy object",
+         {{K::grab, "Object"}, {K::text, "New name"}}},
+        {"tavik.dialogs.remove_object",
+         "RemoveObjectDialog",
+         "Remove object",
+         {{K::text, "Objects", "objects seperated by comma"}}},
+        {"tavik.dialogs.create_property",
+         "CreatePropertyDialog",
+         "Create property",
+         {{K::grab, "Object"}, {K::text, "Property"}, {K::real, "Value", "0"}}},
+        {"tavik.dialogs.rename_property",
+         "RenamePropertyDialog",
+         "Rename property",
+         {{K::grab, "Object"}, {K::text, "Property"}, {K::text, "New name"}}},
+        {"tavik.dialogs.copy_property",
+         "CopyPropertyDialog",
+         "Copy property",
+         {{K::grab, "From object"},
+          {K::text, "From property"},
+          {K::grab, "To object"},
+          {K::text, "To property"}}},
+        {"tavik.dialogs.remove_property",
+         "RemovePropertyDialog",
+         "Remove property",
+         {{K::grab, "Object"}, {K::text, "Properties", "properties seperated by comma"}}},
+        // Object edits.
+        {"tavik.dialogs.translate_xyz",
+         "TranslateXyzDialog",
+         "Translate object",
+         {{K::grab, "Object"}, {K::real, "X", "0"}, {K::real, "Y", "0"}, {K::real, "Z", "0"}}},
+        {"tavik.dialogs.flip_depth", "FlipDepthDialog", "Flip depth", {{K::grab, "Object"}}},
+        // Points and lines.
+        {"tavik.gopoint.new.subset_from_prop_range",
+         "PropRangeDialog",
+         "New point from property range",
+         {{K::grab, "Input Point", "", {"Point"}},
+          {K::text, "Output Point"},
+          {K::text, "Property"},
+          {K::real, "Minimum", "0"},
+          {K::real, "Maximum", "1"}}},
+        {"tavik.gopoint.new.from_random_numbers",
+         "PointRandomDialog",
+         "New point from random numbers",
+         {{K::text, "Output Point"},
+          {K::integer, "Number of points", "100"},
+          {K::real, "X minimum", "0"},
+          {K::real, "X maximum", "1000"},
+          {K::real, "Y minimum", "0"},
+          {K::real, "Y maximum", "1000"},
+          {K::real, "Z minimum", "0"},
+          {K::real, "Z maximum", "1000"},
+          {K::integer, "Seed", "0"}}},
+        {"tavik.gopoint.new.from_coordinate",
+         "PointCoordDialog",
+         "New point from coordinates",
+         {{K::text, "Output Point"}, {K::text, "Coordinates", "x y z; x y z"}, k_coordinate_type}},
+        {"tavik.gopoint.new.from_surface",
+         "PointFromSurfaceDialog",
+         "New point from surface",
+         {{K::grab, "Input surface", "", {"Tsurface"}}, {K::text, "Output Point"}}},
+        {"tavik.gopoint.edit.clip_by_prop_range",
+         "ClipPropDialog",
+         "Clip point by property range",
+         {{K::grab, "Input Point", "", {"Point"}},
+          {K::text, "Property"},
+          {K::real, "Minimum", "0"},
+          {K::real, "Maximum", "1"}}},
+        {"tavik.gopoint.expt.dialog_ascii",
+         "PointAsciiDialog",
+         "Export point to ASCII",
+         {{K::save_file, "File name"},
+          {K::grab, "Input Point", "", {"Point"}},
+          {K::text, "Properties", "properties seperated by comma"},
+          {K::text, "Decimals", "3"},
+          {K::text, "Delimiter", ","},
+          {K::flag, "Headers", "1"}}},
+        {"tavik.gopoint.tool.cross_plot",
+         "CrossPlotDialog",
+         "Cross plot",
+         {{K::grab, "Input Point", "", {"Point"}},
+          {K::text, "Property X"},
+          {K::text, "Property Y"}}},
+        {"tavik.gopoint.edit.separate_vertexes_near_fault",
+         "FaultSeparateDialog",
+         "Separate vertexes near fault",
+         {{K::grab, "Input Point", "", {"Point"}},
+          {K::text, "Faults", "faults seperated by comma"},
+          {K::text, "Output Point"},
+          {K::choice, "Method", "", {"remove", "keep"}},
+          {K::real, "Distance", "100"},
+          {K::integer, "Number of threads", "1"}}},
+        {"tavik.goline.new.from_coordinate",
+         "LineCoordDialog",
+         "New line from coordinates",
+         {{K::text, "Output Line"}, {K::text, "Coordinates", "x y z; x y z"}, k_coordinate_type}},
+        {"tavik.goline.new.from_point",
+         "LinePointDialog",
+         "New line from point",
+         {{K::grab, "Input Point", "", {"Point"}}, {K::text, "Output Line"}, {K::flag, "Closed"}}},
+        // Survey.
+        {"tavik.dialogs.select_target_lines",
+         "SelectTargetLines",
+         "Select target lines",
+         {{K::ln_table, "Target points"}},
+         SignalKind::sigApply},
+        {"tavik.dialogs.survey_geometry",
+         "SurveyGeometry",
+         "Survey geometry",
+         {},
+         SignalKind::none},
+    };
+}
+
+} // namespace
+
+const std::vector<FormSpec>& form_specs()
+{
+    static const std::vector<FormSpec> k_forms = make_forms();
+    return k_forms;
+}
+
+const FormSpec& form_spec(std::string_view module)
+{
+    for (const FormSpec& spec : form_specs())
+    {
+        if (module == spec.module)
+        {
+            return spec;
+        }
+    }
+    throw KeyError(std::string(module));
+}
+
+const std::vector<PageSpec>& page_specs()
+{
+    static const std::vector<PageSpec> k_pages{
+        {"tavik.gopoint.looksheets", "ptGraphicsPage", "Graphics", "genprefs"},
+        {"tavik.gopoint.looksheets", "ptDataInfoPage", "Information", "DataInformation"},
+        {"tavik.goline.looksheets", "lnGraphicsPage", "Graphics", "genprefs"},
+        {"tavik.goline.looksheets", "lnDataInfoPage", "Information", "DataInformation"},
+        {"tavik.gotsurf.looksheets", "tsGraphicsPage", "Graphics", "genprefs"},
+        {"tavik.gotsurf.looksheets", "tsDataInfoPage", "Information", "DataInformation"},
+        {"tavik.gogsurf.looksheets", "gsDataInfoPage", "Information", "DataInformation"},
+        {"tavik.gocube.looksheets", "cbGraphicsPage", "Graphics", "genprefs"},
+        {"tavik.gocube.looksheets", "cbDataInfoPage", "Information", "DataInformation"},
+    };
+    return k_pages;
+}
+
+} // namespace tavik::dialogs::hostforms

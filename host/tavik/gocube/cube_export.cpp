@@ -1,0 +1,393 @@
+// The cube's writers: SEG-Y through segyio, GOCAD Voxet, the binary cube file pair. Each one
+// checks everything it can before it creates a file, writes into a temporary file beside its
+// target and renames it over the target only once the file is complete, so that a failure never
+// leaves a half-written file under the target's name.
+#include "tavik/gocube/cube.h"
+
+#include "tavik/core/checked.h"
+#include "tavik/core/error.h"
+#include "tavik/core/numtext.h"
+#include "tavik/utils/volbin.h"
+
+#include <segyio/segy.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+
+namespace tavik::gocube::cube
+{
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// A temporary file beside `target`, renamed over it by `commit`; removed when never committed.
+class AtomicTarget
+{
+public:
+    explicit AtomicTarget(const fs::path& target)
+        : target_(target)
+        , temp_(target.string() + ".part")
+    {
+        const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+        if (target.filename().empty() || !fs::is_directory(dir))
+        {
+            throw OSError("cannot write '" + target.string() + "': no such directory");
+        }
+    }
+    ~AtomicTarget()
+    {
+        if (!done_)
+        {
+            std::error_code ec;
+            fs::remove(temp_, ec);
+        }
+    }
+    AtomicTarget(const AtomicTarget&) = delete;
+    AtomicTarget& operator=(const AtomicTarget&) = delete;
+
+    const fs::path& temp() const
+    {
+        return temp_;
+    }
+    void commit()
+    {
+        std::error_code ec;
+        fs::rename(temp_, target_, ec);
+        if (ec)
+        {
+            throw OSError("cannot write '" + target_.string() + "': " + ec.message());
+        }
+        done_ = true;
+    }
+
+private:
+    fs::path target_;
+    fs::path temp_;
+    bool done_ = false;
+};
+
+struct Grid
+{
+    std::int64_t nil = 0;
+    std::int64_t nxl = 0;
+    std::int64_t ndp = 0;
+};
+
+// The property's array, checked against the cube's index.
+const NdArray& checked_array(const Cube& cube, const std::string& prop_name, Grid& grid)
+{
+    const auto found = cube.prop.find(prop_name);
+    if (found == cube.prop.end())
+    {
+        throw KeyError(prop_name);
+    }
+    const NdArray& a = found->second.array(cube.prop_array_key);
+    const DictVidx& v = cube.dict_vidx;
+    grid = {trunc_to_int64(v.IL_AMNT), trunc_to_int64(v.XL_AMNT), trunc_to_int64(v.DP_AMNT)};
+    if (a.dtype() == DType::text || a.shape() != Shape{grid.nil, grid.nxl, grid.ndp} ||
+        grid.nil < 1 || grid.nxl < 1 || grid.ndp < 1)
+    {
+        throw ValueError("cannot export property '" + prop_name + "' of cube '" + cube.name +
+                         "': its array " + shape_text(a.shape()) +
+                         " does not match the cube's index");
+    }
+    return a;
+}
+
+std::int32_t to_int32(double value, const char* what)
+{
+    const double r = std::round(value);
+    if (!std::isfinite(r) || r < std::numeric_limits<std::int32_t>::min() ||
+        r > std::numeric_limits<std::int32_t>::max())
+    {
+        throw ValueError(std::string("cannot write SEG-Y: ") + what + " " + std::to_string(value) +
+                         " does not fit its header field");
+    }
+    return static_cast<std::int32_t>(r);
+}
+
+void segy_check(int rc, const std::string& what)
+{
+    if (rc != SEGY_OK)
+    {
+        throw OSError("cannot write SEG-Y file: " + what + " failed (segyio error " +
+                      std::to_string(rc) + ")");
+    }
+}
+
+struct SegyCloser
+{
+    void operator()(segy_file* fp) const
+    {
+        segy_close(fp);
+    }
+};
+
+std::array<char, SEGY_TEXT_HEADER_SIZE + 1> text_header(const Cube& cube, const std::string& prop)
+{
+    std::array<char, SEGY_TEXT_HEADER_SIZE + 1> text{};
+    text.fill(' ');
+    const std::string lines[] = {"C 1 tavik cube " + cube.name, "C 2 property " + prop,
+                                 "C 3 inline bytes 189, crossline bytes 193, cdp x/y 181/185"};
+    for (std::size_t l = 0; l < std::size(lines); ++l)
+    {
+        lines[l].copy(text.data() + l * 80, std::min<std::size_t>(80, lines[l].size()));
+    }
+    for (std::size_t l = std::size(lines); l < 40; ++l)
+    {
+        const std::string c = "C" + std::to_string(l + 1);
+        c.copy(text.data() + l * 80, c.size());
+    }
+    text[SEGY_TEXT_HEADER_SIZE] = '\0';
+    return text;
+}
+
+// Map x, y of the trace at inline index i, crossline index j from the cube's corners.
+std::array<double, 2> trace_xy(const DictVxyz& c, const Grid& g, std::int64_t i, std::int64_t j)
+{
+    const double fi = g.nil > 1 ? static_cast<double>(i) / static_cast<double>(g.nil - 1) : 0.0;
+    const double fj = g.nxl > 1 ? static_cast<double>(j) / static_cast<double>(g.nxl - 1) : 0.0;
+    return {c.AXIS_ORX + fi * (c.AXIS_ILX - c.AXIS_ORX) + fj * (c.AXIS_XLX - c.AXIS_ORX),
+            c.AXIS_ORY + fi * (c.AXIS_ILY - c.AXIS_ORY) + fj * (c.AXIS_XLY - c.AXIS_ORY)};
+}
+
+// Big-endian float32 of `a` (any numeric type) into `path`.
+void write_be_float32(const fs::path& path, const NdArray& a)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+    {
+        throw OSError("cannot write '" + path.string() + "'");
+    }
+    const NdArray f = a.dtype() == DType::float32 ? a : a.astype(DType::float32);
+    const auto src = f.values<float>();
+    std::vector<std::uint32_t> buf;
+    constexpr std::size_t k_part = 1 << 20;
+    for (std::size_t b = 0; b < src.size(); b += k_part)
+    {
+        const std::size_t e = std::min(src.size(), b + k_part);
+        buf.resize(e - b);
+        for (std::size_t k = b; k < e; ++k)
+        {
+            const auto bits = std::bit_cast<std::uint32_t>(src[k]);
+            buf[k - b] = __builtin_bswap32(bits);
+        }
+        out.write(reinterpret_cast<const char*>(buf.data()),
+                  static_cast<std::streamsize>(buf.size() * sizeof(std::uint32_t)));
+    }
+    out.flush();
+    if (!out)
+    {
+        throw OSError("cannot write '" + path.string() + "'");
+    }
+}
+
+std::string num(double value)
+{
+    return format_double(value);
+}
+
+} // namespace
+
+void Cube::write_segy(const std::string& file_name, const std::string& prop_name) const
+{
+    Grid g;
+    const NdArray& a = checked_array(*this, prop_name, g);
+    const DictVidx& v = dict_vidx;
+    const std::int32_t ns = to_int32(static_cast<double>(g.ndp), "sample count");
+    const std::int32_t dt = to_int32(v.DP_NCRT * 1000.0, "sample interval");
+    if (ns > 65535 || dt <= 0 || dt > 65535)
+    {
+        throw ValueError("cannot write SEG-Y: " + std::to_string(ns) + " samples at interval " +
+                         std::to_string(dt) + " do not fit the binary header");
+    }
+    const std::int64_t ntraces = checked_mul(g.nil, g.nxl);
+    to_int32(static_cast<double>(ntraces), "trace count");
+    to_int32(v.IL_FRST + v.IL_NCRT * static_cast<double>(g.nil - 1), "inline number");
+    to_int32(v.XL_FRST + v.XL_NCRT * static_cast<double>(g.nxl - 1), "crossline number");
+    const NdArray values = a.dtype() == DType::float32 ? a : a.astype(DType::float32);
+
+    AtomicTarget target(file_name);
+    std::unique_ptr<segy_file, SegyCloser> fp(segy_open(target.temp().c_str(), "w+b"));
+    if (!fp)
+    {
+        throw OSError("cannot write '" + file_name + "'");
+    }
+    segy_check(segy_write_textheader(fp.get(), 0, text_header(*this, prop_name).data()),
+               "the text header");
+    std::array<char, SEGY_BINARY_HEADER_SIZE> bin{};
+    segy_set_bfield(bin.data(), SEGY_BIN_INTERVAL, dt);
+    segy_set_bfield(bin.data(), SEGY_BIN_SAMPLES, ns);
+    segy_set_bfield(bin.data(), SEGY_BIN_FORMAT, SEGY_IEEE_FLOAT_4_BYTE);
+    segy_set_bfield(bin.data(), SEGY_BIN_SORTING_CODE, 2);
+    segy_set_bfield(bin.data(), SEGY_BIN_MEASUREMENT_SYSTEM, 1);
+    segy_set_bfield(bin.data(), SEGY_BIN_SEGY_REVISION, 0x100);
+    segy_set_bfield(bin.data(), SEGY_BIN_TRACE_FLAG, 1);
+    segy_check(segy_write_binheader(fp.get(), bin.data()), "the binary header");
+    const long trace0 = SEGY_TEXT_HEADER_SIZE + SEGY_BINARY_HEADER_SIZE;
+    const int bsize = segy_trsize(SEGY_IEEE_FLOAT_4_BYTE, ns);
+    std::vector<float> buf(static_cast<std::size_t>(ns));
+    const auto src = values.values<float>();
+    for (std::int64_t i = 0; i < g.nil; ++i)
+    {
+        for (std::int64_t j = 0; j < g.nxl; ++j)
+        {
+            const auto t = static_cast<int>(i * g.nxl + j);
+            const auto xy = trace_xy(dict_vxyz, g, i, j);
+            std::array<char, SEGY_TRACE_HEADER_SIZE> th{};
+            segy_set_field(th.data(), SEGY_TR_SEQ_LINE, t + 1);
+            segy_set_field(th.data(), SEGY_TR_SEQ_FILE, t + 1);
+            segy_set_field(th.data(), SEGY_TR_TRACE_ID, 1);
+            segy_set_field(th.data(), SEGY_TR_INLINE,
+                           to_int32(v.IL_FRST + v.IL_NCRT * static_cast<double>(i), "inline"));
+            segy_set_field(th.data(), SEGY_TR_CROSSLINE,
+                           to_int32(v.XL_FRST + v.XL_NCRT * static_cast<double>(j), "crossline"));
+            segy_set_field(th.data(), SEGY_TR_SOURCE_GROUP_SCALAR, -100);
+            segy_set_field(th.data(), SEGY_TR_CDP_X, to_int32(xy[0] * 100.0, "map x"));
+            segy_set_field(th.data(), SEGY_TR_CDP_Y, to_int32(xy[1] * 100.0, "map y"));
+            segy_set_field(th.data(), SEGY_TR_SAMPLE_COUNT, ns);
+            segy_set_field(th.data(), SEGY_TR_SAMPLE_INTER, dt);
+            segy_check(segy_write_traceheader(fp.get(), t, th.data(), trace0, bsize),
+                       "a trace header");
+            std::copy_n(src.begin() + static_cast<std::ptrdiff_t>(t) * ns, ns, buf.begin());
+            segy_from_native(SEGY_IEEE_FLOAT_4_BYTE, ns, buf.data());
+            segy_check(segy_writetrace(fp.get(), t, buf.data(), trace0, bsize), "a trace");
+        }
+    }
+    segy_check(segy_flush(fp.get(), false), "flushing");
+    fp.reset();
+    target.commit();
+}
+
+void Cube::write_voxet(const std::string& file_name,
+                       const std::vector<std::string>& prop_names) const
+{
+    if (prop_names.empty())
+    {
+        throw ValueError("cannot write a Voxet of cube '" + name + "': no property named");
+    }
+    Grid g;
+    std::vector<const NdArray*> arrays;
+    for (const std::string& p : prop_names)
+    {
+        if (p.empty())
+        {
+            throw ValueError("cannot write a Voxet of cube '" + name + "': an empty property name");
+        }
+        arrays.push_back(&checked_array(*this, p, g));
+    }
+    const fs::path header(file_name);
+    const fs::path dir = header.parent_path();
+    std::vector<std::unique_ptr<AtomicTarget>> targets;
+    std::vector<std::string> data_names;
+    for (std::size_t n = 0; n < prop_names.size(); ++n)
+    {
+        data_names.push_back(header.stem().string() + "_" + prop_names[n] + "@@");
+        targets.push_back(std::make_unique<AtomicTarget>(dir / data_names.back()));
+    }
+    AtomicTarget head(header);
+    const DictVxyz& c = dict_vxyz;
+    std::string text = "GOCAD Voxet 1\nHEADER {\nname:" + name + "\n}\n";
+    text += "AXIS_O " + num(c.AXIS_ORX) + " " + num(c.AXIS_ORY) + " " + num(c.AXIS_ORZ) + "\n";
+    text += "AXIS_U " + num(c.AXIS_DPX - c.AXIS_ORX) + " " + num(c.AXIS_DPY - c.AXIS_ORY) + " " +
+            num(c.AXIS_DPZ - c.AXIS_ORZ) + "\n";
+    text += "AXIS_V " + num(c.AXIS_XLX - c.AXIS_ORX) + " " + num(c.AXIS_XLY - c.AXIS_ORY) + " " +
+            num(c.AXIS_XLZ - c.AXIS_ORZ) + "\n";
+    text += "AXIS_W " + num(c.AXIS_ILX - c.AXIS_ORX) + " " + num(c.AXIS_ILY - c.AXIS_ORY) + " " +
+            num(c.AXIS_ILZ - c.AXIS_ORZ) + "\n";
+    text += "AXIS_MIN 0 0 0\nAXIS_MAX 1 1 1\n";
+    text += "AXIS_N " + std::to_string(g.ndp) + " " + std::to_string(g.nxl) + " " +
+            std::to_string(g.nil) + "\n";
+    text += "AXIS_NAME \"Z\" \"XL\" \"IL\"\nAXIS_TYPE even even even\n";
+    for (std::size_t n = 0; n < prop_names.size(); ++n)
+    {
+        const std::string id = std::to_string(n + 1);
+        text += "\nPROPERTY " + id + " \"" + prop_names[n] + "\"\n";
+        text += "PROP_ESIZE " + id + " 4\nPROP_ETYPE " + id + " IEEE\nPROP_FORMAT " + id +
+                " RAW\nPROP_OFFSET " + id + " 0\nPROP_FILE " + id + " " + data_names[n] + "\n";
+    }
+    text += "END\n";
+    for (std::size_t n = 0; n < prop_names.size(); ++n)
+    {
+        write_be_float32(targets[n]->temp(), *arrays[n]);
+    }
+    {
+        std::ofstream out(head.temp(), std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out)
+        {
+            throw OSError("cannot write '" + file_name + "'");
+        }
+    }
+    for (auto& t : targets)
+    {
+        t->commit();
+    }
+    head.commit();
+}
+
+void Cube::write_rux_parms(const std::string& file_name, const std::string& prop_name) const
+{
+    Grid g;
+    const NdArray& a = checked_array(*this, prop_name, g);
+    // The property name becomes the file's DATA_VEL_TYPE word, which cannot hold blanks.
+    if (prop_name.find_first_of(" \t\r\n\f\v") != std::string::npos)
+    {
+        throw ValueError("cannot write the binary cube of property '" + prop_name +
+                         "': a name with blanks cannot be stored in the parameter file");
+    }
+    DictParm parm = dict_parm.value_or(DictParm{});
+    const DictVidx& v = dict_vidx;
+    const DictVxyz& c = dict_vxyz;
+    parm.NTRACE = g.nxl;
+    parm.NPANEL = g.nil;
+    parm.NSAMPLE = g.ndp;
+    parm.TRACE_START = parm.TRACE_START.value_or(c.AXIS_ORX);
+    parm.PANEL_START = parm.PANEL_START.value_or(c.AXIS_ORY);
+    parm.SAMPLE_START = parm.SAMPLE_START.value_or(v.DP_FRST);
+    parm.SAMPLE_INC = parm.SAMPLE_INC.value_or(v.DP_NCRT);
+    const double trdx = g.nxl > 1 ? (c.AXIS_XLX - c.AXIS_ORX) / static_cast<double>(g.nxl - 1) : 0;
+    const double trdy = g.nxl > 1 ? (c.AXIS_XLY - c.AXIS_ORY) / static_cast<double>(g.nxl - 1) : 0;
+    const double pndx = g.nil > 1 ? (c.AXIS_ILX - c.AXIS_ORX) / static_cast<double>(g.nil - 1) : 0;
+    const double pndy = g.nil > 1 ? (c.AXIS_ILY - c.AXIS_ORY) / static_cast<double>(g.nil - 1) : 0;
+    parm.TRDX = parm.TRDX.value_or(trdx);
+    parm.TRDY = parm.TRDY.value_or(trdy);
+    parm.PNDX = parm.PNDX.value_or(pndx);
+    parm.PNDY = parm.PNDY.value_or(pndy);
+    parm.TRACE_INC = parm.TRACE_INC.value_or(std::hypot(*parm.TRDX, *parm.TRDY));
+    parm.PANEL_INC = parm.PANEL_INC.value_or(std::hypot(*parm.PNDX, *parm.PNDY));
+    parm.DATA_PRECISION = parm.DATA_PRECISION.value_or(4);
+    parm.DATA_VEL_TYPE = prop_name;
+    parm.DEPTH_OUTPUT = parm.DEPTH_OUTPUT.value_or("POSITIVE");
+    parm.TRACE_UNIT = parm.TRACE_UNIT.value_or("METERS");
+    parm.PANEL_UNIT = parm.PANEL_UNIT.value_or("METERS");
+    parm.SAMPLE_UNIT = parm.SAMPLE_UNIT.value_or("MSECS");
+    parm.DATA_UNIT = parm.DATA_UNIT.value_or("METERSPERSEC");
+    const fs::path parmfn(file_name);
+    fs::path seisfn = parmfn;
+    seisfn.replace_extension(".seis");
+    AtomicTarget parm_target(parmfn);
+    // The data file goes first: the volbin writer replaces it atomically itself, and a parameter
+    // file is only ever left beside data that is complete.
+    utils::volbin::write_seis(seisfn.string(), a);
+    utils::volbin::write_parm(parm_target.temp().string(), parm);
+    parm_target.commit();
+}
+
+void Cube::write_javaseis(const std::string& dir_name, const std::string& /*prop_name*/) const
+{
+    throw NotImplementedError("JavaSeis export is not available: no JavaSeis writer is installed "
+                              "(cannot write '" +
+                              dir_name + "')");
+}
+
+} // namespace tavik::gocube::cube

@@ -1,0 +1,135 @@
+#include "tavik/plotting/surface_visual.h"
+
+#include "tavik/api/survey_lines.h"
+#include "tavik/core/error.h"
+#include "tavik/gogsurf/surface.h"
+#include "tavik/gosurvey/survey.h"
+#include "tavik/gotsurf/surface.h"
+
+#include <vtkActor.h>
+#include <vtkCellArray.h>
+#include <vtkNew.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+
+namespace tavik::plotting::surface_visual
+{
+
+struct SurfaceVisual::Impl
+{
+    vtkNew<vtkActor> actor;
+};
+
+SurfaceVisual::SurfaceVisual(api::dataobject::DataObject& dob, NdArray vertices, NdArray faces)
+    : impl_(std::make_unique<Impl>())
+    , mesh_data_(std::make_shared<utils::meshdata::MeshData>(vertices, faces))
+{
+    host_dob = &dob;
+    name = dob.name;
+    queryable_in_3d = true;
+    handy_update();
+}
+
+SurfaceVisual::~SurfaceVisual() = default;
+
+std::shared_ptr<SurfaceVisual> SurfaceVisual::of_tsurf(gotsurf::surface::Tsurface& tsurf)
+{
+    return std::shared_ptr<SurfaceVisual>(
+        new SurfaceVisual(tsurf, tsurf.vertexes.xyz.array, tsurf.triangles.ijk.array));
+}
+
+std::shared_ptr<SurfaceVisual> SurfaceVisual::of_gsurf(gogsurf::surface::Gsurface& gsurf)
+{
+    const NdArray& z = gsurf.gridz.array.array;
+    if (z.ndim() != 2 || z.dtype() == DType::text)
+    {
+        throw ValueError("cannot draw gsurf '" + gsurf.name + "': its depth grid has the shape " +
+                         shape_text(z.shape()));
+    }
+    const std::int64_t nil = z.shape()[0];
+    const std::int64_t nxl = z.shape()[1];
+    const DictSidx& s = gsurf.dict_sidx;
+    const auto number = [](std::int64_t first, std::int64_t last, std::int64_t n, std::int64_t k)
+    {
+        return n > 1 ? static_cast<double>(first) + static_cast<double>(k) *
+                                                        static_cast<double>(last - first) /
+                                                        static_cast<double>(n - 1)
+                     : static_cast<double>(first);
+    };
+    NdArray ln = NdArray::uninitialized(DType::float64, {nil * nxl, 2});
+    auto lnv = ln.values<double>();
+    for (std::int64_t i = 0; i < nil; ++i)
+    {
+        for (std::int64_t j = 0; j < nxl; ++j)
+        {
+            lnv[static_cast<std::size_t>((i * nxl + j) * 2)] = number(s.IL_FRST, s.IL_LAST, nil, i);
+            lnv[static_cast<std::size_t>((i * nxl + j) * 2 + 1)] =
+                number(s.XL_FRST, s.XL_LAST, nxl, j);
+        }
+    }
+    const bool mapped = gsurf.survey != nullptr;
+    const NdArray xy =
+        mapped ? api::survey_lines::line_numbers_to_xy(gsurf.survey, ln, gsurf.name) : NdArray();
+    NdArray vertices = NdArray::uninitialized(DType::float64, {nil * nxl, 3});
+    auto out = vertices.values<double>();
+    for (std::int64_t n = 0; n < nil * nxl; ++n)
+    {
+        const auto r = static_cast<std::size_t>(n);
+        out[r * 3] = mapped ? xy.value_at(n * 2) : lnv[r * 2 + 1];
+        out[r * 3 + 1] = mapped ? xy.value_at(n * 2 + 1) : lnv[r * 2];
+        out[r * 3 + 2] = z.value_at(n);
+    }
+    std::vector<std::int64_t> faces;
+    for (std::int64_t i = 0; i + 1 < nil; ++i)
+    {
+        for (std::int64_t j = 0; j + 1 < nxl; ++j)
+        {
+            const std::int64_t a = i * nxl + j;
+            faces.insert(faces.end(), {a, a + nxl, a + 1, a + 1, a + nxl, a + nxl + 1});
+        }
+    }
+    const auto nf = static_cast<std::int64_t>(faces.size() / 3);
+    return std::shared_ptr<SurfaceVisual>(
+        new SurfaceVisual(gsurf, std::move(vertices), NdArray::from_values(faces, {nf, 3})));
+}
+
+void SurfaceVisual::handy_update(const api::dataobject::VisualUpdate& values)
+{
+    const NdArray& v = mesh_data_->vertices();
+    const NdArray& f = mesh_data_->faces();
+    vtkNew<vtkPoints> points;
+    points->SetNumberOfPoints(v.rows());
+    for (std::int64_t n = 0; n < v.rows(); ++n)
+    {
+        points->SetPoint(n, v.value_at(n * 3), v.value_at(n * 3 + 1), v.value_at(n * 3 + 2));
+    }
+    vtkNew<vtkCellArray> cells;
+    const auto ijk = f.values<std::int64_t>();
+    for (std::int64_t t = 0; t < f.rows(); ++t)
+    {
+        const vtkIdType ids[3] = {ijk[static_cast<std::size_t>(t * 3)],
+                                  ijk[static_cast<std::size_t>(t * 3 + 1)],
+                                  ijk[static_cast<std::size_t>(t * 3 + 2)]};
+        cells->InsertNextCell(3, ids);
+    }
+    vtkNew<vtkPolyData> poly;
+    poly->SetPoints(points);
+    poly->SetPolys(cells);
+    vtkNew<vtkPolyDataMapper> mapper;
+    mapper->SetInputData(poly);
+    impl_->actor->SetMapper(mapper);
+    if (values.face_color && values.face_color->size() >= 3)
+    {
+        const auto& c = *values.face_color;
+        impl_->actor->GetProperty()->SetColor(c[0], c[1], c[2]);
+    }
+}
+
+vtkProp* SurfaceVisual::node() const
+{
+    return impl_->actor;
+}
+
+} // namespace tavik::plotting::surface_visual

@@ -1,0 +1,15 @@
+# The operations hub of the object tree: the class Dava with its openers, workers and managers.
+# Its sources are grouped by the kind of object they work on.
+tavik_module(tavik.utils.sprigs
+    SOURCES tavik/utils/sprigs.cpp tavik/utils/sprigs_cube.cpp tavik/utils/sprigs_surface.cpp
+            tavik/utils/sprigs_open.cpp tavik/utils/sprigs_open_cube.cpp
+    LOADS tavik.core tavik.utils.logger tavik.gui.objtree tavik.gui.mainwindow
+          tavik.gui.slotguard tavik.utils.worker_thread tavik.gocube.cube tavik.gogsurf.surface
+          tavik.gotsurf.surface tavik.gopoint.point tavik.goline.line tavik.gosurvey.survey
+          tavik.gogsurf.new.new tavik.utils.facetangles tavik.utils.meshdata tavik.gocube.cube_export
+          tavik.gocube.new.new tavik.gotsurf.new.new tavik.goline.grid
+          tavik.widgets.formkit tavik.dialogs.hostforms tavik.gocube.slabreel
+          tavik.gogsurf.new.trigrid tavik.gogsurf.tool.gridslope tavik.gocube.new.volbuild
+          tavik.gocube.expt.segy tavik.gocube.expt.javaseis tavik.gocube.tool.layerfill
+          tavik.gocube.tool.layerclip
+    LIBS Qt5::Widgets TBB::tbb)

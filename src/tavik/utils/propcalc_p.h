@@ -1,0 +1,85 @@
+// Private to the property calculator: tokens, the compiled form of a statement and the parser.
+#pragma once
+
+#include "tavik/utils/propcalc.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavik::utils::propcalc::detail
+{
+
+/// One step of a statement's stack program.
+enum class Op : std::uint8_t
+{
+    number,
+    name,
+    neg,
+    not_,
+    add,
+    sub,
+    mul,
+    div,
+    mod,
+    pow,
+    lt,
+    le,
+    gt,
+    ge,
+    eq,
+    ne,
+    and_,
+    or_,
+    call,
+};
+
+struct Instr
+{
+    Op op = Op::number;
+    /// Index into `Statement::names` (Op::name) or into the function table (Op::call).
+    int arg = 0;
+    double number = 0;
+    /// 1-based character position in the script, for messages.
+    int pos = 0;
+};
+
+/// A name as written, with where it stands.
+struct NameRef
+{
+    std::string text;
+    int pos = 0;
+};
+
+/// One statement: an optional target and the program of its right-hand side (postfix).
+struct Statement
+{
+    std::optional<NameRef> target;
+    std::vector<NameRef> names;
+    std::vector<Instr> code;
+    /// Greatest stack depth the program reaches.
+    int depth = 0;
+};
+
+/// One function of the language.
+struct Function
+{
+    const char* name;
+    int arity;
+    double (*f1)(double);
+    double (*f2)(double, double);
+    double (*f3)(double, double, double);
+};
+
+/// The fixed function table, in name order.
+const std::vector<Function>& functions();
+
+/// Parses `script` into statements. Throws ValueError with the position for text that does not
+/// parse and for a broken limit.
+std::vector<Statement> parse(std::string_view script, const Limits& limits);
+
+/// "property calculator: {what} at position {pos}".
+[[noreturn]] void fail_at(const std::string& what, int pos);
+
+} // namespace tavik::utils::propcalc::detail

@@ -1,0 +1,247 @@
+#include "tavik/utils/sprigs.h"
+
+#include "tavik/core/checked.h"
+#include "tavik/core/error.h"
+#include "tavik/gocube/cube.h"
+#include "tavik/gui/mainwindow.h"
+#include "tavik/utils/sprigs_p.h"
+#include "tavik/utils/worker_thread.h"
+
+#include <QObject>
+#include <QProgressBar>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tavik::utils::sprigs
+{
+
+std::vector<std::string> split_names_text(const std::string& text)
+{
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (true)
+    {
+        const std::size_t end = text.find(',', start);
+        std::string piece = text.substr(start, end == std::string::npos ? end : end - start);
+        const auto first = piece.find_first_not_of(" \t\r\n\f\v");
+        const auto last = piece.find_last_not_of(" \t\r\n\f\v");
+        names.push_back(first == std::string::npos ? std::string()
+                                                   : piece.substr(first, last - first + 1));
+        if (end == std::string::npos)
+        {
+            return names;
+        }
+        start = end + 1;
+    }
+}
+
+std::vector<double> depth_axis(double first, double last, std::int64_t amount)
+{
+    if (amount < 1)
+    {
+        throw ValueError("cannot build a depth axis of " + std::to_string(amount) + " samples");
+    }
+    std::vector<double> axis(static_cast<std::size_t>(amount));
+    if (amount == 1)
+    {
+        axis[0] = first;
+        return axis;
+    }
+    const double step = (last - first) / static_cast<double>(amount - 1);
+    for (std::int64_t k = 0; k < amount; ++k)
+    {
+        axis[static_cast<std::size_t>(k)] = first + static_cast<double>(k) * step;
+    }
+    // Both ends exactly as given, whatever the rounding of the steps in between.
+    axis.back() = last;
+    return axis;
+}
+
+std::int64_t checked_count(double value, const char* what)
+{
+    const std::int64_t count = trunc_to_int64(value);
+    if (static_cast<double>(count) != value || count < 1)
+    {
+        throw ValueError(std::string("invalid count ") + what + " = " + std::to_string(value) +
+                         ": a whole number of at least 1 is needed");
+    }
+    return count;
+}
+
+void check_threads(std::int64_t nthread)
+{
+    if (nthread < 1)
+    {
+        throw ValueError("Invalid number of threads.");
+    }
+}
+
+namespace detail
+{
+
+int clamp_to_int(std::int64_t value) noexcept
+{
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+void run_serial(std::int64_t NIL, const Progress& progress,
+                const std::function<void(std::int64_t)>& job)
+{
+    if (progress.set_range)
+    {
+        progress.set_range(0, clamp_to_int(NIL));
+    }
+    for (std::int64_t i = 0; i < NIL; ++i)
+    {
+        if (progress.set_value)
+        {
+            progress.set_value(clamp_to_int(i + 1));
+        }
+        job(i);
+    }
+}
+
+void run_batches(std::int64_t NIL, std::int64_t nthread, std::int64_t pool_threads,
+                 const Progress& progress, const std::function<void(std::int64_t)>& job)
+{
+    check_threads(nthread);
+    tbb::task_arena arena(clamp_to_int(pool_threads > 0 ? pool_threads : nthread));
+    if (progress.set_range)
+    {
+        progress.set_range(0, clamp_to_int(NIL));
+    }
+    for (std::int64_t b = 0; b < NIL; b += nthread)
+    {
+        const std::int64_t e = std::min(NIL, b + nthread);
+        arena.execute(
+            [&]
+            {
+                tbb::parallel_for(tbb::blocked_range<std::int64_t>(b, e, 1),
+                                  [&](const tbb::blocked_range<std::int64_t>& r)
+                                  {
+                                      for (std::int64_t i = r.begin(); i != r.end(); ++i)
+                                      {
+                                          job(i);
+                                      }
+                                  });
+            });
+        if (progress.set_value)
+        {
+            progress.set_value(clamp_to_int(e));
+        }
+    }
+}
+
+void run_pool(std::int64_t NIL, std::int64_t pool_threads,
+              const std::function<void(std::int64_t)>& job)
+{
+    check_threads(pool_threads);
+    tbb::task_arena arena(clamp_to_int(pool_threads));
+    arena.execute(
+        [&]
+        {
+            tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, NIL, 1),
+                              [&](const tbb::blocked_range<std::int64_t>& r)
+                              {
+                                  for (std::int64_t i = r.begin(); i != r.end(); ++i)
+                                  {
+                                      job(i);
+                                  }
+                              });
+        });
+}
+
+} // namespace detail
+
+Dava::Dava(ObjectTree* treebase)
+    : base(treebase)
+    , main(treebase == nullptr ? nullptr : treebase->main)
+    , context_(std::make_unique<QObject>())
+{
+    if (treebase == nullptr)
+    {
+        throw ValueError("cannot make the operations hub: no object tree given");
+    }
+}
+
+Dava::~Dava()
+{
+    // No form reaches the hub once its destruction has begun.
+    context_.reset();
+    for (const auto& thread : workerThreads)
+    {
+        thread->wait();
+    }
+}
+
+namespace
+{
+
+// A cube that shares the arrays of `cube` (no copy of the samples) but owns its own property map
+// and records, so that the GUI thread may add, rename or remove properties of the cube while a
+// worker reads this one.
+std::shared_ptr<gocube::cube::Cube> detached_cube(const gocube::cube::Cube& cube)
+{
+    auto copy = std::make_shared<gocube::cube::Cube>(cube.name);
+    copy->dict_vidx = cube.dict_vidx;
+    copy->dict_vxyz = cube.dict_vxyz;
+    copy->dict_parm = cube.dict_parm;
+    copy->section_number = cube.section_number;
+    copy->prop = cube.prop;
+    copy->current_property = cube.current_property;
+    copy->survey = cube.survey;
+    return copy;
+}
+
+} // namespace
+
+ObjectData Dava::registry_snapshot() const
+{
+    ObjectData snapshot;
+    for (const auto& [name, object] : base->object_data)
+    {
+        const auto* cube = dynamic_cast<const gocube::cube::Cube*>(object.get());
+        snapshot.insert({name, cube != nullptr ? detached_cube(*cube) : object});
+    }
+    return snapshot;
+}
+
+void Dava::start_worker(const std::string& what, std::function<void(const ObjectData&)> work)
+{
+    // The snapshot holds every object the worker may look up, so that a removal from the tree on
+    // the GUI thread cannot free one under the running worker.
+    auto thread = std::make_unique<worker_thread::WorkerThread>(
+        [snapshot = registry_snapshot(), work = std::move(work)]
+        {
+            work(snapshot);
+        },
+        what);
+    thread->start();
+    workerThreads.push_back(std::move(thread));
+}
+
+Progress Dava::progress_bar() const
+{
+    if (main == nullptr)
+    {
+        return {};
+    }
+    QProgressBar* bar = main->progress_bar;
+    return {[bar](int low, int high)
+            {
+                bar->setRange(low, high);
+            },
+            [bar](int value)
+            {
+                bar->setValue(value);
+            }};
+}
+
+} // namespace tavik::utils::sprigs

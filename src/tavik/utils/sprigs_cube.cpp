@@ -1,0 +1,615 @@
+#include "tavik/utils/sprigs.h"
+
+#include "tavik/core/checked.h"
+#include "tavik/core/error.h"
+#include "tavik/gocube/cube.h"
+#include "tavik/gocube/new/new.h"
+#include "tavik/gogsurf/surface.h"
+#include "tavik/goline/grid.h"
+#include "tavik/goline/line.h"
+#include "tavik/gosurvey/survey.h"
+#include "tavik/utils/logger.h"
+#include "tavik/utils/sprigs_p.h"
+#include "tavik/api/survey_lines.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <span>
+
+namespace tavik::utils::sprigs
+{
+
+using detail::lookup;
+using gocube::cube::Cube;
+using gogsurf::surface::Gsurface;
+using utils::logger::logger;
+
+namespace
+{
+
+// Throws IndexError unless `grid` is a 2-D array with a node (i, NXL - 1).
+void check_grid(const NdArray& grid, std::int64_t i, std::int64_t NXL)
+{
+    if (grid.ndim() != 2)
+    {
+        throw ValueError("a surface grid must have two axes, not the shape " +
+                         shape_text(grid.shape()));
+    }
+    if (i < 0 || i >= grid.shape()[0] || NXL > grid.shape()[1])
+    {
+        throw IndexError("index " + std::to_string(i) + ", " + std::to_string(NXL - 1) +
+                         " is out of bounds for a surface grid of shape " +
+                         shape_text(grid.shape()));
+    }
+}
+
+// One inline of the layer fill written into `out` (NXL × NDP, row j the trace at crossline j).
+// A sample takes the first layer whose bottom lies at or below it: the layer index advances
+// while the sample lies below the layer's bottom, so a depth step larger than a layer never
+// extrapolates along a layer the sample has left.
+template <class T>
+void fill_prop_line(std::int64_t i, std::int64_t NXL, std::int64_t NDP, const double* DP,
+                    const std::vector<NdArray>& depth_arrays,
+                    const std::vector<NdArray>& prop_arrays, T* out)
+{
+    const std::size_t n = depth_arrays.size();
+    std::vector<double> depth(n);
+    std::vector<double> value(n);
+    std::vector<const double*> drow(n);
+    std::vector<const double*> prow(n);
+    for (std::size_t s = 0; s < n; ++s)
+    {
+        drow[s] = depth_arrays[s].values<double>().data() + i * depth_arrays[s].shape()[1];
+        prow[s] = prop_arrays[s].values<double>().data() + i * prop_arrays[s].shape()[1];
+    }
+    for (std::int64_t j = 0; j < NXL; ++j)
+    {
+        for (std::size_t s = 0; s < n; ++s)
+        {
+            depth[s] = drow[s][j];
+            value[s] = prow[s][j];
+        }
+        std::size_t isurf = 0;
+        double top = depth[0];
+        double bottom = depth[1];
+        double vtop = value[0];
+        double vbottom = value[1];
+        T* trace = out + j * NDP;
+        for (std::int64_t k = 0; k < NDP; ++k)
+        {
+            const double z = DP[k];
+            while (z > bottom)
+            {
+                ++isurf;
+                if (isurf + 1 == n)
+                {
+                    throw IndexError("Bottom layer depth is too small.");
+                }
+                top = depth[isurf];
+                bottom = depth[isurf + 1];
+                vtop = value[isurf];
+                vbottom = value[isurf + 1];
+            }
+            const double thickness = bottom - top;
+            const double weight = thickness > 1.0 ? (z - top) / thickness : 0.0;
+            trace[k] = static_cast<T>(vtop + (vbottom - vtop) * weight);
+        }
+    }
+}
+
+void check_stack(std::int64_t i, std::int64_t NXL, const std::vector<NdArray>& depth_arrays,
+                 const std::vector<NdArray>& prop_arrays)
+{
+    if (depth_arrays.size() < 2 || depth_arrays.size() != prop_arrays.size())
+    {
+        throw ValueError("a layer stack needs as many property grids as depth grids, at least 2");
+    }
+    for (std::size_t s = 0; s < depth_arrays.size(); ++s)
+    {
+        check_grid(depth_arrays[s], i, NXL);
+        check_grid(prop_arrays[s], i, NXL);
+    }
+}
+
+// One inline of the mask written into `out`: a sample is 1 exactly when its depth number lies
+// below the surface, whichever way the depth axis runs.
+template <class T>
+void fill_mask_line(std::int64_t i, std::int64_t NXL, std::int64_t NDP, const double* DP,
+                    const NdArray& depth_array, bool increasing, T* out)
+{
+    const double* row = depth_array.values<double>().data() + i * depth_array.shape()[1];
+    for (std::int64_t j = 0; j < NXL; ++j)
+    {
+        const double s = row[j];
+        T* trace = out + j * NDP;
+        if (increasing)
+        {
+            // On an increasing axis the trace is 0 down to the surface and 1 below it.
+            const std::int64_t first = std::isnan(s) ? NDP : std::upper_bound(DP, DP + NDP, s) - DP;
+            std::fill(trace, trace + first, T(0));
+            std::fill(trace + first, trace + NDP, T(1));
+            continue;
+        }
+        for (std::int64_t k = 0; k < NDP; ++k)
+        {
+            trace[k] = DP[k] > s ? T(1) : T(0);
+        }
+    }
+}
+
+bool is_increasing(const std::vector<double>& DP)
+{
+    return std::is_sorted(DP.begin(), DP.end());
+}
+
+// The first NIL rows and NXL columns of a grid as float64 (their absolute values when
+// `absolute`); IndexError before any work when the grid is smaller than the cube's
+// inline/crossline layout.
+NdArray cropped_grid(const NdArray& grid, std::int64_t NIL, std::int64_t NXL,
+                     const std::string& what, bool absolute = false)
+{
+    if (grid.ndim() != 2)
+    {
+        throw ValueError("the grid of " + what + " must have two axes, not the shape " +
+                         shape_text(grid.shape()));
+    }
+    if (grid.shape()[0] < NIL || grid.shape()[1] < NXL)
+    {
+        throw IndexError("the grid of " + what + " has the shape " + shape_text(grid.shape()) +
+                         ", smaller than the cube's " + std::to_string(NIL) + " inlines by " +
+                         std::to_string(NXL) + " crosslines");
+    }
+    const NdArray full = grid.dtype() == DType::float64 ? grid : grid.astype(DType::float64);
+    NdArray out = NdArray::uninitialized(DType::float64, {NIL, NXL});
+    const std::int64_t ncol = full.shape()[1];
+    auto src = full.values<double>();
+    auto dst = out.values<double>();
+    for (std::int64_t r = 0; r < NIL; ++r)
+    {
+        for (std::int64_t c = 0; c < NXL; ++c)
+        {
+            const double v = src[static_cast<std::size_t>(r * ncol + c)];
+            dst[static_cast<std::size_t>(r * NXL + c)] = absolute ? std::abs(v) : v;
+        }
+    }
+    return out;
+}
+
+NdArray absolute_grid(const NdArray& grid, std::int64_t NIL, std::int64_t NXL,
+                      const std::string& what)
+{
+    return cropped_grid(grid, NIL, NXL, what, true);
+}
+
+struct CubeAxes
+{
+    std::int64_t NIL = 0;
+    std::int64_t NXL = 0;
+    std::int64_t NDP = 0;
+    std::vector<double> DP;
+};
+
+CubeAxes cube_axes(const Cube& cube)
+{
+    CubeAxes axes;
+    axes.NIL = checked_count(cube.dict_vidx.IL_AMNT, "IL_AMNT");
+    axes.NXL = checked_count(cube.dict_vidx.XL_AMNT, "XL_AMNT");
+    axes.NDP = checked_count(cube.dict_vidx.DP_AMNT, "DP_AMNT");
+    checked_mul(checked_mul(axes.NIL, axes.NXL), checked_mul(axes.NDP, 8));
+    axes.DP = depth_axis(cube.dict_vidx.DP_FRST, cube.dict_vidx.DP_LAST, axes.NDP);
+    return axes;
+}
+
+std::string join_names(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+    {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
+}
+
+struct SurfaceRecord
+{
+    std::string name;
+    double sort_depth = 0;
+    NdArray depth;
+    NdArray prop;
+};
+
+// The layer stack of one property; logs the listed and the sorted names. A sort depth that is
+// not a number sorts after every number; equal depths keep the listed order.
+LayerStack build_layer_stack(const ObjectData& registry, const std::vector<std::string>& gsurfs,
+                             const std::string& prop_name, const CubeAxes& axes)
+{
+    std::vector<SurfaceRecord> records;
+    for (const std::string& name : gsurfs)
+    {
+        const auto surf = lookup<Gsurface>(registry, name);
+        const auto entry = surf->prop.find(prop_name);
+        if (entry == surf->prop.end())
+        {
+            throw KeyError(prop_name);
+        }
+        NdArray depth =
+            absolute_grid(surf->gridz.array.array, axes.NIL, axes.NXL, "gsurface '" + name + "'");
+        NdArray values = cropped_grid(entry->second.array(surf->prop_array_key), axes.NIL, axes.NXL,
+                                      "property '" + prop_name + "' of '" + name + "'");
+        const double sort_depth = depth.values<double>()[0];
+        records.push_back({name, sort_depth, std::move(depth), std::move(values)});
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const SurfaceRecord& a, const SurfaceRecord& b)
+                     {
+                         if (std::isnan(a.sort_depth) || std::isnan(b.sort_depth))
+                         {
+                             return !std::isnan(a.sort_depth) && std::isnan(b.sort_depth);
+                         }
+                         return a.sort_depth < b.sort_depth;
+                     });
+    std::vector<std::string> sorted;
+    for (const SurfaceRecord& r : records)
+    {
+        sorted.push_back(r.name);
+    }
+    logger.info("Input gsurf names: {}", join_names(gsurfs));
+    logger.info("Sorted gsurf names: {}", join_names(sorted));
+    if (records.empty())
+    {
+        throw ValueError("no gridded surface given");
+    }
+    LayerStack stack;
+    NdArray top = records.front().depth.copy();
+    for (double& v : top.values<double>())
+    {
+        v -= surfShiftZ;
+    }
+    NdArray bottom = records.back().depth.copy();
+    for (double& v : bottom.values<double>())
+    {
+        v += surfShiftZ;
+    }
+    stack.depth_arrays.push_back(std::move(top));
+    stack.prop_arrays.push_back(records.front().prop);
+    for (SurfaceRecord& r : records)
+    {
+        stack.depth_arrays.push_back(r.depth);
+        stack.prop_arrays.push_back(r.prop);
+    }
+    stack.depth_arrays.push_back(std::move(bottom));
+    stack.prop_arrays.push_back(records.back().prop);
+    return stack;
+}
+
+} // namespace
+
+NdArray cube_prop_line(std::int64_t i, std::int64_t NXL, std::int64_t NDP,
+                       const std::vector<double>& DP, const std::vector<NdArray>& depth_arrays,
+                       const std::vector<NdArray>& prop_arrays)
+{
+    check_stack(i, NXL, depth_arrays, prop_arrays);
+    if (static_cast<std::int64_t>(DP.size()) != NDP)
+    {
+        throw ValueError("the depth axis holds " + std::to_string(DP.size()) + " values, not " +
+                         std::to_string(NDP));
+    }
+    NdArray out = NdArray::uninitialized(DType::float64, {NXL, NDP});
+    fill_prop_line(i, NXL, NDP, DP.data(), depth_arrays, prop_arrays, out.values<double>().data());
+    logger.info("Done IL = {}", i);
+    return out;
+}
+
+NdArray mask_line(std::int64_t i, std::int64_t NXL, std::int64_t NDP, const std::vector<double>& DP,
+                  const NdArray& depth_array)
+{
+    check_grid(depth_array, i, NXL);
+    if (static_cast<std::int64_t>(DP.size()) != NDP)
+    {
+        throw ValueError("the depth axis holds " + std::to_string(DP.size()) + " values, not " +
+                         std::to_string(NDP));
+    }
+    NdArray out = NdArray::uninitialized(DType::float64, {NXL, NDP});
+    fill_mask_line(i, NXL, NDP, DP.data(), depth_array, is_increasing(DP),
+                   out.values<double>().data());
+    logger.info("Done IL = {}", i);
+    return out;
+}
+
+namespace
+{
+
+template <class T>
+NdArray layerfill_typed(const LayerStack& stack, const std::vector<double>& DP, std::int64_t NIL,
+                        std::int64_t NXL, const Progress& progress, std::int64_t nthread,
+                        std::int64_t pool_threads)
+{
+    const auto NDP = static_cast<std::int64_t>(DP.size());
+    check_stack(NIL - 1, NXL, stack.depth_arrays, stack.prop_arrays);
+    NdArray volume = nthread == 1
+                         ? NdArray::uninitialized(dtype_of<T>(), {NIL, NXL, NDP})
+                         : NdArray::uninitialized_for_parallel_fill(dtype_of<T>(), {NIL, NXL, NDP});
+    T* data = volume.values<T>().data();
+    const std::int64_t line = NXL * NDP;
+    auto job = [&](std::int64_t i)
+    {
+        fill_prop_line(i, NXL, NDP, DP.data(), stack.depth_arrays, stack.prop_arrays,
+                       data + i * line);
+        logger.info("Done IL = {}", i);
+    };
+    if (nthread == 1)
+    {
+        detail::run_serial(NIL, progress, job);
+    }
+    else
+    {
+        detail::run_batches(NIL, nthread, pool_threads, progress, job);
+    }
+    return volume;
+}
+
+} // namespace
+
+NdArray layerfill_volume(const LayerStack& stack, const std::vector<double>& DP, std::int64_t NIL,
+                         std::int64_t NXL, const Progress& progress, std::int64_t nthread,
+                         std::int64_t pool_threads)
+{
+    check_threads(nthread);
+    if (stack.depth_arrays.size() < 2 || stack.depth_arrays.size() != stack.prop_arrays.size())
+    {
+        throw ValueError("a layer stack needs as many property grids as depth grids, at least 2");
+    }
+    if (nthread == 1)
+    {
+        return layerfill_typed<double>(stack, DP, NIL, NXL, progress, 1, 1);
+    }
+    return layerfill_typed<float>(stack, DP, NIL, NXL, progress, nthread, pool_threads);
+}
+
+NdArray layerclip_volume(const NdArray& depth_array, const std::vector<double>& DP,
+                         std::int64_t NIL, std::int64_t NXL, std::int64_t nthread,
+                         std::int64_t pool_threads)
+{
+    check_threads(nthread);
+    check_grid(depth_array, NIL - 1, NXL);
+    const auto NDP = static_cast<std::int64_t>(DP.size());
+    const bool increasing = is_increasing(DP);
+    const std::int64_t line = NXL * NDP;
+    if (nthread == 1)
+    {
+        NdArray volume = NdArray::uninitialized(DType::float64, {NIL, NXL, NDP});
+        double* data = volume.values<double>().data();
+        detail::run_serial(NIL, {},
+                           [&](std::int64_t i)
+                           {
+                               fill_mask_line(i, NXL, NDP, DP.data(), depth_array, increasing,
+                                              data + i * line);
+                               logger.info("Done IL = {}", i);
+                           });
+        return volume;
+    }
+    NdArray volume = NdArray::uninitialized_for_parallel_fill(DType::float32, {NIL, NXL, NDP});
+    float* data = volume.values<float>().data();
+    detail::run_pool(NIL, pool_threads > 0 ? pool_threads : nthread,
+                     [&](std::int64_t i)
+                     {
+                         fill_mask_line(i, NXL, NDP, DP.data(), depth_array, increasing,
+                                        data + i * line);
+                         logger.info("Done IL = {}", i);
+                     });
+    return volume;
+}
+
+void Dava::cube_layerfill_worker(const std::string& cube_name, const std::string& gsurf_names,
+                                 const std::string& prop_names, std::int64_t nthread)
+{
+    const std::vector<std::string> gsurfs = split_names_text(gsurf_names);
+    const std::vector<std::string> props = split_names_text(prop_names);
+    const auto cube = lookup<Cube>(base->object_data, cube_name);
+    const CubeAxes axes = cube_axes(*cube);
+    logger.info("Number of ILs = {}", axes.NIL);
+    logger.info("Number of threads to run = {}", nthread);
+    for (const std::string& prop_name : props)
+    {
+        logger.info("Working on property: {}", prop_name);
+        const LayerStack stack = build_layer_stack(base->object_data, gsurfs, prop_name, axes);
+        NdArray volume =
+            layerfill_volume(stack, axes.DP, axes.NIL, axes.NXL, progress_bar(), nthread);
+        cube->add_property(prop_name, std::move(volume));
+        base->add_object_property(*cube, prop_name);
+    }
+}
+
+void Dava::cube_layerclip_worker(const std::string& cube_name, const std::string& gsurf_name,
+                                 const std::string& prop_name, std::int64_t nthread)
+{
+    const auto cube = lookup<Cube>(base->object_data, cube_name);
+    const CubeAxes axes = cube_axes(*cube);
+    logger.info("Number of ILs = {}", axes.NIL);
+    logger.info("Number of threads to run = {}", nthread);
+    const auto surf = lookup<Gsurface>(base->object_data, gsurf_name);
+    const NdArray depth =
+        absolute_grid(surf->gridz.array.array, axes.NIL, axes.NXL, "gsurface '" + gsurf_name + "'");
+    NdArray mask = layerclip_volume(depth, axes.DP, axes.NIL, axes.NXL, nthread);
+    cube->add_property(prop_name, std::move(mask));
+    base->add_object_property(*cube, prop_name);
+}
+
+namespace
+{
+
+// The exports, with the registry they look the cube up in: the tree's own on the GUI thread, a
+// snapshot on a worker thread.
+void export_segy(const ObjectData& registry, const std::string& cube_name,
+                 const std::string& prop_name, const std::string& file_name)
+{
+    lookup<Cube>(registry, cube_name)->write_segy(file_name, prop_name);
+}
+
+void export_voxet(const ObjectData& registry, const std::string& cube_name,
+                  const std::string& prop_names, const std::string& file_name)
+{
+    const std::vector<std::string> names = split_names_text(prop_names);
+    lookup<Cube>(registry, cube_name)->write_voxet(file_name, names);
+}
+
+void export_parms(const ObjectData& registry, const std::string& cube_name,
+                  const std::string& prop_name, const std::string& file_name)
+{
+    lookup<Cube>(registry, cube_name)->write_rux_parms(file_name, prop_name);
+}
+
+void export_javaseis(const ObjectData& registry, const std::string& cube_name,
+                     const std::string& prop_name, const std::string& file_name)
+{
+    lookup<Cube>(registry, cube_name)->write_javaseis(file_name, prop_name);
+}
+
+Shape vidx_shape(const DictVidx& v)
+{
+    return {checked_count(v.IL_AMNT, "IL_AMNT"), checked_count(v.XL_AMNT, "XL_AMNT"),
+            checked_count(v.DP_AMNT, "DP_AMNT")};
+}
+
+} // namespace
+
+void Dava::cube_extract_subcube_worker(const std::string& cube_name, const std::string& new_name,
+                                       const DictVidx& dict_vidx)
+{
+    const auto source = lookup<Cube>(base->object_data, cube_name);
+    gocube::cube::CubeCut cut = source->extract_subset(dict_vidx);
+    // A cut whose arrays do not have the requested shape would make a cube that contradicts its
+    // own index: refuse it before the new cube exists.
+    const Shape wanted = vidx_shape(dict_vidx);
+    for (const auto& [name, array] : cut.props)
+    {
+        if (array.shape() != wanted)
+        {
+            throw ValueError("cannot make sub-cube '" + new_name + "': property '" + name +
+                             "' of the cut has the shape " + shape_text(array.shape()) +
+                             ", not the requested " + shape_text(wanted));
+        }
+    }
+    const auto survey = base->survey;
+    auto cube = std::make_shared<Cube>(new_name);
+    cube->dict_parm = cut.dict_parm;
+    cube->dict_vidx = dict_vidx;
+    cube->dict_vxyz = cut.dict_vxyz;
+    cube->survey = survey;
+    for (auto it = cut.props.begin(); it != cut.props.end(); ++it)
+    {
+        cube->add_property(it->first, it->second);
+    }
+    cube->init_xyz_range();
+    cube->set_section_number();
+    cube->init_colormap();
+    cube->set_current_property();
+    Q_EMIT base->sigDataObjectLoaded(cube);
+}
+
+void Dava::cube_new_volbuild_manager(const DictVidx& dict_vidx, const std::string& cube_name,
+                                     const std::string& prop_name, const std::string& prop_method)
+{
+    // The survey is read here, on the GUI thread that owns it; the worker gets its own reference.
+    auto survey = base->survey;
+    ObjectTree* tree = base;
+    start_worker("cube_new_volbuild_worker",
+                 [=](const ObjectData& /*registry*/)
+                 {
+                     auto cube = gocube::new_::new_::new_cube_volbuild(dict_vidx, survey, cube_name,
+                                                                       prop_name, prop_method);
+                     // The tree adds it on the GUI thread: its connection queues a worker's emit.
+                     Q_EMIT tree->sigDataObjectLoaded(cube);
+                 });
+}
+
+void Dava::cube_new_volbuild_worker(const DictVidx& dict_vidx, const std::string& cube_name,
+                                    const std::string& prop_name, const std::string& prop_method)
+{
+    auto cube = gocube::new_::new_::new_cube_volbuild(dict_vidx, base->survey, cube_name, prop_name,
+                                                      prop_method);
+    Q_EMIT base->sigDataObjectLoaded(cube);
+}
+
+void Dava::cube_export_parms_manager(const std::string& cube_name, const std::string& prop_name,
+                                     const std::string& file_name)
+{
+    start_worker("cube_export_parms_worker",
+                 [=](const ObjectData& registry)
+                 {
+                     export_parms(registry, cube_name, prop_name, file_name);
+                 });
+}
+
+void Dava::cube_export_parms_worker(const std::string& cube_name, const std::string& prop_name,
+                                    const std::string& file_name)
+{
+    export_parms(base->object_data, cube_name, prop_name, file_name);
+}
+
+void Dava::cube_export_voxet_manager(const std::string& cube_name, const std::string& prop_names,
+                                     const std::string& file_name)
+{
+    start_worker("cube_export_voxet_worker",
+                 [=](const ObjectData& registry)
+                 {
+                     export_voxet(registry, cube_name, prop_names, file_name);
+                 });
+}
+
+void Dava::cube_export_voxet_worker(const std::string& cube_name, const std::string& prop_names,
+                                    const std::string& file_name)
+{
+    export_voxet(base->object_data, cube_name, prop_names, file_name);
+}
+
+void Dava::cube_export_segy_manager(const std::string& cube_name, const std::string& prop_name,
+                                    const std::string& file_name)
+{
+    start_worker("cube_export_segy_worker",
+                 [=](const ObjectData& registry)
+                 {
+                     export_segy(registry, cube_name, prop_name, file_name);
+                 });
+}
+
+void Dava::cube_export_segy_worker(const std::string& cube_name, const std::string& prop_name,
+                                   const std::string& file_name)
+{
+    export_segy(base->object_data, cube_name, prop_name, file_name);
+}
+
+void Dava::cube_export_javaseis_manager(const std::string& cube_name, const std::string& prop_name,
+                                        const std::string& file_name)
+{
+    start_worker("cube_export_javaseis_worker",
+                 [=](const ObjectData& registry)
+                 {
+                     export_javaseis(registry, cube_name, prop_name, file_name);
+                 });
+}
+
+void Dava::cube_export_javaseis_worker(const std::string& cube_name, const std::string& prop_name,
+                                       const std::string& file_name)
+{
+    export_javaseis(base->object_data, cube_name, prop_name, file_name);
+}
+
+void Dava::cube_cut_aline_section_worker(const std::string& cube_name, const std::string& line_name,
+                                         const std::string& section_name)
+{
+    const auto cube = lookup<Cube>(base->object_data, cube_name);
+    const auto line = lookup<goline::line::Line>(base->object_data, line_name);
+    const auto survey = base->survey;
+    const NdArray ln =
+        api::survey_lines::xyz_to_line_numbers(survey, line->vertexes.xyz.array, line_name);
+    CubeSection section{"aline", "aline_" + section_name,
+                        goline::grid::grid_line(ln, cube->dict_vidx)};
+    cube->add_aline_section(section);
+    base->add_cube_section(cube_name, section);
+}
+
+} // namespace tavik::utils::sprigs

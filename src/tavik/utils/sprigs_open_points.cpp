@@ -1,0 +1,416 @@
+// Openers of the hub's point, line and object commands on the host's forms.
+#include "tavik/utils/sprigs.h"
+
+#include "tavik/core/error.h"
+#include "tavik/core/numtext.h"
+#include "tavik/dialogs/hostforms.h"
+#include "tavik/gui/slotguard.h"
+
+#include <QStringList>
+
+namespace tavik::utils::sprigs
+{
+
+using dialogs::hostforms::HostForm;
+using dialogs::hostforms::Payload;
+using dialogs::hostforms::unpack;
+
+namespace
+{
+
+std::string text(const QString& value)
+{
+    return value.toStdString();
+}
+
+/// Rows of three numbers typed as "a b c; a b c" (blanks or commas between numbers, ";" or new
+/// lines between rows): float64 (N, 3). Throws ValueError naming the row that is not three
+/// numbers.
+NdArray parse_coordinates(const QString& typed)
+{
+    std::vector<double> values;
+    const QStringList rows = QString(typed).replace('\n', ';').split(';', Qt::SkipEmptyParts);
+    for (const QString& row : rows)
+    {
+        const QStringList words =
+            QString(row).replace(',', ' ').simplified().split(' ', Qt::SkipEmptyParts);
+        if (words.empty())
+        {
+            continue;
+        }
+        if (words.size() != 3)
+        {
+            throw ValueError("a coordinate row needs 3 numbers, not '" +
+                             row.trimmed().toStdString() + "'");
+        }
+        for (const QString& w : words)
+        {
+            values.push_back(parse_double(w.toStdString()));
+        }
+    }
+    return NdArray::from_values(values, {static_cast<std::int64_t>(values.size() / 3), 3});
+}
+
+CoordinatePayload coordinates(const Payload& p)
+{
+    const auto [name, typed, kind] = unpack<QString, QString, QString>(p);
+    return {text(name), parse_coordinates(typed), kind == "IL XL Z"};
+}
+
+/// Decimals per column from "3" or "3, 0, 2": one value for every column or one per column.
+std::vector<int> decimals(const QString& typed, std::size_t columns)
+{
+    std::vector<int> out;
+    for (const std::string& piece : split_names_text(text(typed)))
+    {
+        const std::int64_t d = parse_int(piece);
+        if (d < -1 || d > 17)
+        {
+            throw ValueError("decimals must lie between -1 and 17, not " + piece);
+        }
+        out.push_back(static_cast<int>(d));
+    }
+    if (out.size() == 1 && columns > 1)
+    {
+        out.assign(columns, out.front());
+    }
+    return out;
+}
+
+} // namespace
+
+void Dava::point_cross_plot()
+{
+    open_host_form("tavik.gopoint.tool.cross_plot", "point_cross_plot_worker",
+                   [this](const Payload& p)
+                   {
+                       const auto [point, px, py] = unpack<QString, QString, QString>(p);
+                       point_cross_plot_worker(text(point), text(px), text(py));
+                   });
+}
+
+void Dava::point_export_ascii()
+{
+    open_host_form("tavik.gopoint.expt.dialog_ascii", "point_export_ascii_manager",
+                   [this](const Payload& p)
+                   {
+                       const auto [fn, point, props, formats, delimiter, headers] =
+                           unpack<QString, QString, QString, QString, QString, bool>(p);
+                       const std::vector<std::string> names = split_names_text(text(props));
+                       point_export_ascii_manager({text(fn), text(point), names,
+                                                   decimals(formats, names.size()), text(delimiter),
+                                                   headers});
+                   });
+}
+
+void Dava::point_new_from_random_numbers()
+{
+    open_host_form("tavik.gopoint.new.from_random_numbers", "point_new_from_random_worker",
+                   [this](const Payload& p)
+                   {
+                       const auto [name, count, x0, x1, y0, y1, z0, z1, seed] =
+                           unpack<QString, std::int64_t, double, double, double, double, double,
+                                  double, std::int64_t>(p);
+                       if (seed < 0)
+                       {
+                           throw ValueError("the seed must not be negative");
+                       }
+                       point_new_from_random_worker({text(name), count, x0, x1, y0, y1, z0, z1,
+                                                     static_cast<std::uint64_t>(seed)});
+                   });
+}
+
+void Dava::point_new_from_coord()
+{
+    open_host_form("tavik.gopoint.new.from_coordinate", "point_new_from_coord_worker",
+                   [this](const Payload& p)
+                   {
+                       point_new_from_coord_worker(coordinates(p));
+                   });
+}
+
+void Dava::line_new_from_coord()
+{
+    open_host_form("tavik.goline.new.from_coordinate", "line_new_from_coord_worker",
+                   [this](const Payload& p)
+                   {
+                       line_new_from_coord_worker(coordinates(p));
+                   });
+}
+
+void Dava::point_subset_from_prop_range()
+{
+    open_host_form(
+        "tavik.gopoint.new.subset_from_prop_range", "point_subset_from_prop_range_worker",
+        [this](const Payload& p)
+        {
+            const auto [point, name, prop, vmin, vmax] =
+                unpack<QString, QString, QString, double, double>(p);
+            point_subset_from_prop_range_worker(text(point), text(name), text(prop), vmin, vmax);
+        });
+}
+
+void Dava::point_clip_by_prop_range()
+{
+    open_host_form("tavik.gopoint.edit.clip_by_prop_range", "point_clip_by_prop_range_worker",
+                   [this](const Payload& p)
+                   {
+                       const auto [point, prop, vmin, vmax] =
+                           unpack<QString, QString, double, double>(p);
+                       point_clip_by_prop_range_worker(text(point), text(prop), vmin, vmax);
+                   });
+}
+
+void Dava::point_new_from_surf()
+{
+    open_host_form("tavik.gopoint.new.from_surface", "point_new_from_surf_worker",
+                   [this](const Payload& p)
+                   {
+                       const auto [surf, name] = unpack<QString, QString>(p);
+                       point_new_from_surf_worker(text(surf), text(name));
+                   });
+}
+
+void Dava::point_separate_vertexes_near_fault()
+{
+    open_host_form("tavik.gopoint.edit.separate_vertexes_near_fault",
+                   "point_separate_near_fault_worker",
+                   [this](const Payload& p)
+                   {
+                       const auto [point, faults, name, method, distance, nthread] =
+                           unpack<QString, QString, QString, QString, double, std::int64_t>(p);
+                       point_separate_near_fault_worker(text(point), text(faults), text(name),
+                                                        text(method), distance, nthread);
+                   });
+}
+
+void Dava::line_new_from_point()
+{
+    open_host_form("tavik.goline.new.from_point", "line_new_from_point_worker",
+                   [this](const Payload& p)
+                   {
+                       const auto [point, name, closed] = unpack<QString, QString, bool>(p);
+                       line_new_from_point_worker(text(point), text(name), closed);
+                   });
+}
+
+void Dava::select_target_lines()
+{
+    // This one form is shown before it is connected.
+    auto* form = new HostForm(base, "tavik.dialogs.select_target_lines");
+    form->show();
+    QObject::connect(form, &HostForm::sigApply, slot_context(),
+                     [this](const Payload& p)
+                     {
+                         gui::slotguard::slot_guard("update_target_lines",
+                                                    [&]
+                                                    {
+                                                        const auto [points] = unpack<NdArray>(p);
+                                                        update_target_lines(points);
+                                                    });
+                     });
+}
+
+void Dava::view_survey()
+{
+    open_host_form("tavik.dialogs.survey_geometry", "view_survey", {});
+}
+
+void Dava::open_colorbar_editor()
+{
+    open_host_form("tavik.dialogs.colorbar_editor", "open_colorbar_editor", {});
+}
+
+void Dava::open_colorbar_editor_rc()
+{
+    open_host_form("tavik.dialogs.colorbar_editor", "open_colorbar_editor_rc", {},
+                   [](HostForm& form)
+                   {
+                       form.grab_object_rc();
+                       form.load_property();
+                   });
+}
+
+void Dava::open_property_operator()
+{
+    open_host_form("tavik.dialogs.property_operator", "property_operation",
+                   [this](const Payload& p)
+                   {
+                       const auto [name, script] = unpack<QString, QString>(p);
+                       property_operation(text(name), text(script));
+                   });
+}
+
+void Dava::open_camera_operator()
+{
+    open_host_form("tavik.dialogs.camera_operator", "open_camera_operator", {},
+                   [](HostForm& form)
+                   {
+                       form.load_from_viewer();
+                   });
+}
+
+namespace
+{
+
+/// The receivers of the management forms: slots of the tree.
+void rename_object_of(ObjectTree* tree, const Payload& p)
+{
+    const auto [name, new_name] = unpack<QString, QString>(p);
+    tree->rename_object(name, new_name);
+}
+
+void copy_object_of(ObjectTree* tree, const Payload& p)
+{
+    const auto [name, new_name] = unpack<QString, QString>(p);
+    tree->copy_object(name, new_name);
+}
+
+void create_property_of(ObjectTree* tree, const Payload& p)
+{
+    const auto [name, prop, value] = unpack<QString, QString, double>(p);
+    tree->create_property_value(name, prop, value);
+}
+
+} // namespace
+
+void Dava::open_rename_object()
+{
+    ObjectTree* tree = base;
+    open_host_form("tavik.dialogs.rename_object", "rename_object",
+                   [tree](const Payload& p)
+                   {
+                       rename_object_of(tree, p);
+                   });
+}
+
+void Dava::rename_object_rc()
+{
+    ObjectTree* tree = base;
+    open_host_form(
+        "tavik.dialogs.rename_object", "rename_object",
+        [tree](const Payload& p)
+        {
+            rename_object_of(tree, p);
+        },
+        [](HostForm& form)
+        {
+            form.grab_object_rc();
+        });
+}
+
+void Dava::open_copy_object()
+{
+    ObjectTree* tree = base;
+    open_host_form("tavik.dialogs.copy_object", "copy_object",
+                   [tree](const Payload& p)
+                   {
+                       copy_object_of(tree, p);
+                   });
+}
+
+void Dava::copy_object_rc()
+{
+    ObjectTree* tree = base;
+    open_host_form(
+        "tavik.dialogs.copy_object", "copy_object",
+        [tree](const Payload& p)
+        {
+            copy_object_of(tree, p);
+        },
+        [](HostForm& form)
+        {
+            form.grab_object_rc();
+        });
+}
+
+void Dava::open_remove_object()
+{
+    ObjectTree* tree = base;
+    open_host_form("tavik.dialogs.remove_object", "remove_object_worker",
+                   [tree](const Payload& p)
+                   {
+                       const auto [names] = unpack<QString>(p);
+                       tree->remove_object_worker(names);
+                   });
+}
+
+void Dava::open_rename_property()
+{
+    ObjectTree* tree = base;
+    open_host_form("tavik.dialogs.rename_property", "rename_property",
+                   [tree](const Payload& p)
+                   {
+                       const auto [name, prop, new_prop] = unpack<QString, QString, QString>(p);
+                       tree->rename_property(name, prop, new_prop);
+                   });
+}
+
+void Dava::open_copy_property()
+{
+    open_host_form("tavik.dialogs.copy_property", "copy_property",
+                   [this](const Payload& p)
+                   {
+                       const auto [from, from_prop, to, to_prop] =
+                           unpack<QString, QString, QString, QString>(p);
+                       copy_property(text(from), text(from_prop), text(to), text(to_prop));
+                   });
+}
+
+void Dava::open_remove_property()
+{
+    ObjectTree* tree = base;
+    open_host_form("tavik.dialogs.remove_property", "remove_property",
+                   [tree](const Payload& p)
+                   {
+                       const auto [name, props] = unpack<QString, QString>(p);
+                       tree->remove_property(name, props);
+                   });
+}
+
+void Dava::open_create_property()
+{
+    ObjectTree* tree = base;
+    open_host_form("tavik.dialogs.create_property", "create_property",
+                   [tree](const Payload& p)
+                   {
+                       create_property_of(tree, p);
+                   });
+}
+
+void Dava::create_property_rc()
+{
+    ObjectTree* tree = base;
+    open_host_form(
+        "tavik.dialogs.create_property", "create_property",
+        [tree](const Payload& p)
+        {
+            create_property_of(tree, p);
+        },
+        [](HostForm& form)
+        {
+            form.grab_object_rc();
+        });
+}
+
+void Dava::object_translate_xyz()
+{
+    open_host_form("tavik.dialogs.translate_xyz", "object_translate_xyz_worker",
+                   [this](const Payload& p)
+                   {
+                       const auto [name, x, y, z] = unpack<QString, double, double, double>(p);
+                       object_translate_xyz_worker(text(name), x, y, z);
+                   });
+}
+
+void Dava::object_flip_depth()
+{
+    open_host_form("tavik.dialogs.flip_depth", "object_flip_depth_worker",
+                   [this](const Payload& p)
+                   {
+                       const auto [name] = unpack<QString>(p);
+                       object_flip_depth_worker(text(name));
+                   });
+}
+
+} // namespace tavik::utils::sprigs

@@ -1,0 +1,263 @@
+// The hub's point operations: fault separation, merging, point sets from surfaces, properties,
+// coordinates and random numbers, clipping and cropping in place, cross plot and text export.
+#include "tavik/utils/sprigs.h"
+
+#include "tavik/core/error.h"
+#include "tavik/gopoint/new/new.h"
+#include "tavik/gopoint/point.h"
+#include "tavik/gosurvey/survey.h"
+#include "tavik/utils/logger.h"
+#include "tavik/utils/nearfault.h"
+#include "tavik/utils/objedit.h"
+#include "tavik/utils/sprigs_p.h"
+
+#include <algorithm>
+
+namespace tavik::utils::sprigs
+{
+
+using detail::clamp_to_int;
+using detail::lookup;
+using gopoint::point::Point;
+using logger::logger;
+namespace pnew = gopoint::new_::new_;
+
+namespace
+{
+
+/// Throws ValueError unless every property of `dob` holds one value per vertex.
+void check_per_vertex(const DataObject& dob, std::int64_t n)
+{
+    for (const auto& [name, entry] : dob.prop)
+    {
+        const NdArray& a = entry.array(dob.prop_array_key);
+        if (a.size() != n || a.rows() != n)
+        {
+            throw ValueError("property '" + name + "' of " + dob.name + " has " +
+                             std::to_string(a.size()) + " values for " + std::to_string(n) +
+                             " vertexes");
+        }
+    }
+}
+
+void export_ascii(const ObjectData& registry, const std::string& fn, const std::string& object_name,
+                  const std::vector<std::string>& props, const std::vector<int>& formats,
+                  const std::string& delimiter, bool headers)
+{
+    lookup<Point>(registry, object_name)->write_ascii(fn, props, formats, delimiter, headers);
+}
+
+} // namespace
+
+NdArray Dava::get_fault_vertexes(const std::string& fault_names)
+{
+    std::vector<NdArray> parts;
+    for (const std::string& name : split_names_text(fault_names))
+    {
+        parts.push_back(objedit::vertex_xyz(*lookup<DataObject>(base->object_data, name))
+                            .astype(DType::float64));
+    }
+    return concatenate(parts);
+}
+
+void Dava::point_separate_near_fault_worker(const std::string& point_name,
+                                            const std::string& fault_names,
+                                            const std::string& object_name,
+                                            const std::string& method, double distance,
+                                            std::int64_t nthread)
+{
+    const auto point = lookup<Point>(base->object_data, point_name);
+    const NdArray horizon_vertexes = point->vertexes.xyz.array.astype(DType::float64);
+    const std::int64_t n = horizon_vertexes.rows();
+    const NdArray fault_vertexes = get_fault_vertexes(fault_names);
+    logger.info("Number of threads to run: {}", nthread);
+    check_threads(nthread);
+    const Progress bar = progress_bar();
+    const nearfault::Progress progress{[&bar](std::int64_t low, std::int64_t high)
+                                       {
+                                           if (bar.set_range)
+                                           {
+                                               bar.set_range(clamp_to_int(low), clamp_to_int(high));
+                                           }
+                                       },
+                                       [&bar](std::int64_t value)
+                                       {
+                                           if (bar.set_value)
+                                           {
+                                               bar.set_value(clamp_to_int(value));
+                                           }
+                                       }};
+    const std::vector<std::int64_t> sepIndexes =
+        nthread == 1
+            ? nearfault::separate_serial(horizon_vertexes, fault_vertexes, distance, progress)
+            : nearfault::separate_parallel(
+                  horizon_vertexes, fault_vertexes, distance,
+                  static_cast<int>(std::min<std::int64_t>(nthread, 1 << 16)), progress);
+    logger.info("Number of vertexes separated: {}", sepIndexes.size());
+    const bool keep = method == "keep";
+    if (!keep && method != "remove")
+    {
+        throw ValueError("Unknown value");
+    }
+    std::vector<bool> mask(static_cast<std::size_t>(n), !keep);
+    for (const std::int64_t i : sepIndexes)
+    {
+        mask[static_cast<std::size_t>(i)] = keep;
+    }
+    const auto kept = std::count(mask.begin(), mask.end(), true);
+    logger.info("Before, number of vertexes: {}", n);
+    logger.info("After, number of vertexes: {}", kept);
+    check_per_vertex(*point, n);
+    auto made = pnew::from_data_array(horizon_vertexes, object_name);
+    for (const auto& [name, entry] : point->prop)
+    {
+        made->add_property(name, entry.array(point->prop_array_key).copy());
+    }
+    made->keep_vertexes(mask);
+    Q_EMIT base->sigDataObjectLoaded(made);
+}
+
+void Dava::point_ptsunion_worker(const std::string& inputNames, const std::string& object_name)
+{
+    std::vector<NdArray> parts;
+    for (const std::string& name : split_names_text(inputNames))
+    {
+        parts.push_back(objedit::vertex_xyz(*lookup<DataObject>(base->object_data, name))
+                            .astype(DType::float64));
+    }
+    Q_EMIT base->sigDataObjectLoaded(pnew::from_data_array(concatenate(parts), object_name));
+}
+
+void Dava::point_new_from_surf_worker(const std::string& surf_name, const std::string& object_name)
+{
+    const auto surf = lookup<DataObject>(base->object_data, surf_name);
+    const NdArray& xyz = objedit::vertex_xyz(*surf);
+    check_per_vertex(*surf, xyz.rows());
+    auto made = pnew::from_data_array(xyz, object_name);
+    for (const auto& [name, entry] : surf->prop)
+    {
+        made->add_property(name, entry.array(surf->prop_array_key).copy());
+    }
+    Q_EMIT base->sigDataObjectLoaded(made);
+}
+
+void Dava::point_clip_by_prop_range_worker(const std::string& point_name,
+                                           const std::string& prop_name, double vmin, double vmax)
+{
+    lookup<Point>(base->object_data, point_name)->clip_by_prop_range(prop_name, vmin, vmax);
+}
+
+void Dava::point_fenceclip_worker(const std::string& point_name, const std::string& line_name)
+{
+    const auto point = lookup<Point>(base->object_data, point_name);
+    const NdArray xyz = objedit::vertex_xyz(*lookup<DataObject>(base->object_data, line_name))
+                            .astype(DType::float64);
+    NdArray polygon = NdArray::uninitialized(DType::float64, {xyz.rows(), 2});
+    const auto in = xyz.values<const double>();
+    const auto out = polygon.values<double>();
+    for (std::size_t i = 0; i < static_cast<std::size_t>(xyz.rows()); ++i)
+    {
+        out[2 * i] = in[3 * i];
+        out[2 * i + 1] = in[3 * i + 1];
+    }
+    point->fenceclip(polygon);
+}
+
+void Dava::point_subset_from_prop_range_worker(const std::string& point_name,
+                                               const std::string& object_name,
+                                               const std::string& prop_name, double vmin,
+                                               double vmax)
+{
+    const auto point = lookup<Point>(base->object_data, point_name);
+    auto made = pnew::subset_from_prop_range(*point, prop_name, vmin, vmax);
+    made->name = object_name;
+    Q_EMIT base->sigDataObjectLoaded(made);
+}
+
+void Dava::point_new_xyz_worker(const std::string& point_name, const std::string& px_name,
+                                const std::string& py_name, const std::string& pz_name,
+                                const std::string& object_name)
+{
+    const auto point = lookup<DataObject>(base->object_data, point_name);
+    std::vector<NdArray> columns;
+    for (const std::string* name : {&px_name, &py_name, &pz_name})
+    {
+        const auto it = point->prop.find(*name);
+        if (it == point->prop.end())
+        {
+            throw KeyError(*name);
+        }
+        columns.push_back(it->second.array(point->prop_array_key).astype(DType::float64));
+    }
+    const std::int64_t n = columns[0].size();
+    if (columns[1].size() != n || columns[2].size() != n)
+    {
+        throw ValueError("properties " + px_name + ", " + py_name + " and " + pz_name +
+                         " differ in length");
+    }
+    NdArray xyz = NdArray::uninitialized(DType::float64, {n, 3});
+    const auto out = xyz.values<double>();
+    for (std::size_t c = 0; c < 3; ++c)
+    {
+        const auto in = columns[c].values<const double>();
+        for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
+        {
+            out[3 * i + c] = in[i];
+        }
+    }
+    Q_EMIT base->sigDataObjectLoaded(pnew::from_data_array(
+        xyz, std::vector<std::string>{px_name, py_name, pz_name}, object_name));
+}
+
+void Dava::point_new_from_coord_worker(const CoordinatePayload& payload)
+{
+    Q_EMIT base->sigDataObjectLoaded(pnew::from_coordinate(
+        payload.object_name, payload.coords,
+        payload.line_numbers ? pnew::CoordinateKind::ilxlz : pnew::CoordinateKind::xyz,
+        base->survey));
+}
+
+void Dava::point_new_from_random_worker(const RandomPayload& p)
+{
+    Q_EMIT base->sigDataObjectLoaded(pnew::from_random_numbers(
+        p.object_name, p.count, p.xmin, p.xmax, p.ymin, p.ymax, p.zmin, p.zmax, p.seed));
+}
+
+void Dava::point_cross_plot_worker(const std::string& point_name, const std::string& px_name,
+                                   const std::string& py_name)
+{
+    const auto point = lookup<Point>(base->object_data, point_name);
+    NdArray x;
+    NdArray y;
+    for (auto [name, out] : {std::pair{&px_name, &x}, std::pair{&py_name, &y}})
+    {
+        const auto it = point->prop.find(*name);
+        if (it == point->prop.end())
+        {
+            throw KeyError(*name);
+        }
+        *out = it->second.array(point->prop_array_key).copy();
+    }
+    point->set_xplot_prop(px_name, py_name);
+    point->pg2d->setData(x, y);
+}
+
+void Dava::point_export_ascii_manager(const AsciiPayload& p)
+{
+    start_worker("point_export_ascii_worker",
+                 [p](const ObjectData& registry)
+                 {
+                     export_ascii(registry, p.fn, p.object_name, p.props, p.formats, p.delimiter,
+                                  p.headers);
+                 });
+}
+
+void Dava::point_export_ascii_worker(const std::string& fn, const std::string& object_name,
+                                     const std::vector<std::string>& props,
+                                     const std::vector<int>& formats, const std::string& delimiter,
+                                     bool headers)
+{
+    export_ascii(base->object_data, fn, object_name, props, formats, delimiter, headers);
+}
+
+} // namespace tavik::utils::sprigs

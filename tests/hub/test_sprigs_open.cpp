@@ -1,0 +1,208 @@
+// The host forms and style pages the hub opens, and the hub's openers of the host forms: each
+// form emits its rows as one payload, each opener shows a new form wired to its receiver.
+#include "hub_fixture.h"
+
+#include "tavik/core/error.h"
+#include "tavik/dialogs/hostforms.h"
+#include "tavik/gotsurf/surface.h"
+#include "tavik/gui/dialogs.h"
+#include "tavik/utils/logger.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace tavik;
+using dialogs::hostforms::HostForm;
+using dialogs::hostforms::Payload;
+using dialogs::hostforms::RowKind;
+using dialogs::hostforms::SignalKind;
+using test::HubWorld;
+using utils::logger::CaptureSink;
+using utils::logger::Level;
+
+// Fills the rows that need numbers with valid ones.
+void fill_numbers(HostForm& form)
+{
+    for (std::size_t i = 0; i < form.spec().rows.size(); ++i)
+    {
+        const RowKind kind = form.spec().rows[i].kind;
+        if (kind == RowKind::ln_table)
+        {
+            form.edit(i)->setText("100 200; 105 210");
+        }
+        if (kind == RowKind::vidx || kind == RowKind::sidx)
+        {
+            auto* frame = qobject_cast<widgets::formkit::CubeFrame*>(form.row(i));
+            for (QLineEdit* e : {frame->le_il_frst, frame->le_xl_frst, frame->le_dp_frst})
+            {
+                e->setText("10");
+            }
+            for (QLineEdit* e : {frame->le_il_last, frame->le_xl_last, frame->le_dp_last})
+            {
+                e->setText("21");
+            }
+            for (QLineEdit* e : {frame->le_il_ncrt, frame->le_xl_ncrt, frame->le_dp_ncrt})
+            {
+                e->setText("2");
+            }
+        }
+    }
+}
+
+QPushButton* button(QWidget& form, const QString& text)
+{
+    for (QPushButton* b : form.findChildren<QPushButton*>())
+    {
+        if (b->text() == text)
+        {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+TEST(HostForms, EveryFormEmitsOneValuePerRowThroughItsSignal)
+{
+    HubWorld w;
+    for (const auto& spec : dialogs::hostforms::form_specs())
+    {
+        HostForm form(w.tree, spec.module);
+        EXPECT_EQ(form.windowTitle(), spec.title);
+        EXPECT_EQ(form.parentWidget(), w.tree);
+        fill_numbers(form);
+        QSignalSpy start(&form, &HostForm::sig_start);
+        QSignalSpy apply(&form, &HostForm::sigApply);
+        form.apply();
+        const int expected_start = spec.signal == SignalKind::sig_start ? 1 : 0;
+        const int expected_apply = spec.signal == SignalKind::sigApply ? 1 : 0;
+        ASSERT_EQ(start.count(), expected_start) << spec.module;
+        ASSERT_EQ(apply.count(), expected_apply) << spec.module;
+        if (spec.signal != SignalKind::none)
+        {
+            const Payload p = form.payload();
+            EXPECT_EQ(p.size(), spec.rows.size()) << spec.module;
+        }
+    }
+}
+
+TEST(HostForms, RangesBecomeIndexRecordsAndBadNumbersEmitNothing)
+{
+    HubWorld w;
+    HostForm form(w.tree, "tavik.gocube.new.extract_subcube");
+    fill_numbers(form);
+    form.edit(0)->setText("cube");
+    form.edit(1)->setText("sub");
+    const auto [cube, name, vidx] =
+        dialogs::hostforms::unpack<QString, QString, DictVidx>(form.payload());
+    EXPECT_EQ(cube, "cube");
+    EXPECT_EQ(vidx.IL_FRST, 10);
+    EXPECT_EQ(vidx.IL_LAST, 20);
+    EXPECT_EQ(vidx.IL_AMNT, 6);
+    EXPECT_EQ(vidx.DP_NCRT, 2);
+    EXPECT_THROW((dialogs::hostforms::unpack<QString, QString>(form.payload())), TypeError);
+
+    HostForm translate(w.tree, "tavik.dialogs.translate_xyz");
+    translate.edit(1)->setText("east");
+    QSignalSpy start(&translate, &HostForm::sig_start);
+    EXPECT_THROW(translate.apply(), ValueError);
+    EXPECT_EQ(start.count(), 0);
+}
+
+TEST(HostForms, StylePagesShowTheirObject)
+{
+    test::qt_app();
+    auto cube = test::make_cube("seis", 1, 1, 1, 0, 1);
+    for (const auto& spec : dialogs::hostforms::page_specs())
+    {
+        dialogs::hostforms::HostPage page(nullptr, spec.hub_name, cube);
+        page.initialize();
+        EXPECT_EQ(page.windowTitle(), spec.NAME);
+    }
+    EXPECT_THROW(dialogs::hostforms::HostPage(nullptr, "nosuchPage"), KeyError);
+}
+
+TEST(Openers, EachCallShowsANewFormWiredToTheReceiver)
+{
+    HubWorld w;
+    w.tree->add_object(test::make_isum_cube("cube", 4, 4, 3, "amp"));
+    w.hub->cube_extract_subcube();
+    w.hub->cube_extract_subcube();
+    const auto forms = w.tree->findChildren<HostForm*>();
+    ASSERT_EQ(forms.size(), 2);
+    for (HostForm* form : forms)
+    {
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(form->isModal());
+    }
+    HostForm& form = *forms[1];
+    form.edit(0)->setText("cube");
+    form.edit(1)->setText("part");
+    auto* frame = qobject_cast<widgets::formkit::CubeFrame*>(form.row(2));
+    frame->le_il_frst->setText("101");
+    frame->le_il_last->setText("102");
+    frame->le_il_ncrt->setText("1");
+    frame->le_xl_frst->setText("200");
+    frame->le_xl_last->setText("203");
+    frame->le_xl_ncrt->setText("3");
+    frame->le_dp_frst->setText("0");
+    frame->le_dp_last->setText("8");
+    frame->le_dp_ncrt->setText("4");
+    QTest::mouseClick(button(form, "OK"), Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    const auto part = std::dynamic_pointer_cast<gocube::cube::Cube>(w.tree->object("part"));
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->prop.at("amp").array("array3d").shape(), (Shape{2, 2, 3}));
+    EXPECT_TRUE(forms[0]->isVisible());
+}
+
+TEST(Openers, ReceiverErrorsAreLoggedAndTheTreeSlotIsReached)
+{
+    HubWorld w;
+    auto ts = std::make_shared<gotsurf::surface::Tsurface>("ts");
+    ts->set_vertexes(NdArray::zeros(DType::float64, {3, 3}));
+    ts->set_triangles(NdArray::from_values(std::vector<std::int64_t>{0, 1, 2}, {1, 3}));
+    w.tree->add_object(ts);
+    w.hub->open_face_change();
+    HostForm& form = *w.tree->findChild<HostForm*>();
+    CaptureSink sink;
+    form.edit(0)->setText("ts, nothing");
+    QTest::mouseClick(button(form, "Apply"), Qt::LeftButton);
+    EXPECT_EQ(sink.texts(Level::error), std::vector<std::string>{"face_change: KeyError: nothing"});
+    form.edit(0)->setText("ts");
+    QTest::mouseClick(button(form, "Apply"), Qt::LeftButton);
+    EXPECT_EQ(ts->triangles.ijk.array.value_at(1), 2);
+}
+
+TEST(Openers, AFormThatOutlivesTheHubReachesNothing)
+{
+    HubWorld w;
+    w.tree->add_object(test::make_points("pts"));
+    w.hub->tsurf_new_from_point();
+    HostForm& form = *w.tree->findChild<HostForm*>();
+    w.hub.reset();
+    form.edit(0)->setText("pts");
+    form.edit(1)->setText("ts");
+    form.apply();
+    EXPECT_EQ(w.tree->object_data.count("ts"), 0U);
+}
+
+TEST(Openers, RightClickVariantTakesTheClickedObject)
+{
+    HubWorld w;
+    w.tree->add_object(test::make_isum_cube("cube", 2, 2, 2, "amp"));
+    auto* branch = w.tree->topLevelItem(0);
+    w.tree->itemRightClicked = branch->child(0);
+    HostForm form(w.tree, "tavik.dialogs.rename_object");
+    form.grab_object_rc();
+    EXPECT_EQ(form.edit(0)->text(), "cube");
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+// The openers of the point, line and object commands: each shows a new host form whose request
+// runs its receiver with the form's values.
+#include "hub_fixture.h"
+
+#include "tavik/dialogs/hostforms.h"
+#include "tavik/gopoint/edit/gridindexer.h"
+#include "tavik/gopoint/new/ptsunion.h"
+#include "tavik/goline/line.h"
+#include "tavik/utils/logger.h"
+#include "tavik/widgets/formkit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+
+using namespace tavik;
+using dialogs::hostforms::HostForm;
+using test::HubWorld;
+using utils::logger::CaptureSink;
+
+/// The form the last opener showed.
+HostForm* last_form(gui::objtree::ObjectTree* tree)
+{
+    const auto forms = tree->findChildren<HostForm*>();
+    return forms.empty() ? nullptr : forms.back();
+}
+
+/// Types `texts` into the text-like rows of `form` in order (an empty text leaves a row).
+void type(HostForm& form, const std::vector<QString>& texts)
+{
+    for (std::size_t i = 0; i < texts.size(); ++i)
+    {
+        if (texts[i].isEmpty())
+        {
+            continue;
+        }
+        if (auto* box = qobject_cast<QCheckBox*>(form.row(i)))
+        {
+            box->setChecked(texts[i] == "1");
+        }
+        else if (auto* combo = form.row(i)->findChild<QComboBox*>())
+        {
+            combo->setCurrentText(texts[i]);
+        }
+        else
+        {
+            form.edit(i)->setText(texts[i]);
+        }
+    }
+}
+
+std::int64_t vertexes(const HubWorld& w, const std::string& name)
+{
+    return std::dynamic_pointer_cast<gopoint::point::Point>(w.tree->object(name))->n_vertexes();
+}
+
+TEST(PointOpeners, EachFormRunsItsReceiver)
+{
+    HubWorld w;
+    w.tree->add_object(test::make_points("P"));
+    w.tree->survey = test::make_survey();
+    struct Case
+    {
+        std::function<void(utils::sprigs::Dava&)> open;
+        std::vector<QString> rows;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases{
+        {&utils::sprigs::Dava::point_new_from_coord,
+         {"C", "0 0 -10; 100, 0, -20\n100 100 -30", "X Y Z"},
+         [&]
+         {
+             EXPECT_EQ(vertexes(w, "C"), 3);
+         }},
+        {&utils::sprigs::Dava::line_new_from_coord,
+         {"LC", "100 200 0; 110 210 0", "IL XL Z"},
+         [&]
+         {
+             EXPECT_EQ(w.tree->object("LC")->prop.at("X").array1d->value_at(1), 100);
+         }},
+        {&utils::sprigs::Dava::point_new_from_random_numbers,
+         {"R", "7", "", "", "", "", "", "", "5"},
+         [&]
+         {
+             EXPECT_EQ(vertexes(w, "R"), 7);
+         }},
+        {&utils::sprigs::Dava::point_separate_vertexes_near_fault,
+         {"P", "C", "S", "keep", "1", "2"},
+         [&]
+         {
+             EXPECT_EQ(vertexes(w, "S"), 0);
+         }},
+        {&utils::sprigs::Dava::point_subset_from_prop_range,
+         {"P", "sub", "amp", "0", "50"},
+         [&]
+         {
+             EXPECT_EQ(vertexes(w, "sub"), 3);
+         }},
+        {&utils::sprigs::Dava::line_new_from_point,
+         {"P", "L", "1"},
+         [&]
+         {
+             EXPECT_EQ(vertexes(w, "L"), 10);
+         }},
+        {&utils::sprigs::Dava::open_property_operator,
+         {"P", "amp = amp * 2"},
+         [&]
+         {
+             EXPECT_EQ(w.tree->object("P")->prop.at("amp").array1d->value_at(1), 100);
+         }},
+        {&utils::sprigs::Dava::open_copy_property,
+         {"P", "amp", "P", "amp3"},
+         [&]
+         {
+             EXPECT_TRUE(w.tree->object("P")->prop.contains("amp3"));
+         }},
+        {&utils::sprigs::Dava::object_translate_xyz,
+         {"C", "1", "2", "3"},
+         [&]
+         {
+             EXPECT_EQ(w.tree->object("C")->prop.at("Z").array1d->value_at(0), -7);
+         }},
+        {&utils::sprigs::Dava::object_flip_depth,
+         {"C"},
+         [&]
+         {
+             EXPECT_EQ(w.tree->object("C")->prop.at("Z").array1d->value_at(0), 7);
+         }},
+        {&utils::sprigs::Dava::point_clip_by_prop_range,
+         {"P", "amp", "0", "100"},
+         [&]
+         {
+             EXPECT_EQ(vertexes(w, "P"), 3);
+         }},
+        {&utils::sprigs::Dava::select_target_lines,
+         {"100 200; 150 250"},
+         [&]
+         {
+             EXPECT_EQ(vertexes(w, "TARGET_LINES"), 2);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        c.open(*w.hub);
+        HostForm* form = last_form(w.tree);
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->isVisible());
+        type(*form, c.rows);
+        CaptureSink sink;
+        form->apply();
+        EXPECT_TRUE(sink.texts(utils::logger::Level::error).empty())
+            << form->spec().title << ": " << ::testing::PrintToString(sink.texts());
+        c.check();
+    }
+}
+
+TEST(PointOpeners, ReceiverErrorsAreLoggedAndRightClickTakesTheObject)
+{
+    HubWorld w;
+    w.tree->add_object(test::make_points("P"));
+    w.hub->point_separate_vertexes_near_fault();
+    HostForm* form = last_form(w.tree);
+    type(*form, {"P", "P", "S", "", "1", "0"});
+    CaptureSink sink;
+    form->apply();
+    EXPECT_THAT(sink.texts(utils::logger::Level::error),
+                ::testing::ElementsAre(::testing::HasSubstr("Invalid number of threads.")));
+
+    w.tree->object("P")->current_property = "amp";
+    w.tree->itemRightClicked = w.tree->topLevelItem(0)->child(0);
+    w.hub->open_colorbar_editor_rc();
+    form = last_form(w.tree);
+    EXPECT_EQ(form->edit(0)->text(), "P");
+    EXPECT_EQ(form->edit(1)->text(), "amp");
+}
+
+TEST(PointOpeners, SystemFormsRunTheirWorkers)
+{
+    HubWorld w;
+    w.tree->add_object(test::make_points("P"));
+    w.tree->survey = test::make_survey();
+    w.hub->point_ptsunion();
+    auto* merge = w.tree->findChildren<gopoint::new_::ptsunion::Dialog*>().back();
+    merge->inputPoints->edit->setText("P , P");
+    merge->newPoint->edit->setText("U");
+    merge->apply();
+    EXPECT_EQ(vertexes(w, "U"), 18);
+
+    w.hub->calc_line_numbers();
+    auto* lines = w.tree->findChildren<gopoint::edit::gridindexer::Dialog*>().back();
+    lines->leObject->lineedit->edit->setText("U");
+    lines->apply();
+    EXPECT_TRUE(w.tree->object("U")->prop.contains("ILINE_NO"));
+    EXPECT_TRUE(w.tree->object("U")->prop.contains("XLINE_NO"));
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+// The hub's point, line and object workers on a real tree.
+#include "hub_fixture.h"
+
+#include "tavik/core/error.h"
+#include "tavik/gogsurf/surface.h"
+#include "tavik/golabel/label.h"
+#include "tavik/goline/line.h"
+#include "tavik/goline/new/new.h"
+#include "tavik/utils/logger.h"
+#include "tavik/utils/worker_thread.h"
+#include "test_support.h"
+
+#include <QProgressBar>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+
+using namespace tavik;
+using gopoint::point::Point;
+using test::HubWorld;
+using ::testing::ElementsAre;
+using utils::logger::CaptureSink;
+
+std::vector<double> values(const NdArray& a)
+{
+    const NdArray d = a.astype(DType::float64);
+    const auto v = d.values<const double>();
+    return {v.begin(), v.end()};
+}
+
+std::vector<double> prop(const gui::objtree::ObjectTree& tree, const std::string& object,
+                         const std::string& name)
+{
+    const auto dob = tree.object(object);
+    return values(dob->prop.at(name).array(dob->prop_array_key));
+}
+
+std::shared_ptr<Point> points(HubWorld& w, const std::string& name)
+{
+    auto p = test::make_points(name);
+    w.tree->add_object(p);
+    return p;
+}
+
+/// A fault of two vertexes near (50, 50) and near (100, 0), given with positive depths.
+std::shared_ptr<Point> fault(HubWorld& w, const std::string& name)
+{
+    auto f = std::make_shared<Point>(name);
+    f->set_vertexes(NdArray::from_values<double>({50, 50, -105, 100, 0, -110}, {2, 3}));
+    w.tree->add_object(f);
+    return f;
+}
+
+TEST(HubPoints, FaultSeparationSerialAndParallelGiveOneSet)
+{
+    HubWorld w;
+    points(w, "P");
+    fault(w, "F1");
+    fault(w, "F2");
+    for (const std::int64_t nthread : {1, 2, 7})
+    {
+        const std::string name = "keep" + std::to_string(nthread);
+        CaptureSink sink;
+        w.hub->point_separate_near_fault_worker("P", " F1 ,F2", name, "keep", 1.0, nthread);
+        // (50, 50) and (100, 0) lie at distance 0 once depths are absolute.
+        EXPECT_THAT(prop(*w.tree, name, "amp"), ElementsAre(100, 100)) << nthread;
+        EXPECT_THAT(prop(*w.tree, name, "Z"), ElementsAre(110, 105));
+        EXPECT_EQ(w.window->progress_bar->value(), 9);
+        EXPECT_EQ(w.window->progress_bar->maximum(), 9);
+        const auto t = sink.texts();
+        EXPECT_THAT(t, ::testing::Contains("Number of vertexes separated: 2"));
+        EXPECT_THAT(t, ::testing::Contains("After, number of vertexes: 2"));
+    }
+    w.hub->point_separate_near_fault_worker("P", "F1", "rest", "remove", 1.0, 1);
+    EXPECT_EQ(w.tree->object("rest")->prop.at("amp").array1d->size(), 7);
+    // Naming the set among the faults separates everything for any distance above 0.
+    w.hub->point_separate_near_fault_worker("P", "P", "none", "remove", 1e-9, 2);
+    EXPECT_EQ(std::dynamic_pointer_cast<Point>(w.tree->object("none"))->n_vertexes(), 0);
+
+    w.window->progress_bar->setRange(0, 1);
+    EXPECT_THROW(w.hub->point_separate_near_fault_worker("P", "F1", "x", "keep", 1.0, 0),
+                 ValueError);
+    EXPECT_EQ(w.window->progress_bar->maximum(), 1);
+    EXPECT_THROW(w.hub->point_separate_near_fault_worker("P", "F1", "x", "Remove", 1.0, 1),
+                 ValueError);
+    EXPECT_THROW(w.hub->point_separate_near_fault_worker("P", "F1,", "x", "keep", 1.0, 1),
+                 KeyError);
+    EXPECT_FALSE(w.tree->object_data.contains("x"));
+}
+
+TEST(HubPoints, NewSetsAndEditsInPlace)
+{
+    HubWorld w;
+    auto p = points(w, "P");
+    fault(w, "F");
+    w.hub->point_ptsunion_worker("P , F", "U");
+    EXPECT_EQ(std::dynamic_pointer_cast<Point>(w.tree->object("U"))->n_vertexes(), 11);
+    EXPECT_TRUE(w.tree->object("U")->prop.empty());
+    EXPECT_THROW(w.hub->point_ptsunion_worker("P,", "V"), KeyError);
+
+    w.hub->point_new_from_surf_worker("P", "S");
+    EXPECT_THAT(prop(*w.tree, "S", "amp"), ElementsAre(0, 50, 100, 50, 100, 150, 100, 150, 200));
+    w.tree->object("S")->prop["amp"].array1d->values<double>()[0] = -1;
+    EXPECT_EQ(p->prop.at("amp").array1d->value_at(0), 0); // the new set owns its arrays
+
+    w.hub->point_new_xyz_worker("P", "amp", "amp", "Z", "XYZ");
+    const auto xyz = std::dynamic_pointer_cast<Point>(w.tree->object("XYZ"));
+    EXPECT_EQ(xyz->vertexes.xyz.array.value_at(3), xyz->vertexes.xyz.array.value_at(4));
+
+    w.hub->point_subset_from_prop_range_worker("P", "sub", "amp", 100, 150);
+    EXPECT_THAT(prop(*w.tree, "sub", "amp"), ElementsAre(100, 100, 150, 100, 150));
+
+    w.hub->point_cross_plot_worker("P", "amp", "Z");
+    EXPECT_EQ(p->xplot_props->first, "amp");
+    EXPECT_EQ(p->pg2d->x.size(), 9);
+
+    const auto before = w.tree->object_data.size();
+    w.hub->point_clip_by_prop_range_worker("P", "amp", 50, 150);
+    EXPECT_EQ(p->n_vertexes(), 7);
+    w.tree->add_object(goline::new_::new_::line_at(
+        "poly",
+        NdArray::from_values<double>({-1, -1, 9, 60, -1, 9, 60, 60, 9, -1, 60, 9}, {4, 3})));
+    w.hub->point_fenceclip_worker("P", "poly");
+    EXPECT_THAT(values(p->prop.at("amp").array1d.value()), ElementsAre(50, 50, 100));
+    EXPECT_EQ(w.tree->object_data.size(), before + 1); // only the polygon line was added
+
+    w.hub->point_new_from_coord_worker(
+        {"C", NdArray::from_values<double>({150, 250, 5}, {1, 3}), false});
+    EXPECT_THROW(w.hub->point_new_from_coord_worker(
+                     {"C2", NdArray::from_values<double>({1, 2, 3}, {1, 3}), true}),
+                 ValueError); // no survey for line numbers
+    w.tree->survey = test::make_survey();
+    w.hub->point_new_from_coord_worker(
+        {"C2", NdArray::from_values<double>({150, 250, 5}, {1, 3}), true});
+    EXPECT_THAT(prop(*w.tree, "C2", "X"), ElementsAre(500));
+    w.hub->point_new_from_random_worker({"R", 20, 0, 1, 0, 1, 0, 1, 9});
+    EXPECT_EQ(std::dynamic_pointer_cast<Point>(w.tree->object("R"))->n_vertexes(), 20);
+}
+
+TEST(HubPoints, TextExportRunsOnWorkerThreads)
+{
+    HubWorld w;
+    points(w, "P");
+    test::TempDir dir;
+    const std::string fn = (dir / "p.txt").string();
+    w.hub->point_export_ascii_manager({fn, "P", {"X", "amp"}, {0, 0}, ",", false});
+    w.hub->point_export_ascii_manager({fn + "2", "missing", {"X"}, {0}, ",", false});
+    ASSERT_EQ(w.hub->workerThreads.size(), 2u);
+    for (const auto& t : w.hub->workerThreads)
+    {
+        t->wait();
+    }
+    EXPECT_TRUE(w.hub->workerThreads[0]->succeeded());
+    EXPECT_FALSE(w.hub->workerThreads[1]->succeeded());
+    std::ifstream in(fn);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().substr(0, 10), "0,0\n50,50\n");
+    EXPECT_FALSE(std::filesystem::exists(fn + "2"));
+}
+
+TEST(HubLines, LinesAndTargetLines)
+{
+    HubWorld w;
+    points(w, "P");
+    w.hub->line_new_from_point_worker("P", "L", true);
+    const auto line = std::dynamic_pointer_cast<goline::line::Line>(w.tree->object("L"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->n_vertexes(), 10);
+
+    const NdArray pts = NdArray::from_values<double>({100, 200, 150, 250, 200, 200}, {3, 2});
+    EXPECT_THROW(w.hub->update_target_lines(pts), ValueError); // no survey
+    w.tree->survey = test::make_survey();
+    w.hub->update_target_lines(pts);
+    const auto target =
+        std::dynamic_pointer_cast<goline::line::Line>(w.tree->object("TARGET_LINES"));
+    ASSERT_NE(target, nullptr);
+    EXPECT_THAT(values(target->vertexes.xyz.array), ElementsAre(0, 0, 0, 500, 500, 0, 0, 1000, 0));
+    w.hub->update_target_lines(NdArray::from_values<double>({100, 300, 200, 300}, {2, 2}));
+    EXPECT_EQ(w.tree->object("TARGET_LINES"), target); // the same object, in place
+    EXPECT_THAT(values(target->prop.at("X").array1d.value()), ElementsAre(1000, 1000));
+    EXPECT_THAT(values(target->make_segment()), ElementsAre(0, 1));
+
+    w.tree->remove_object_worker("TARGET_LINES");
+    points(w, "TARGET_LINES");
+    EXPECT_THROW(w.hub->update_target_lines(pts), ValueError);
+}
+
+TEST(HubObjects, FlipTranslateAndLineNumbers)
+{
+    HubWorld w;
+    auto p = points(w, "P");
+    w.hub->object_flip_depth_worker("P");
+    EXPECT_EQ(p->vertexes.xyz.array.value_at(2), -100);
+    EXPECT_THAT(prop(*w.tree, "P", "Z")[0], -100);
+    w.hub->object_translate_xyz_worker("P");
+    EXPECT_EQ(p->vertexes.xyz.array.value_at(2), -100);
+    w.hub->object_translate_xyz_worker("P", 10, 0, 1);
+    EXPECT_EQ(p->vertexes.xyz.array.value_at(0), 10);
+
+    w.tree->add_object(
+        goline::new_::new_::line_at("L", NdArray::from_values<double>({0, 0, 1, 1, 1, 1}, {2, 3})));
+    EXPECT_THROW(w.hub->object_flip_depth_worker("L"), NotImplementedError);
+    w.tree->add_object(std::make_shared<golabel::label::Label>("lab"));
+    EXPECT_THROW(w.hub->object_flip_depth_worker("lab"), NotImplementedError);
+
+    auto g = test::make_flat_gsurf("G", 2, 3, 50, "amp", 1);
+    g->set_dict_sidx({100, 101, 1, 2, 200, 202, 1, 3});
+    w.tree->add_object(g);
+    w.hub->object_flip_depth_worker("G");
+    EXPECT_EQ(g->gridz.array.array.value_at(0), -50);
+
+    EXPECT_THROW(w.hub->calc_line_numbers_worker("P", "IL", "XL"), ValueError); // no survey
+    w.tree->survey = test::make_survey();
+    w.hub->calc_line_numbers_worker("P", "ILINE_NO", "XLINE_NO");
+    EXPECT_THAT(prop(*w.tree, "P", "XLINE_NO"),
+                ElementsAre(201, 206, 211, 201, 206, 211, 201, 206, 211));
+    EXPECT_EQ(p->survey, w.tree->survey);
+    w.hub->calc_line_numbers_worker("G", "ILINE_NO", "XLINE_NO");
+    EXPECT_EQ(g->prop.at("XLINE_NO").array2d->shape(), (Shape{2, 3}));
+    EXPECT_THAT(prop(*w.tree, "G", "ILINE_NO"), ElementsAre(100, 100, 100, 101, 101, 101));
+}
+
+TEST(HubObjects, PropertyCopyAndCalculator)
+{
+    HubWorld w;
+    auto p = points(w, "P");
+    w.hub->copy_property("P", "amp", "P", "amp2");
+    EXPECT_THAT(prop(*w.tree, "P", "amp2"), ElementsAre(0, 50, 100, 50, 100, 150, 100, 150, 200));
+    auto g = test::make_flat_gsurf("G", 2, 3, 50, "depth", 1);
+    g->set_dict_sidx({100, 101, 1, 2, 200, 202, 1, 3});
+    w.tree->add_object(g);
+    EXPECT_THROW(w.hub->copy_property("P", "amp", "G", "amp"), ValueError);
+    EXPECT_FALSE(g->prop.contains("amp"));
+
+    p->prop["amp"].arrayLST = p->prop["amp"].arrayLMT + utils::envars::LMT_LST_DELTA;
+    w.hub->property_operation("P", "amp = amp / 50 + `Z` * 0; tmp = 1");
+    EXPECT_THAT(prop(*w.tree, "P", "amp"), ElementsAre(0, 1, 2, 1, 2, 3, 2, 3, 4));
+    EXPECT_TRUE(p->prop.at("amp").arrayLMT >= p->prop.at("amp").arrayLST);
+    EXPECT_EQ(w.hub->dob.lock(), p);
+    EXPECT_THROW(w.hub->property_operation("P", "amp = ampx"), ValueError);
+    EXPECT_EQ(w.hub->dob.lock(), p);
+    w.tree->remove_object_worker("P");
+    p.reset();
+    EXPECT_TRUE(w.hub->dob.expired()); // the hub keeps no removed object alive
+}
+
+} // namespace
