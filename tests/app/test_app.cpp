@@ -240,15 +240,17 @@ TEST_F(AppTest, SaveObjectNeverWritesTheOpenProjectAndKeepsExistingFiles)
         EXPECT_EQ(std::string(e.what()), "cannot save object 'fault_points' into '" + sample_ +
                                              "': it is the open project file");
     }
+    // An existing file is replaced only when the user chooses to.
     const std::string before = test::read_bytes(out);
-    try
-    {
-        EXPECT_FALSE(w.save_object("fault_points", out));
-    }
-    catch (const ValueError&)
-    {
-    }
+    EXPECT_FALSE(w.save_object("fault_points", out));
     EXPECT_EQ(test::read_bytes(out), before);
+    ASSERT_EQ(dialogs->calls.size(), 1U);
+    EXPECT_EQ(dialogs->calls[0].kind, gui::dialogs::DialogKind::item);
+    dialogs->items.push_back("Replace the file");
+    EXPECT_TRUE(w.save_object("fault_points", out));
+    utils::projvault::ProjVault replaced(out);
+    EXPECT_EQ(replaced.load_geom_all(),
+              (std::vector<std::pair<std::string, std::string>>{{"fault_points", "Point"}}));
 }
 
 TEST_F(AppTest, ProcessLogDockAndWorkingDirectoryFromProjectSettings)
@@ -276,9 +278,12 @@ TEST_F(AppTest, CubeMenuOpensThePlayerAndTheInformationTablesOfTheChosenCube)
     ScopedProvider scoped(dialogs);
     AppWindow w;
     w.open_project(sample_);
+    // Nothing chosen: the tree offers the cubes, the user cancels.
     trigger(w, "cube_table_index");
-    ASSERT_EQ(dialogs->calls.size(), 1U);
-    EXPECT_EQ(dialogs->calls[0].text, "choose a cube in the object tree first");
+    ASSERT_EQ(dialogs->calls.size(), 2U);
+    EXPECT_EQ(dialogs->offered.at(0), QStringList{"sample_cube"});
+    EXPECT_EQ(dialogs->calls[1].text, "choose a cube in the object tree first");
+    dialogs->calls.clear();
     w.treebase->select("sample_cube");
     for (const char* name :
          {"cube_table_index", "cube_table_corners", "cube_table_survey", "cube_table_parms"})
@@ -294,12 +299,12 @@ TEST_F(AppTest, CubeMenuOpensThePlayerAndTheInformationTablesOfTheChosenCube)
     EXPECT_EQ(titles.join("; ").toStdString(),
               "Cube corner coordinate; Cube physical index; Survey geometry");
     // A project keeps no binary cube parameters: only a cube read from a cube file has them.
-    ASSERT_EQ(dialogs->calls.size(), 2U);
-    EXPECT_EQ(dialogs->calls[1].text.toStdString(),
+    ASSERT_EQ(dialogs->calls.size(), 1U);
+    EXPECT_EQ(dialogs->calls[0].text.toStdString(),
               "cube 'sample_cube' was not loaded from a binary cube file");
     trigger(w, "cube_section_player");
     EXPECT_NE(w.findChild<gocube::slabreel::SlabReel*>(), nullptr);
-    EXPECT_EQ(dialogs->calls.size(), 2U);
+    EXPECT_EQ(dialogs->calls.size(), 1U);
 }
 
 TEST_F(AppTest, ImportedOrNewSurveyBecomesTheTreesSurveyWithItsOutline)

@@ -6,7 +6,6 @@
 #include "tavik/core/error.h"
 #include "tavik/gocube/cube.h"
 #include "tavik/gocube/factsheet.h"
-#include "tavik/gocube/slabreel.h"
 #include "tavik/gosurvey/impt/geomingest.h"
 #include "tavik/gosurvey/impt/layoutload.h"
 #include "tavik/gosurvey/impt/rosterload.h"
@@ -29,6 +28,8 @@
 #include "tavik/utils/logger.h"
 #include "tavik/plugins/taskjournal.h"
 #include "tavik/utils/projvault.h"
+#include "tavik/utils/sprigs.h"
+#include "tavik/widgets/scenepane.h"
 #include "tavik/widgets/list2table.h"
 #include "tavik/widgets/projects/projsetup.h"
 
@@ -67,8 +68,18 @@ AppWindow::AppWindow(QWidget* parent)
     resize(1280, 860);
     build_file_menu();
     build_survey_menu();
+    for (const auto& [name, title] :
+         std::vector<std::pair<const char*, QString>>{{"menu_point", _("&Point")},
+                                                      {"menu_line", _("&Line")},
+                                                      {"menu_surface", _("S&urface")}})
+    {
+        menuBar()->addMenu(title)->setObjectName(name);
+    }
     build_cube_menu();
+    menuBar()->addMenu(_("&Object"))->setObjectName("menu_object");
     build_view_menu();
+    build_viewer();
+    build_hub_menus();
     auto* journal = new plugins::taskjournal::TaskJournal(this);
     journal->register_plugin();
     journal_ = journal;
@@ -113,6 +124,12 @@ void AppWindow::guarded(const std::string& where, const std::function<void()>& b
     {
         gui::dialogs::provider().critical(this, _("Error"), QString::fromStdString(failure));
     }
+}
+
+AppWindow::~AppWindow()
+{
+    shown_.clear();
+    hub_.reset();
 }
 
 void AppWindow::build_file_menu()
@@ -316,10 +333,9 @@ void AppWindow::build_cube_menu()
     add_action(cube, "cube_section_player", _("Section player..."),
                [this]
                {
-                   auto* player = new gocube::slabreel::SlabReel(treebase);
-                   player->setAttribute(Qt::WA_DeleteOnClose);
-                   player->show();
+                   hub_->open_slabreel();
                });
+    cube->addMenu(_("Export"))->setObjectName("menu_cube_export");
     QMenu* tables = cube->addMenu(_("Information"));
     tables->setObjectName("menu_cube_information");
     add_action(tables, "cube_table_index", _("Physical index"),
@@ -384,6 +400,15 @@ void AppWindow::build_view_menu()
                    auto* form = new dialogs::beampick::Dialog(treebase);
                    form->setAttribute(Qt::WA_DeleteOnClose);
                    form->show();
+               });
+    add_action(view, "view_export_canvas", _("Export canvas..."),
+               [this]
+               {
+                   if (current_viewer.isNull())
+                   {
+                       throw ValueError("no viewer to export");
+                   }
+                   current_viewer->snapshot();
                });
     add_action(view, "view_process_log", _("Process log"),
                [this]
@@ -535,9 +560,11 @@ bool AppWindow::save_object(const std::string& name, const std::string& path)
 
 bool AppWindow::confirm_replace(const std::string& path)
 {
-    // Until the dialog provider can ask a question, an existing file is never replaced.
-    (void)this;
-    throw ValueError("cannot save into '" + path + "': the file exists; choose another file");
+    const QString replace = _("Replace the file");
+    const QString chosen = gui::dialogs::provider().item(
+        this, _("Save object"), _("The file %1 exists already.").arg(QString::fromStdString(path)),
+        {_("Keep the file"), replace}, 0);
+    return chosen == replace;
 }
 
 namespace

@@ -8,11 +8,13 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <string>
 
 class QAction;
+class QTreeWidgetItem;
 
 namespace tavik::gocube::cube
 {
@@ -22,6 +24,20 @@ namespace tavik::widgets::list2table
 {
 class TableWindow;
 }
+namespace tavik::utils::sprigs
+{
+class Dava;
+}
+namespace tavik::plotting::scene_viewer
+{
+class SceneViewer;
+class SceneWindow;
+} // namespace tavik::plotting::scene_viewer
+namespace tavik::api::dataobject
+{
+class DataObject;
+class Visual;
+} // namespace tavik::api::dataobject
 class QMenu;
 
 namespace tavik::app::window
@@ -34,6 +50,22 @@ class AppWindow : public gui::mainwindow::MainWindow
 
 public:
     explicit AppWindow(QWidget* parent = nullptr);
+    /// The hub goes first: it waits for its worker threads while the tree still stands.
+    ~AppWindow() override;
+
+    /// The operations hub on the tree; never none.
+    utils::sprigs::Dava& hub() const
+    {
+        return *hub_;
+    }
+    /// The 3-D viewer's canvas, the central widget's; it shows every checked object.
+    plotting::scene_viewer::SceneViewer* viewer_canvas() const;
+    /// The tree's context menu of the object `name` (its kind's hub openers; the caller owns
+    /// it), or none for a name the tree does not hold.
+    QMenu* context_menu(const std::string& name);
+    /// Brings the viewer in line with the tree: checked objects shown, unchecked and removed
+    /// ones taken out. Runs by itself after every change of a check box or of the tree's rows.
+    void sync_viewer();
 
     /// The open project file; empty while no project is open.
     const std::string& project_file() const noexcept
@@ -87,6 +119,11 @@ private:
     QAction* add_action(QMenu* menu, const QString& name, const QString& text,
                         const std::function<void()>& body);
     void build_file_menu();
+    void build_viewer();
+    void build_hub_menus();
+    void prepare_visual(api::dataobject::DataObject& dob);
+    QTreeWidgetItem* object_item_of(const std::string& name) const;
+    static std::string text_of(const QTreeWidgetItem* item);
     void build_view_menu();
     void build_cube_menu();
     void build_survey_menu();
@@ -109,6 +146,16 @@ private:
     void guarded(const std::string& where, const std::function<void()>& body);
 
     std::string project_file_;
+    std::unique_ptr<utils::sprigs::Dava> hub_;
+    plotting::scene_viewer::SceneWindow* scene_ = nullptr;
+    /// What the viewer shows, by object: the object (held until it leaves the scene) and the
+    /// visual in the scene.
+    struct Shown
+    {
+        std::shared_ptr<api::dataobject::DataObject> dob;
+        std::shared_ptr<api::dataobject::Visual> visual;
+    };
+    std::map<const api::dataobject::DataObject*, Shown> shown_;
     QWidget* journal_ = nullptr;
 };
 
