@@ -11,6 +11,7 @@
 #include "tavik/gosurvey/survey.h"
 #include "tavik/gotsurf/impt/trisinput.h"
 #include "tavik/goline/impt/polyinput.h"
+#include "tavik/dialogs/config_dialog.h"
 #include "tavik/dialogs/storeas.h"
 #include "tavik/gui/dialogs.h"
 #include "tavik/plugins/taskjournal.h"
@@ -23,6 +24,7 @@
 #include "widgets/qt_app.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QDir>
 #include <QDockWidget>
 #include <QLineEdit>
@@ -328,6 +330,52 @@ TEST_F(AppTest, ImportedOrNewSurveyBecomesTheTreesSurveyWithItsOutline)
               std::vector<double>({1, 41, 1000}));
     EXPECT_EQ(std::vector<double>({double(g.P3_ILNO), double(g.P3_XLNO), g.P3_CRSX}),
               std::vector<double>({21, 1, 500}));
+}
+
+TEST_F(AppTest, ContextMenuOffersTheKindsCommandsForTheRightClickedObject)
+{
+    auto dialogs = std::make_shared<ScriptedDialogProvider>();
+    ScopedProvider scoped(dialogs);
+    AppWindow w;
+    w.open_project(sample_);
+    auto names = [](QMenu* menu)
+    {
+        QStringList out;
+        for (QAction* a : menu->actions())
+        {
+            out << a->objectName();
+        }
+        return out.join(" ").toStdString();
+    };
+    std::unique_ptr<QMenu> cube(w.context_menu("sample_cube"));
+    std::unique_ptr<QMenu> points(w.context_menu("fault_points"));
+    ASSERT_TRUE(cube && points);
+    EXPECT_EQ(names(cube.get()),
+              "rc_section_player rc_colorbar rc_rename rc_copy rc_remove rc_property");
+    EXPECT_EQ(names(points.get()), "rc_colorbar rc_rename rc_copy rc_remove rc_property");
+    std::unique_ptr<QMenu> labels(w.context_menu("well_labels"));
+    EXPECT_EQ(names(labels.get()), "rc_style rc_colorbar rc_rename rc_copy rc_remove rc_property");
+
+    // The label's style editor runs on its two pages.
+    int pages = -1;
+    const auto previous = dialogs::config_dialog::ConfigDialog::set_exec_hook(
+        [&pages](dialogs::config_dialog::ConfigDialog& d)
+        {
+            pages = static_cast<int>(d.findChildren<dialogs::config_dialog::ConfigPage*>().size());
+            return 0;
+        });
+    labels->actions().at(0)->trigger();
+    dialogs::config_dialog::ConfigDialog::set_exec_hook(previous);
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(w.context_menu("nothing"), nullptr);
+
+    // The player opened from the cube's menu plays that cube.
+    w.treebase->select("sample_cube");
+    w.treebase->itemRightClicked = w.treebase->currentItem();
+    cube->actions().at(0)->trigger();
+    auto* player = w.findChild<gocube::slabreel::SlabReel*>();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->le_cube->text(), "sample_cube");
 }
 
 TEST_F(AppTest, ProgramPrintsHelpRefusesMissingProjectAndQuitsByItself)
