@@ -54,6 +54,7 @@ tavik_layer(dataobjects
     tavik.golabel.new.new
     tavik.goline.line
     tavik.goline.new.new
+    tavik.gopoint.new.new
     tavik.gopoint.point
     tavik.gosurvey.survey
     tavik.gotsurf.new.new
@@ -75,6 +76,9 @@ tavik_layer(algorithms
     tavik.importers.table
     tavik.utils.facetangles
     tavik.utils.griddata
+    tavik.utils.nearfault
+    tavik.utils.objedit
+    tavik.utils.propcalc
     tavik.utils.volbin
 )
 
@@ -120,6 +124,7 @@ tavik_layer(widgets
     tavik.gui.dialogs
     tavik.gui.mainwindow
     tavik.gui.objtree
+    tavik.plotting.scene_viewer
     tavik.plotting.viewer
     tavik.plugins.taskjournal
     tavik.utils.copy_to_clipboard

@@ -28,5 +28,7 @@ tavik_module(tavik.plotting.surface_visual
 # driven by a table.
 tavik_module(tavik.dialogs.hostforms
     SOURCES tavik/dialogs/hostforms.cpp tavik/dialogs/hostforms_table.cpp
+            tavik/dialogs/hostforms_tools.cpp
     LOADS tavik.core tavik.widgets.formkit tavik.config.base tavik.api.dataobject
-    LIBS Qt5::Widgets)
+          tavik.widgets.scenepane tavik.gui.mainwindow tavik.utils.logger
+    LIBS Qt5::Widgets VTK::RenderingCore)

@@ -2,14 +2,11 @@
 tavik_module(tavik.gopoint.new.new
     SOURCES tavik/gopoint/new/new.cpp
     LOADS tavik.gopoint.point tavik.utils.envars tavik.utils.convert_grid)
-# The colour-bar editor's and the camera form's preparation calls among the host forms.
-target_sources(tavik.dialogs.hostforms PRIVATE tavik/dialogs/hostforms_tools.cpp)
-target_link_libraries(tavik.dialogs.hostforms PUBLIC tavik.widgets.scenepane tavik.gui.mainwindow
-    tavik.utils.logger VTK::RenderingCore)
 # A 3-D viewer window: the host chain, the viewer widget with its pick button and a canvas that
 # shows the objects' 3-D visuals.
 tavik_module(tavik.plotting.scene_viewer
     SOURCES tavik/plotting/scene_viewer.cpp
-    LOADS tavik.widgets.scenepane tavik.gui.mainwindow tavik.goline.line tavik.plotting.viewer
+    LOADS tavik.widgets.scenepane tavik.gui.mainwindow tavik.goline.line tavik.goline.visual
+          tavik.plotting.viewer
           tavik.utils.logger
     LIBS Qt5::Widgets VTK::RenderingCore)

@@ -3,6 +3,9 @@
 tavik_module(tavik.utils.sprigs
     SOURCES tavik/utils/sprigs.cpp tavik/utils/sprigs_cube.cpp tavik/utils/sprigs_surface.cpp
             tavik/utils/sprigs_open.cpp tavik/utils/sprigs_open_cube.cpp
+            tavik/utils/sprigs_point.cpp tavik/utils/sprigs_line.cpp
+            tavik/utils/sprigs_open_points.cpp tavik/utils/sprigs_open_forms.cpp
+            tavik/utils/sprigs_object.cpp
     LOADS tavik.core tavik.utils.logger tavik.gui.objtree tavik.gui.mainwindow
           tavik.gui.slotguard tavik.utils.worker_thread tavik.gocube.cube tavik.gogsurf.surface
           tavik.gotsurf.surface tavik.gopoint.point tavik.goline.line tavik.gosurvey.survey
@@ -12,4 +15,8 @@ tavik_module(tavik.utils.sprigs
           tavik.gogsurf.new.trigrid tavik.gogsurf.tool.gridslope tavik.gocube.new.volbuild
           tavik.gocube.expt.segy tavik.gocube.expt.javaseis tavik.gocube.tool.layerfill
           tavik.gocube.tool.layerclip
+          tavik.utils.propcalc tavik.utils.nearfault tavik.utils.objedit tavik.gopoint.new.new
+          tavik.goline.new.new tavik.golabel.label tavik.goline.new.pick tavik.gopoint.new.ptsunion
+          tavik.gopoint.new.ptsderive tavik.gopoint.edit.fenceclip tavik.gopoint.edit.gridindexer
+          tavik.widgets.scenepane
     LIBS Qt5::Widgets TBB::tbb)

@@ -270,4 +270,9 @@ vtkProp* LinePlot::node() const
     return impl_->assembly;
 }
 
+void register_line_plot()
+{
+    goline::line::set_line_visual_factory(&make_line_plot);
+}
+
 } // namespace tavik::goline::visual

@@ -62,4 +62,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+/// Makes LinePlot what lines draw with. Loading the module already does so; a module that draws
+/// lines calls this once, so that the linker keeps this module among its dependencies.
+void register_line_plot();
+
 } // namespace tavik::goline::visual

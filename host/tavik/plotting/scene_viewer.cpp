@@ -2,6 +2,7 @@
 
 #include "tavik/core/error.h"
 #include "tavik/goline/line.h"
+#include "tavik/goline/visual.h"
 #include "tavik/gui/mainwindow.h"
 
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@ SceneViewer::SceneViewer(viewer::Viewer* parent)
     : ScenePane(parent, QString("3-D viewer"))
 {
     view = canvas00;
+    goline::visual::register_line_plot();
 }
 
 void SceneViewer::show_object(api::dataobject::DataObject& dob)
