@@ -4,7 +4,6 @@
 #include "tavik/app/project.h"
 #include "tavik/config/base.h"
 #include "tavik/core/error.h"
-#include "tavik/core/loader.h"
 #include "tavik/gocube/cube.h"
 #include "tavik/gocube/factsheet.h"
 #include "tavik/gosurvey/impt/geomingest.h"
@@ -66,10 +65,6 @@ AppWindow::AppWindow(QWidget* parent)
     : MainWindow(parent)
 {
     setObjectName("tavik_main_window");
-    // Loading the line visual's module registers it as the maker of the lines' visuals. It stays
-    // loaded for the whole process: lines keep visuals made by its code until they are gone.
-    static const host::Module line_visuals = host::load_module("tavik.goline.visual");
-    (void)line_visuals;
     resize(1280, 860);
     build_file_menu();
     build_survey_menu();
