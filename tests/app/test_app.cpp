@@ -2,6 +2,7 @@
 // saved and saved as, imports through the File menu and their forms, refusals shown in an
 // error box, and the program's own start-up.
 #include "tavik/app/project.h"
+#include "tavik/app/hubmenus.h"
 #include "tavik/app/sample.h"
 #include "tavik/app/window.h"
 #include "tavik/core/error.h"
@@ -18,12 +19,14 @@
 #include "tavik/utils/projvault.h"
 #include "tavik/widgets/list2table.h"
 #include "tavik/widgets/projects/projsetup.h"
+#include "tavik/utils/logger.h"
 #include "tavik/utils/sqlite_array.h"
 #include "readers_support.h"
 #include "test_support.h"
 #include "widgets/qt_app.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMenu>
 #include <QDir>
 #include <QDockWidget>
@@ -330,6 +333,29 @@ TEST_F(AppTest, ImportedOrNewSurveyBecomesTheTreesSurveyWithItsOutline)
               std::vector<double>({1, 41, 1000}));
     EXPECT_EQ(std::vector<double>({double(g.P3_ILNO), double(g.P3_XLNO), g.P3_CRSX}),
               std::vector<double>({21, 1, 500}));
+}
+
+TEST_F(AppTest, EveryHubOpenerHasAMenuEntryThatOpensItsForm)
+{
+    auto dialogs = std::make_shared<ScriptedDialogProvider>();
+    ScopedProvider scoped(dialogs);
+    AppWindow w;
+    w.open_project(sample_);
+    w.treebase->select("fault_points");
+    utils::logger::CaptureSink sink;
+    for (const app::hubmenus::HubEntry& e : app::hubmenus::main_entries())
+    {
+        QAction* a = w.action(e.name);
+        ASSERT_NE(a, nullptr) << e.name;
+        const auto before =
+            QApplication::topLevelWidgets().size() + w.findChildren<QDialog*>().size();
+        a->trigger();
+        const auto after =
+            QApplication::topLevelWidgets().size() + w.findChildren<QDialog*>().size();
+        EXPECT_GT(after, before) << e.name << " opened nothing";
+    }
+    EXPECT_TRUE(sink.texts(utils::logger::Level::error).empty())
+        << ::testing::PrintToString(sink.texts(utils::logger::Level::error));
 }
 
 TEST_F(AppTest, ContextMenuOffersTheKindsCommandsForTheRightClickedObject)
