@@ -24,11 +24,13 @@ tavik_module(tavik.plotting.surface_visual
           tavik.plotting.figure
           tavik.gosurvey.survey
     LIBS VTK::CommonCore VTK::CommonDataModel VTK::RenderingCore)
-# The host's operation forms and style pages the hub opens: one form class and one page class
-# driven by a table.
+# The host's operation forms and style pages the hub opens: one form class and one page class,
+# each driven by a table; the pages edit the style records of points, lines, surfaces and cubes.
 tavik_module(tavik.dialogs.hostforms
     SOURCES tavik/dialogs/hostforms.cpp tavik/dialogs/hostforms_table.cpp
-            tavik/dialogs/hostforms_tools.cpp
+            tavik/dialogs/hostforms_tools.cpp tavik/dialogs/hostforms_pages.cpp
     LOADS tavik.core tavik.widgets.formkit tavik.config.base tavik.api.dataobject
-          tavik.widgets.scenepane tavik.gui.mainwindow tavik.utils.logger
+          tavik.widgets.scenepane tavik.gui.mainwindow tavik.utils.logger tavik.widgets.lookpane
+          tavik.utils.icon_manager tavik.gopoint.point tavik.goline.line tavik.gotsurf.surface
+          tavik.gogsurf.surface tavik.gocube.cube
     LIBS Qt5::Widgets VTK::RenderingCore)

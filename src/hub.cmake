@@ -5,7 +5,7 @@ tavik_module(tavik.utils.sprigs
             tavik/utils/sprigs_open.cpp tavik/utils/sprigs_open_cube.cpp
             tavik/utils/sprigs_point.cpp tavik/utils/sprigs_line.cpp
             tavik/utils/sprigs_open_points.cpp tavik/utils/sprigs_open_forms.cpp
-            tavik/utils/sprigs_object.cpp
+            tavik/utils/sprigs_object.cpp tavik/utils/sprigs_style.cpp
     LOADS tavik.core tavik.utils.logger tavik.gui.objtree tavik.gui.mainwindow
           tavik.gui.slotguard tavik.utils.worker_thread tavik.gocube.cube tavik.gogsurf.surface
           tavik.gotsurf.surface tavik.gopoint.point tavik.goline.line tavik.gosurvey.survey
@@ -18,5 +18,6 @@ tavik_module(tavik.utils.sprigs
           tavik.utils.propcalc tavik.utils.nearfault tavik.utils.objedit tavik.gopoint.new.new
           tavik.goline.new.new tavik.golabel.label tavik.goline.new.pick tavik.gopoint.new.ptsunion
           tavik.gopoint.new.ptsderive tavik.gopoint.edit.fenceclip tavik.gopoint.edit.gridindexer
-          tavik.widgets.scenepane
+          tavik.widgets.scenepane tavik.dialogs.config_dialog tavik.widgets.lookpane
+          tavik.golabel.looksheets tavik.dialogs.beampick
     LIBS Qt5::Widgets TBB::tbb)

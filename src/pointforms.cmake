@@ -2,7 +2,7 @@
 # preview.
 tavik_module(tavik.widgets.importpreview
     SOURCES tavik/widgets/importpreview.cpp
-    LOADS tavik.widgets.formkit tavik.config.base tavik.gui.slotguard tavik.core
+    LOADS tavik.widgets.formkit tavik.config.base tavik.gui.slotguard tavik.utils.envars tavik.core
     LIBS Qt5::Widgets)
 tavik_module(tavik.goline.new.pick
     SOURCES tavik/goline/new/pick.cpp
@@ -32,33 +32,33 @@ tavik_module(tavik.gopoint.edit.fenceclip
 # The import forms: each reads nothing but its preview and hands its texts to the host.
 tavik_module(tavik.gopoint.impt.ptsinput
     SOURCES tavik/gopoint/impt/ptsinput.cpp
-    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base tavik.utils.envars
+    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base
     LIBS Qt5::Widgets)
 tavik_module(tavik.gotsurf.impt.trisinput
     SOURCES tavik/gotsurf/impt/trisinput.cpp
-    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base tavik.utils.envars
+    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base
     LIBS Qt5::Widgets)
 tavik_module(tavik.gocube.impt.voxet
     SOURCES tavik/gocube/impt/voxet.cpp
-    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base tavik.utils.envars
+    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base
     LIBS Qt5::Widgets)
 tavik_module(tavik.goline.impt.polyinput
     SOURCES tavik/goline/impt/polyinput.cpp
-    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base tavik.utils.envars
+    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base
     LIBS Qt5::Widgets)
 tavik_module(tavik.gopoint.impt.arraytext
     SOURCES tavik/gopoint/impt/arraytext.cpp
-    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base tavik.utils.envars
+    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base
     LIBS Qt5::Widgets)
 tavik_module(tavik.gopoint.impt.commasep
     SOURCES tavik/gopoint/impt/commasep.cpp
-    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base tavik.utils.envars
+    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base
     LIBS Qt5::Widgets)
 tavik_module(tavik.gosurvey.impt.rosterload
     SOURCES tavik/gosurvey/impt/rosterload.cpp
-    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base tavik.utils.envars
+    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base
     LIBS Qt5::Widgets)
 tavik_module(tavik.gosurvey.impt.layoutload
     SOURCES tavik/gosurvey/impt/layoutload.cpp
-    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base tavik.utils.envars
+    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base
     LIBS Qt5::Widgets)

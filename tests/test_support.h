@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <typeinfo>
 
@@ -112,6 +114,36 @@ inline CommandResult run_demonstration(const std::string& module)
                            module + " --quit-when-shown",
                        false);
 }
+
+/// Expects `module`'s demonstration (`run_demonstration`) to show its window titled `title`:
+/// exit status 0 and the one line "shown: <title>".
+inline void expect_demonstration_shows(const std::string& module, const std::string& title)
+{
+    const CommandResult run = run_demonstration(module);
+    EXPECT_EQ(run.status, 0) << module << ": " << run.output;
+    EXPECT_EQ(run.output, "shown: " + title + "\n") << module;
+}
+
+/// Points std::cout at a string while it lives, so that what is printed to standard output
+/// (and the startup standard output of the print helpers) is that string.
+class CapturedStdout
+{
+public:
+    CapturedStdout()
+        : previous_(std::cout.rdbuf(out.rdbuf()))
+    {
+    }
+    ~CapturedStdout()
+    {
+        std::cout.rdbuf(previous_);
+    }
+    CapturedStdout(const CapturedStdout&) = delete;
+    CapturedStdout& operator=(const CapturedStdout&) = delete;
+    std::ostringstream out;
+
+private:
+    std::streambuf* previous_;
+};
 
 /// Debian's python3, which has numpy when python3-numpy is installed.
 inline const std::string k_python = "/usr/bin/python3";

@@ -275,15 +275,9 @@ TEST_F(SaveObjectTest, GrabAsksForEveryKindAndWritesTheObjectsName)
 
 TEST(AppDialogPrograms, EachFormRunsAsAProgram)
 {
-    // Each program blocks in its event loop; it is stopped from outside after a moment.
-    for (const char* module :
-         {"tavik.widgets.projects.projsetup", "tavik.dialogs.storeas", "tavik.dialogs.beampick"})
-    {
-        const test::CommandResult run =
-            test::run_command("QT_QPA_PLATFORM=offscreen timeout 2 " + std::string(TAVIK_BIN_DIR) +
-                              "/tavik-run " + module);
-        EXPECT_EQ(run.status, 124) << module << ": " << run.output;
-    }
+    test::expect_demonstration_shows("tavik.widgets.projects.projsetup", "Project settings");
+    test::expect_demonstration_shows("tavik.dialogs.storeas", "Save object");
+    test::expect_demonstration_shows("tavik.dialogs.beampick", "Ray casting");
 }
 
 } // namespace

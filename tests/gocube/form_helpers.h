@@ -1,19 +1,16 @@
-// Helpers of the cube and surface form tests: the button bar, the payloads, a scripted tree.
+// Helpers of the cube and surface form tests: the button bar; the row buttons and the scripted
+// tree are the form template tests' (ScriptedTree).
 #pragma once
 
+#include "widgets/formkit_probe.h"
 #include "widgets/qt_app.h"
 
-#include "tavik/gui/objtree.h"
 #include "tavik/widgets/formkit.h"
 
 #include <QLayout>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <deque>
-#include <memory>
-#include <vector>
 
 namespace tavik::test
 {
@@ -35,32 +32,5 @@ inline void click_apply(widgets::formkit::HandyDialog& form)
 {
     QTest::mouseClick(bar_button(form, 2), Qt::LeftButton);
 }
-
-/// The button of a file, directory or tree-object row.
-inline QPushButton* row_button(QWidget* row)
-{
-    return row->findChild<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
-}
-
-/// A tree that records the kinds it was asked for and answers grabs from a queue.
-class GrabTree : public gui::objtree::ObjectTree
-{
-public:
-    std::vector<gui::objtree::GeomKinds> asked;
-    std::deque<std::shared_ptr<gui::objtree::DataObject>> answers;
-
-    std::shared_ptr<gui::objtree::DataObject>
-    grab_object(const gui::objtree::GeomKinds& geom) override
-    {
-        asked.push_back(geom);
-        if (answers.empty())
-        {
-            return nullptr;
-        }
-        auto next = answers.front();
-        answers.pop_front();
-        return next;
-    }
-};
 
 } // namespace tavik::test

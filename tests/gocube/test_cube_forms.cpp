@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace
 {
 
@@ -241,7 +243,7 @@ TEST_F(CubeFormsTest, ExportFormsShareOneDesign)
 
 TEST_F(CubeFormsTest, ExportFormListsTheGrabbedCubesPropertiesAndEmitsTheChoice)
 {
-    test::GrabTree tree;
+    test::ScriptedTree tree;
     tree.answers = {cube_with("seis", {"amp", "Vp", "depth"}, "Vp"),
                     cube_with("other", {"rho", "amp"}, "amp")};
     Segy form(&tree);
@@ -327,7 +329,7 @@ TEST_F(CubeFormsTest, LayerFormsShowTheirRowsAndTheProcessorCount)
 
 TEST_F(CubeFormsTest, LayerFormsEmitTextsAsTypedAndTheThreadCount)
 {
-    test::GrabTree tree;
+    test::ScriptedTree tree;
     tree.answers = {cube_with("seis", {}, std::nullopt), nullptr, cube_with("c2", {}, {})};
     Layerfill fill(&tree);
     Layerclip clip(&tree);
@@ -412,25 +414,35 @@ TEST_F(CubeFormsTest, HelpShowsTheTemplatesTexts)
     }
 }
 
-class RunAloneTest : public ::testing::TestWithParam<const char*>
+/// A window module and the title its program shows.
+struct Program
+{
+    const char* module;
+    const char* title;
+};
+
+void PrintTo(const Program& program, std::ostream* out)
+{
+    *out << program.module;
+}
+
+class RunAloneTest : public ::testing::TestWithParam<Program>
 {
 };
 
 TEST_P(RunAloneTest, WindowRunsAsAProgram)
 {
-    // The window blocks in its event loop; it is stopped from outside after a moment.
-    const test::CommandResult run =
-        test::run_command("QT_QPA_PLATFORM=offscreen timeout 2 " + std::string(TAVIK_BIN_DIR) +
-                          "/tavik-run " + GetParam());
-    EXPECT_EQ(run.status, 124) << run.output;
+    test::expect_demonstration_shows(GetParam().module, GetParam().title);
 }
 
-INSTANTIATE_TEST_SUITE_P(CubeAndSurfaceWindows, RunAloneTest,
-                         ::testing::Values("tavik.gogsurf.new.trigrid",
-                                           "tavik.gogsurf.tool.gridslope",
-                                           "tavik.gocube.new.volbuild",
-                                           "tavik.gocube.expt.javaseis", "tavik.gocube.expt.segy",
-                                           "tavik.gocube.tool.layerfill",
-                                           "tavik.gocube.tool.layerclip"));
+INSTANTIATE_TEST_SUITE_P(
+    CubeAndSurfaceWindows, RunAloneTest,
+    ::testing::Values(Program{"tavik.gogsurf.new.trigrid", "Create Gsurf from Tsurf"},
+                      Program{"tavik.gogsurf.tool.gridslope", "Gsurface calculate normal"},
+                      Program{"tavik.gocube.new.volbuild", "New cube from volume indexes"},
+                      Program{"tavik.gocube.expt.javaseis", "Export cube to JavaSeis dataset"},
+                      Program{"tavik.gocube.expt.segy", "Export cube to Segy file"},
+                      Program{"tavik.gocube.tool.layerfill", "Create property from gsurface"},
+                      Program{"tavik.gocube.tool.layerclip", "Create mask by gsurface"}));
 
 } // namespace

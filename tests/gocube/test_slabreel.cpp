@@ -1,6 +1,7 @@
 // The section player: its window, loading a cube, stepping the three axes, and the sends that
 // reach the cube and the tree.
 #include "test_support.h"
+#include "widgets/formkit_probe.h"
 #include "widgets/qt_app.h"
 
 #include "tavik/core/error.h"
@@ -24,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <sstream>
 
@@ -40,7 +40,7 @@ using gui::dialogs::ScopedProvider;
 using gui::dialogs::ScriptedDialogProvider;
 
 /// A tree that records each section it is told of and answers grabs from a queue.
-class RecordingTree : public gui::objtree::ObjectTree
+class RecordingTree : public test::ScriptedTree
 {
 public:
     struct Secno
@@ -51,26 +51,12 @@ public:
         bool operator==(const Secno&) const = default;
     };
     std::vector<Secno> secnos;
-    std::vector<gui::objtree::GeomKinds> asked;
-    std::deque<std::shared_ptr<gui::objtree::DataObject>> answers;
 
     void update_cube_secno(const std::string& cube_name, const std::string& type,
                            double number) override
     {
         ObjectTree::update_cube_secno(cube_name, type, number);
         secnos.push_back({cube_name, type, number});
-    }
-    std::shared_ptr<gui::objtree::DataObject>
-    grab_object(const gui::objtree::GeomKinds& geom) override
-    {
-        asked.push_back(geom);
-        if (answers.empty())
-        {
-            return nullptr;
-        }
-        auto next = answers.front();
-        answers.pop_front();
-        return next;
     }
 };
 
@@ -556,10 +542,7 @@ TEST_F(SlabReelTest, AFailedMoveIsSentAgainOnTheNextCheck)
 
 TEST_F(SlabReelTest, PlayerRunsAsAProgram)
 {
-    const test::CommandResult run =
-        test::run_command("QT_QPA_PLATFORM=offscreen timeout 2 " + std::string(TAVIK_BIN_DIR) +
-                          "/tavik-run tavik.gocube.slabreel");
-    EXPECT_EQ(run.status, 124) << run.output;
+    test::expect_demonstration_shows("tavik.gocube.slabreel", "Section player");
 }
 
 } // namespace

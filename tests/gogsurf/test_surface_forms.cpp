@@ -48,7 +48,7 @@ void fill_range(Trigrid& form, const std::array<const char*, 6>& texts)
 
 TEST_F(SurfaceFormsTest, TrigridShowsItsRowsInOrder)
 {
-    test::GrabTree tree;
+    test::ScriptedTree tree;
     auto* form = new Trigrid(&tree);
     EXPECT_EQ(form->windowTitle(), "Create Gsurf from Tsurf");
     QVBoxLayout* column = form->layout();
@@ -151,7 +151,7 @@ TEST_F(SurfaceFormsTest, TrigridRefusesBadRangesAndStaysOpen)
 
 TEST_F(SurfaceFormsTest, TrigridGrabFillsBothNames)
 {
-    test::GrabTree tree;
+    test::ScriptedTree tree;
     tree.answers = {std::make_shared<gotsurf::surface::Tsurface>("top"),
                     std::make_shared<gotsurf::surface::Tsurface>("base")};
     Trigrid form(&tree);
@@ -179,7 +179,7 @@ TEST_F(SurfaceFormsTest, TrigridRefusesAMethodCaptionItDoesNotKnow)
 
 TEST_F(SurfaceFormsTest, GridslopeEmitsTheRowAsItStands)
 {
-    test::GrabTree tree;
+    test::ScriptedTree tree;
     tree.answers = {nullptr};
     auto* form = new Gridslope(&tree);
     QSignalSpy spy(form, &Gridslope::sig_start);

@@ -1,5 +1,6 @@
 // The hand-picking form: its window, the head-tail choice, its buttons and signals, and the
 // point table that builds and updates a line from picked points.
+#include "test_support.h"
 #include "widgets/qt_app.h"
 
 #include "tavik/api/dataobject.h"
@@ -496,12 +497,7 @@ TEST_F(HandPickTest, ArrayEditorHoldsTypedCellsUntilTheyAreAccepted)
 
 TEST_F(HandPickTest, FormRunsAsAProgram)
 {
-    const int status =
-        std::system(("QT_QPA_PLATFORM=offscreen timeout 2 " + std::string(TAVIK_BIN_DIR) +
-                     "/tavik-run tavik.goline.new.pick" + " >/dev/null 2>&1")
-                        .c_str());
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 124);
+    test::expect_demonstration_shows("tavik.goline.new.pick", "New line by hand picking");
 }
 
 } // namespace

@@ -321,16 +321,14 @@ TEST_F(PointFormsTest, FenceclipGrabsAPointAndALine)
 
 TEST_F(PointFormsTest, EachFormRunsAsAProgram)
 {
-    for (const char* module : {"tavik.gopoint.new.ptsderive", "tavik.gosurvey.new.twoframe",
-                               "tavik.gopoint.edit.gridindexer", "tavik.gopoint.new.ptsunion",
-                               "tavik.gopoint.edit.fenceclip"})
-    {
-        // The form waits in its event loop; it is stopped from outside after a moment.
-        const test::CommandResult run =
-            test::run_command("QT_QPA_PLATFORM=offscreen timeout 2 " + std::string(TAVIK_BIN_DIR) +
-                              "/tavik-run " + module);
-        EXPECT_EQ(run.status, 124) << module << ": " << run.output;
-    }
+    test::expect_demonstration_shows("tavik.gopoint.new.ptsderive",
+                                     "New point from existing point");
+    test::expect_demonstration_shows("tavik.gosurvey.new.twoframe",
+                                     "New survey from two coordinate systems");
+    test::expect_demonstration_shows("tavik.gopoint.edit.gridindexer", "Calculate line numbers");
+    test::expect_demonstration_shows("tavik.gopoint.new.ptsunion", "New point from merging points");
+    test::expect_demonstration_shows("tavik.gopoint.edit.fenceclip",
+                                     "Select vertexes inside of polygon");
 }
 
 } // namespace

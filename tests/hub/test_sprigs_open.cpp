@@ -3,6 +3,7 @@
 #include "hub_fixture.h"
 
 #include "tavik/core/error.h"
+#include "tavik/dialogs/config_dialog.h"
 #include "tavik/dialogs/hostforms.h"
 #include "tavik/gotsurf/surface.h"
 #include "tavik/gui/dialogs.h"
@@ -118,15 +119,16 @@ TEST(HostForms, RangesBecomeIndexRecordsAndBadNumbersEmitNothing)
 
 TEST(HostForms, StylePagesShowTheirObject)
 {
-    test::qt_app();
-    auto cube = test::make_cube("seis", 1, 1, 1, 0, 1);
+    HubWorld w;
+    w.tree->add_object(test::make_cube("seis", 1, 1, 1, 0, 1));
+    dialogs::config_dialog::ConfigDialog dialog(w.tree, "seis");
     for (const auto& spec : dialogs::hostforms::page_specs())
     {
-        dialogs::hostforms::HostPage page(nullptr, spec.hub_name, cube);
+        dialogs::hostforms::HostPage page(&dialog, spec.hub_name);
         page.initialize();
         EXPECT_EQ(page.windowTitle(), spec.NAME);
     }
-    EXPECT_THROW(dialogs::hostforms::HostPage(nullptr, "nosuchPage"), KeyError);
+    EXPECT_THROW(dialogs::hostforms::HostPage(&dialog, "nosuchPage"), KeyError);
 }
 
 TEST(Openers, EachCallShowsANewFormWiredToTheReceiver)

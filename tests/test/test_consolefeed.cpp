@@ -82,10 +82,7 @@ TEST_F(ConsoleFeedTest, SomeProcessLogsBothLinesThroughTheModuleLogger)
 
 TEST(ConsoleFeedProgram, WindowRunsAsAProgram)
 {
-    const tavik::test::CommandResult run =
-        tavik::test::run_command("QT_QPA_PLATFORM=offscreen timeout 2 " +
-                                 std::string(TAVIK_BIN_DIR) + "/tavik-run tavik.test.consolefeed");
-    EXPECT_EQ(run.status, 124) << run.output;
+    tavik::test::expect_demonstration_shows("tavik.test.consolefeed", "");
 }
 
 } // namespace

@@ -17,23 +17,7 @@ namespace
 
 using namespace tavik;
 using namespace tavik::test::stashfile;
-
-class CapturedStdout
-{
-public:
-    CapturedStdout()
-        : previous_(std::cout.rdbuf(out.rdbuf()))
-    {
-    }
-    ~CapturedStdout()
-    {
-        std::cout.rdbuf(previous_);
-    }
-    std::ostringstream out;
-
-private:
-    std::streambuf* previous_;
-};
+using tavik::test::CapturedStdout;
 
 class StashFileTest : public ::testing::Test
 {

@@ -15,25 +15,7 @@ namespace
 {
 
 using namespace tavik::test::taskecho;
-
-/// Points std::cout at a string while it lives, so that the startup standard output of the
-/// helpers is that string.
-class CapturedStdout
-{
-public:
-    CapturedStdout()
-        : previous_(std::cout.rdbuf(out.rdbuf()))
-    {
-    }
-    ~CapturedStdout()
-    {
-        std::cout.rdbuf(previous_);
-    }
-    std::ostringstream out;
-
-private:
-    std::streambuf* previous_;
-};
+using tavik::test::CapturedStdout;
 
 TEST(XStreamTest, WriteEmitsUnlessSignalsAreBlockedAndHasNoDescriptor)
 {

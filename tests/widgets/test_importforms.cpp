@@ -514,17 +514,14 @@ TEST_F(ImportFormTest, AChosenFileWhosePreviewFailsKeepsItsPathButNotTheStem)
 
 TEST_F(ImportFormTest, EachFormRunsAsAProgram)
 {
-    for (const char* module : {"tavik.gopoint.impt.ptsinput", "tavik.gotsurf.impt.trisinput",
-                               "tavik.gocube.impt.voxet", "tavik.goline.impt.polyinput",
-                               "tavik.gopoint.impt.arraytext", "tavik.gopoint.impt.commasep",
-                               "tavik.gosurvey.impt.rosterload", "tavik.gosurvey.impt.layoutload"})
-    {
-        // The form waits in its event loop; it is stopped from outside after a moment.
-        const test::CommandResult run =
-            test::run_command("QT_QPA_PLATFORM=offscreen timeout 2 " + std::string(TAVIK_BIN_DIR) +
-                              "/tavik-run " + module);
-        EXPECT_EQ(run.status, 124) << module << ": " << run.output;
-    }
+    test::expect_demonstration_shows("tavik.gopoint.impt.ptsinput", "Load Gocad vset file");
+    test::expect_demonstration_shows("tavik.gotsurf.impt.trisinput", "Load Gocad tsurf file");
+    test::expect_demonstration_shows("tavik.gocube.impt.voxet", "Load Gocad voext");
+    test::expect_demonstration_shows("tavik.goline.impt.polyinput", "Load Gocad pline file");
+    test::expect_demonstration_shows("tavik.gopoint.impt.arraytext", "Load delimited text file");
+    test::expect_demonstration_shows("tavik.gopoint.impt.commasep", "Load CSV file");
+    test::expect_demonstration_shows("tavik.gosurvey.impt.rosterload", "Load VESKDB file");
+    test::expect_demonstration_shows("tavik.gosurvey.impt.layoutload", "Load sgmt file");
 }
 
 } // namespace

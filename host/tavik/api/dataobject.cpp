@@ -47,6 +47,16 @@ void init_color_scale(PropEntry& entry, const NdArray& array)
     }
 }
 
+/// The store's database connection: its own, else its cursor's; none when it has neither.
+const utils::dbapi::Connection* connection_of(const ProjVault& projvault)
+{
+    if (projvault.connect != nullptr)
+    {
+        return projvault.connect.get();
+    }
+    return projvault.cursor != nullptr ? &projvault.cursor->connection() : nullptr;
+}
+
 } // namespace
 
 DataObject::DataObject(std::string name_)
@@ -245,14 +255,21 @@ void SavedStamps::restore() const
 
 void DataObject::refuse_load(const std::string& table, const std::string& reason) const
 {
-    const ProjVault& v = vault();
-    const utils::dbapi::Connection* connection = v.connect.get();
-    if (connection == nullptr && v.cursor != nullptr)
-    {
-        connection = &v.cursor->connection();
-    }
+    const utils::dbapi::Connection* connection = connection_of(vault());
     const std::string file = connection != nullptr ? connection->path().string() : "";
     throw ValueError("cannot load " + table + " of '" + name + "' in '" + file + "': " + reason);
+}
+
+NdArray DataObject::load_stored_vertexes(ProjVault& projvault) const
+{
+    NdArray xyz = projvault.load_vtx(name);
+    if (xyz.dtype() == DType::text || xyz.ndim() != 2 || xyz.shape()[1] != 3)
+    {
+        refuse_load("point_vertexes", "the vertexes are " + xyz.dtype_name() + " " +
+                                          shape_text(xyz.shape()) +
+                                          ", not numbers of shape (N, 3)");
+    }
+    return xyz;
 }
 
 ProjVault& DataObject::vault() const
@@ -283,11 +300,7 @@ void check_xyz(const NdArray& xyz, const std::string& what)
 
 std::string database_identity(const ProjVault& projvault)
 {
-    const utils::dbapi::Connection* connection = projvault.connect.get();
-    if (connection == nullptr && projvault.cursor != nullptr)
-    {
-        connection = &projvault.cursor->connection();
-    }
+    const utils::dbapi::Connection* connection = connection_of(projvault);
     if (connection == nullptr)
     {
         throw ValueError("the project store has no database");

@@ -200,6 +200,9 @@ protected:
     /// Throws ValueError "cannot load <table> of '<name>' in '<file>': <reason>": stored data
     /// that does not fit the object is refused where it is read, naming where it lies.
     [[noreturn]] void refuse_load(const std::string& table, const std::string& reason) const;
+    /// The object's vertexes as `projvault` stores them (point_vertexes); anything but numbers
+    /// of shape (N, 3) is refused as `refuse_load` does.
+    NdArray load_stored_vertexes(ProjVault& projvault) const;
 
     /// The object's store; throws ValueError naming the object when none is set.
     ProjVault& vault() const;

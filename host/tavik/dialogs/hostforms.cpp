@@ -8,8 +8,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
@@ -265,35 +263,6 @@ void HostForm::grab_object_rc()
             return;
         }
     }
-}
-
-HostPage::HostPage(QWidget* parent, std::string_view hub_name,
-                   std::shared_ptr<api::dataobject::DataObject> dob_)
-    : QWidget(parent)
-    , dob(std::move(dob_))
-    , spec_(
-          [hub_name]() -> const PageSpec&
-          {
-              for (const PageSpec& p : page_specs())
-              {
-                  if (hub_name == p.hub_name)
-                  {
-                      return p;
-                  }
-              }
-              throw KeyError(std::string(hub_name));
-          }())
-{
-    setWindowTitle(_(spec_.NAME));
-}
-
-void HostPage::initialize()
-{
-    auto* form = new QFormLayout(this);
-    form->addRow(_("Object name"),
-                 new QLabel(dob ? QString::fromStdString(dob->name) : QString(), this));
-    form->addRow(_("Object type"),
-                 new QLabel(dob ? QString::fromStdString(dob->geometry_type()) : QString(), this));
 }
 
 } // namespace tavik::dialogs::hostforms

@@ -1,18 +1,22 @@
 // The host's operation forms and style pages that the operations hub opens, as one form class and
-// one page class driven by a table: each entry gives the module path the hub knows the form by,
-// its title, its rows and what its request signal carries. A form reads its rows in order and
-// emits them as one payload; the hub unpacks the payload into its receiver's parameters.
+// one page class driven by tables: each form entry gives the module path the hub knows the form
+// by, its title, its rows and what its request signal carries. A form reads its rows in order and
+// emits them as one payload; the hub unpacks the payload into its receiver's parameters. Each
+// page entry gives the page's title, icon and the style record its rows edit.
 #pragma once
 
 #include "tavik/core/ndarray.h"
 #include "tavik/core/records.h"
 #include "tavik/widgets/formkit.h"
+#include "tavik/widgets/lookpane.h"
 
 #include <QMetaType>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -110,10 +114,6 @@ public:
     /// (its view direction, from the camera towards the focal point) into the "Azimuth" and
     /// "Elevation" rows. Logs an error and keeps the rows without a current viewer.
     void load_from_viewer();
-    /// Preparation call of the ray-casting form; the stand-in needs nothing.
-    void load()
-    {
-    }
 
     /// The edit of row `index` (text-like rows), for tests and the hub's preparation calls.
     QLineEdit* edit(std::size_t index) const;
@@ -133,37 +133,103 @@ private:
     std::vector<QWidget*> rows_;
 };
 
-/// One host style page: its module, the hub's name for it, its title and its icon name.
+using widgets::lookpane::ConfigDialog;
+
+/// How a style row shows its value and which texts it takes.
+enum class StyleKind
+{
+    real,    ///< a finite number
+    channel, ///< a whole number from 0 to 255 (an opacity)
+    symbol,  ///< a marker name, as typed, not empty
+    flag,    ///< a check box
+    rgb,     ///< three whole numbers from 0 to 255: "r, g, b"
+    rgba,    ///< four fractions from 0 to 1: "r, g, b, a"
+};
+
+/// One value of a style row: a number, a flag, a name or a colour.
+using StyleValue = std::variant<double, bool, std::string, std::vector<double>>;
+
+/// One row of a graphics page.
+struct StyleRow
+{
+    const char* label;
+    StyleKind kind;
+};
+
+/// What a graphics page edits of its object: its rows, the rows' values as the object's style
+/// record holds them (none for an object that carries no such record), and the write of new
+/// values into that record, which then restyles the object's visuals. `write` gets one value per
+/// row, already converted and checked by kind; it may refuse values that only together are wrong
+/// (ValueError), before it changes anything.
+struct StyleRecord
+{
+    std::vector<StyleRow> rows;
+    std::function<std::optional<std::vector<StyleValue>>(const api::dataobject::DataObject&)> read;
+    std::function<void(api::dataobject::DataObject&, const std::vector<StyleValue>&)> write;
+};
+
+/// One host style page: its module, the hub's name for it, its title, its icon name and the
+/// style record it edits (none for an information page).
 struct PageSpec
 {
     const char* module;
     const char* hub_name;
     const char* NAME;
     const char* ICON;
+    const StyleRecord* record = nullptr;
 };
 
 /// The nine host style pages.
 const std::vector<PageSpec>& page_specs();
+/// The page the hub calls `hub_name`; KeyError naming it when the table has none.
+const PageSpec& page_spec(std::string_view hub_name);
 
-/// A host style page built from its table entry: shows the object's name and kind. Its parent is
-/// the style dialog; `dob` is the data object it edits.
-class HostPage : public QWidget
+/// A host style page built from its table entry, on the style-page protocol: made with the style
+/// dialog, bound to the dialog's object, set up and filled by `initialize`, written back by
+/// `apply_changes`. A graphics page shows one row per value of its style record; an information
+/// page shows the object's name and kind. GUI thread only.
+class HostPage : public widgets::lookpane::LookPane
 {
     Q_OBJECT
 
 public:
-    HostPage(QWidget* parent, std::string_view hub_name,
-             std::shared_ptr<api::dataobject::DataObject> dob = nullptr);
+    /// The page `hub_name` (see `page_spec`) of the style dialog `parent`. Throws KeyError for
+    /// an unknown page, and as LookPane does for an object the dialog's tree does not hold.
+    HostPage(ConfigDialog* parent, std::string_view hub_name);
+
     const PageSpec& spec() const noexcept
     {
         return spec_;
     }
-    std::shared_ptr<api::dataobject::DataObject> dob;
-    /// Builds the page and fills it from the object.
-    void initialize();
+    /// The row widgets of a graphics page, in row order: a QCheckBox for a flag, a QLineEdit
+    /// for anything else. Empty for an information page and for an object without the record,
+    /// which shows a note instead.
+    std::vector<QWidget*> fields;
+
+    /// Builds the rows (a graphics page) or the object's name and kind (an information page).
+    void setup_page() override;
+    /// Shows the values of the object's style record in the rows.
+    void load_style() override;
+    /// Converts every row, then writes the values into the object's style record and restyles
+    /// its visuals. Throws ValueError naming the row whose text does not convert, or from the
+    /// record's own checks; the record is then unchanged. An information page writes nothing.
+    void apply_changes() override;
+
+    /// The translated title and the icon of the table entry.
+    const std::optional<QString>& get_name() const override
+    {
+        return name_;
+    }
+    const std::optional<QIcon>& get_icon() const override
+    {
+        return icon_;
+    }
 
 private:
+    bool edits_record() const;
     const PageSpec& spec_;
+    std::optional<QString> name_;
+    std::optional<QIcon> icon_;
 };
 
 /// The values of `payload` as `T...`: TypeError when the count or a type differs.

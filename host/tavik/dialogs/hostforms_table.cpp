@@ -214,20 +214,4 @@ const FormSpec& form_spec(std::string_view module)
     throw KeyError(std::string(module));
 }
 
-const std::vector<PageSpec>& page_specs()
-{
-    static const std::vector<PageSpec> k_pages{
-        {"tavik.gopoint.looksheets", "ptGraphicsPage", "Graphics", "genprefs"},
-        {"tavik.gopoint.looksheets", "ptDataInfoPage", "Information", "DataInformation"},
-        {"tavik.goline.looksheets", "lnGraphicsPage", "Graphics", "genprefs"},
-        {"tavik.goline.looksheets", "lnDataInfoPage", "Information", "DataInformation"},
-        {"tavik.gotsurf.looksheets", "tsGraphicsPage", "Graphics", "genprefs"},
-        {"tavik.gotsurf.looksheets", "tsDataInfoPage", "Information", "DataInformation"},
-        {"tavik.gogsurf.looksheets", "gsDataInfoPage", "Information", "DataInformation"},
-        {"tavik.gocube.looksheets", "cbGraphicsPage", "Graphics", "genprefs"},
-        {"tavik.gocube.looksheets", "cbDataInfoPage", "Information", "DataInformation"},
-    };
-    return k_pages;
-}
-
 } // namespace tavik::dialogs::hostforms

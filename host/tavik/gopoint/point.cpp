@@ -131,14 +131,7 @@ const api::dataobject::StoredKind& Point::stored_kind() const
 
 void Point::load_from_sqlite_vtx(bool save)
 {
-    NdArray xyz = vault().load_vtx(name);
-    if (xyz.dtype() == DType::text || xyz.ndim() != 2 || xyz.shape()[1] != 3)
-    {
-        refuse_load("point_vertexes", "the vertexes are " + xyz.dtype_name() + " " +
-                                          shape_text(xyz.shape()) +
-                                          ", not numbers of shape (N, 3)");
-    }
-    set_vertexes(std::move(xyz), save);
+    set_vertexes(load_stored_vertexes(vault()), save);
 }
 
 std::optional<Shape> Point::stored_property_shape() const

@@ -89,14 +89,7 @@ const api::dataobject::StoredKind& Tsurface::stored_kind() const
 
 void Tsurface::load_vertexes(ProjVault& v, bool save)
 {
-    NdArray xyz = v.load_vtx(name);
-    if (xyz.dtype() == DType::text || xyz.ndim() != 2 || xyz.shape()[1] != 3)
-    {
-        refuse_load("point_vertexes", "the vertexes are " + xyz.dtype_name() + " " +
-                                          shape_text(xyz.shape()) +
-                                          ", not numbers of shape (N, 3)");
-    }
-    set_vertexes(std::move(xyz), save);
+    set_vertexes(load_stored_vertexes(v), save);
 }
 
 std::optional<Shape> Tsurface::stored_property_shape() const

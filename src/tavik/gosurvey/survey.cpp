@@ -44,17 +44,6 @@ double degrees(double y, double x)
     return std::atan2(y, x) * 180.0 / std::numbers::pi;
 }
 
-// Reals are written the way the rest of the application shows them: "625.0", not "625".
-std::string float_text(double value)
-{
-    std::string text = format_double(value);
-    if (text.find_first_of(".eni") == std::string::npos)
-    {
-        text += ".0";
-    }
-    return text;
-}
-
 } // namespace
 
 Survey::Survey(std::string name)
@@ -105,7 +94,7 @@ void Survey::initialize()
     const auto& vectorXL = step_->xline;
     const auto& vectorIL = step_->iline;
     const double t = vectorXL[0] * vectorIL[1] - vectorXL[1] * vectorIL[0];
-    logger.info("Survey thumb = {}", float_text(t));
+    logger.info("Survey thumb = {}", format_real(t));
     if (t > 0)
     {
         thumb_ = "up";
@@ -163,9 +152,9 @@ Survey::make_plot() const
     // text.
     const auto mid = [](double a, double c)
     {
-        return float_text((a + c) * 0.5);
+        return format_real((a + c) * 0.5);
     };
-    const std::string z = float_text(0.0);
+    const std::string z = format_real(0.0);
     const std::vector<std::string> cells{mid(b.x_origin, b.x_filend),
                                          mid(b.y_origin, b.y_filend),
                                          z,
@@ -182,8 +171,8 @@ Survey::make_plot() const
                                          mid(b.y_filend, b.y_lilend),
                                          z,
                                          "XL = " + format_int(b.xlno_max),
-                                         float_text(b.x_origin),
-                                         float_text(b.y_origin),
+                                         format_real(b.x_origin),
+                                         format_real(b.y_origin),
                                          z,
                                          "Origin"};
     std::vector<std::string> columns = names;

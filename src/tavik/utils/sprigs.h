@@ -351,7 +351,23 @@ public:
     /// afterwards. Throws ValueError without a survey, or when "TARGET_LINES" is no line.
     void update_target_lines(const NdArray& points);
 
-    // Style editor (sprigs_object.cpp; the editor itself: run_style_editor in sprigs_style.h).
+    // Style editor and ray casting (sprigs_style.cpp; the editor's steps: run_style_editor in
+    // sprigs_style.h).
+
+    /// Shows the style dialog of `object` (which the tree must hold under its name) with the style
+    /// pages of its kind, resized to the remembered size and on the remembered page, and runs it
+    /// modally; returns when it is closed. Every size the dialog reports and every page the user
+    /// makes current are remembered for the next opening. For a kind without pages, logs the
+    /// warning "No style page is available for this geometry." and shows nothing. Throws, with
+    /// nothing shown, when a page cannot be made for the object.
+    void open_style_editor(const DataObject& object);
+    /// The style editor on the object of the tree's right-clicked item. Throws KeyError when the
+    /// tree holds no object of that item's name, ValueError when no item was right-clicked.
+    void open_style_editor_rc();
+    /// The ray-casting form on the canvas of the main window's current viewer, showing that
+    /// canvas's radii; not modal, nothing connected. Throws the form's ValueError, with nothing
+    /// shown, when there is no current viewer.
+    void open_beampick();
 
     /// Remembers the size a style dialog reported.
     void set_prefs_size(const QSize& size);

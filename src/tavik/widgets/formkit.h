@@ -249,11 +249,4 @@ private:
     QVBoxLayout* layout_;
 };
 
-/// Runs a form's demonstration as a program (the program entry of a form module): makes the
-/// application, shows the form `make_form` builds and runs the event loop until the form's window
-/// closes; returns 0. With the argument "--quit-when-shown" (argv[1]) the program prints
-/// "shown: <window title>" once the loop has shown the form, and quits by itself.
-int run_demonstration(int argc, char** argv,
-                      const std::function<std::unique_ptr<QWidget>()>& make_form);
-
 } // namespace tavik::widgets::formkit

@@ -4,6 +4,7 @@
 #include "tavik/core/error.h"
 #include "tavik/core/numtext.h"
 #include "tavik/gui/slotguard.h"
+#include "tavik/utils/envars.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tavik::widgets::importpreview
 {
@@ -273,39 +275,59 @@ QString read_preview(const QString& path, std::int64_t count, std::int64_t byte_
     return QString::fromStdString(lines.finish(true));
 }
 
-PreviewRows add_preview(formkit::HandyDialog& form)
+ImportForm::ImportForm(QWidget* parent, formkit::FormTexts texts, const ImportRows& rows)
+    : HandyDialog(parent, std::move(texts))
 {
-    PreviewRows rows;
-    rows.count = form.create_lineedit(QStringLiteral("Preview lines"), QStringLiteral("50"));
-    auto* load = new QPushButton(_("Load"), &form);
-    QObject::connect(load, &QPushButton::clicked, &form,
-                     [&form](bool)
-                     {
-                         const std::string where = (form.windowTitle() + ": Load").toStdString();
-                         gui::slotguard::slot_guard(where,
-                                                    [&form]
-                                                    {
-                                                        form.load_lines();
-                                                    });
-                     });
-    auto* hbox = new QHBoxLayout;
-    hbox->addWidget(rows.count);
-    hbox->addWidget(load);
-    form.layout()->addLayout(hbox);
+    std::optional<QString> filters;
+    if (rows.file_filter)
+    {
+        filters = *rows.file_filter + QString::fromStdString(utils::envars::FILTER_ALL_FILES);
+    }
+    input = create_browsefile(rows.file_label, {}, {}, filters);
+    layout()->addWidget(input);
+    for (const TextRowSpec& spec : rows.rows)
+    {
+        text_rows_.push_back(create_lineedit(spec.label, spec.default_));
+        layout()->addWidget(text_rows_.back());
+    }
+    object_name = create_lineedit(rows.name_label);
+    layout()->addWidget(object_name);
 
-    rows.browser = new QTextBrowser(&form);
-    rows.browser->setFontFamily(QStringLiteral("monospace"));
-    rows.browser->setOpenLinks(false);
-    rows.browser->setOpenExternalLinks(false);
-    form.layout()->addWidget(rows.browser);
-    return rows;
+    previewLines = create_lineedit(QStringLiteral("Preview lines"), QStringLiteral("50"));
+    auto* load = new QPushButton(_("Load"), this);
+    connect(load, &QPushButton::clicked, this,
+            [this](bool)
+            {
+                const std::string where = (windowTitle() + ": Load").toStdString();
+                gui::slotguard::slot_guard(where,
+                                           [this]
+                                           {
+                                               load_lines();
+                                           });
+            });
+    auto* hbox = new QHBoxLayout;
+    hbox->addWidget(previewLines);
+    hbox->addWidget(load);
+    layout()->addLayout(hbox);
+
+    textBrowser = new QTextBrowser(this);
+    textBrowser->setFontFamily(QStringLiteral("monospace"));
+    textBrowser->setOpenLinks(false);
+    textBrowser->setOpenExternalLinks(false);
+    layout()->addWidget(textBrowser);
+    layout()->addWidget(create_action());
 }
 
-void load_preview(const formkit::ButtonRow& path_row, const PreviewRows& rows)
+QString ImportForm::path() const
 {
-    const std::int64_t count = parse_int(rows.count->edit->text().toStdString());
-    const QString text = read_preview(path_row.lineedit->edit->text(), count);
-    rows.browser->setPlainText(text);
+    return input->lineedit->edit->text();
+}
+
+void ImportForm::load_lines()
+{
+    const std::int64_t count = parse_int(previewLines->edit->text().toStdString());
+    const QString text = read_preview(path(), count);
+    textBrowser->setPlainText(text);
 }
 
 } // namespace tavik::widgets::importpreview

@@ -1,5 +1,6 @@
-// The text preview of the import forms: the "Preview lines" row with its "Load" button, the
-// monospace preview beneath it, and the reading of a file's first lines into it.
+// The import forms' base and text preview: the file row, the form's own rows, the object-name
+// row, the "Preview lines" row with its "Load" button, the monospace preview beneath it, and the
+// reading of a file's first lines into it.
 //
 // The preview shows the file as plain text: markup in a file is shown as typed and links are
 // never followed. Reading is bounded in lines and in bytes, so that previewing a file of many
@@ -10,7 +11,10 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 class QTextBrowser;
 
@@ -29,24 +33,67 @@ inline constexpr std::int64_t k_preview_byte_limit = std::int64_t{1} << 20;
 QString read_preview(const QString& path, std::int64_t count,
                      std::int64_t byte_limit = k_preview_byte_limit);
 
-/// The count row and preview of an import form.
-struct PreviewRows
+/// A text row of an import form: its label and its first text.
+struct TextRowSpec
 {
-    /// The "Preview lines" row, "50" at first.
-    formkit::TextRow* count = nullptr;
-    /// The preview: plain text in a monospace font, links neither followed nor opened.
-    QTextBrowser* browser = nullptr;
+    QString label;
+    QString default_;
 };
 
-/// Adds to `form`'s column the "Preview lines" row (untranslated label) beside a "Load" button
-/// (translated caption), then the preview. A click on Load calls the form's `load_lines`; an
-/// error from it is logged and leaves the preview as it was.
-PreviewRows add_preview(formkit::HandyDialog& form);
+/// The rows an import form shows between its title and its button bar.
+struct ImportRows
+{
+    /// The file row's label.
+    QString file_label;
+    /// The filter of the form's file kind ("VSet files (*.vs)"), offered before "All files (*)";
+    /// none offers the translated "All files (*)" alone.
+    std::optional<QString> file_filter;
+    /// The form's own text rows under the file row, top to bottom.
+    std::vector<TextRowSpec> rows;
+    /// The label of the object-name row under them.
+    QString name_label;
+};
 
-/// The form's preview: reads the count from `rows.count` (a decimal integer, blanks and a sign
-/// allowed; ValueError otherwise, before the file is opened), reads the file named by
-/// `path_row`'s text and shows it in `rows.browser`. On any error the preview keeps what it
-/// showed.
-void load_preview(const formkit::ButtonRow& path_row, const PreviewRows& rows);
+/// The base of the import forms. Top to bottom: the file row, the form's own text rows, the
+/// object-name row (the base's `object_name`: a chosen file's stem is written there), the
+/// "Preview lines" row (untranslated label) beside a "Load" button (translated caption), the
+/// preview and the button bar. Choosing a file or clicking Load previews the file; an error then
+/// is logged and leaves the preview as it was. A concrete form passes its texts and rows,
+/// declares its `sig_start` and overrides `apply`. GUI thread only.
+class ImportForm : public formkit::HandyDialog
+{
+    Q_OBJECT
+
+public:
+    /// The file row: the path is `input->lineedit->edit`'s text.
+    formkit::ButtonRow* input = nullptr;
+    /// "Preview lines", at first "50".
+    formkit::TextRow* previewLines = nullptr;
+    /// The preview of the file's first lines: plain text in a monospace font, links neither
+    /// followed nor opened.
+    QTextBrowser* textBrowser = nullptr;
+
+    /// Shows the first lines of the file named in the file row: reads the count from
+    /// `previewLines` (a decimal integer, blanks and a sign allowed; ValueError otherwise,
+    /// before the file is opened), then the file as `read_preview` does (OSError when it cannot
+    /// be read, ValueError when a line read is not UTF-8). On any error the preview keeps what
+    /// it showed.
+    void load_lines() override;
+
+protected:
+    /// Builds the rows of `rows` into the column; the form's title and help are `texts`.
+    ImportForm(QWidget* parent, formkit::FormTexts texts, const ImportRows& rows);
+
+    /// The form's own text rows, in the order of `ImportRows::rows`.
+    formkit::TextRow* text_row(std::size_t index) const
+    {
+        return text_rows_.at(index);
+    }
+    /// The file row's text, unchanged.
+    QString path() const;
+
+private:
+    std::vector<formkit::TextRow*> text_rows_;
+};
 
 } // namespace tavik::widgets::importpreview

@@ -1,9 +1,10 @@
 // Program entry, property-from-gsurfaces form alone: no object tree, its signal connected to
 // nothing.
 #include "tavik/gocube/tool/layerfill.h"
-#include "tavik/widgets/run_alone.h"
+#include "tavik/widgets/standalone.h"
 
-extern "C" int tavik_module_main(int /*argc*/, char** /*argv*/)
+extern "C" int tavik_module_main(int argc, char** argv)
 {
-    return tavik::widgets::run_alone<tavik::gocube::tool::layerfill::Dialog>();
+    return tavik::widgets::standalone::run_form_alone<tavik::gocube::tool::layerfill::Dialog>(argc,
+                                                                                              argv);
 }

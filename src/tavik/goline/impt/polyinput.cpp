@@ -1,11 +1,9 @@
 #include "tavik/goline/impt/polyinput.h"
 
 #include "tavik/config/base.h"
-#include "tavik/utils/envars.h"
 #include "tavik/widgets/standalone.h"
 
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace tavik::goline::impt::polyinput
 {
@@ -19,44 +17,26 @@ const QString& Dialog::NAME()
 }
 
 Dialog::Dialog(QWidget* parent)
-    : HandyDialog(parent, widgets::formkit::form_texts(NAME()))
+    : ImportForm(parent, widgets::formkit::form_texts(NAME()),
+                 {_("Gocad pline file"),
+                  QStringLiteral("PLine files (*.pl)"),
+                  {{QStringLiteral("Columns"),
+                    QStringLiteral("column number, name; default 3,X;4,Y;5,Z")}},
+                  QStringLiteral("Object name")})
+    , columns(text_row(0))
 {
-    setup_page();
-}
-
-void Dialog::setup_page()
-{
-    const QString filters = QStringLiteral("PLine files (*.pl)") +
-                            QString::fromStdString(utils::envars::FILTER_ALL_FILES);
-    input = create_browsefile(_("Gocad pline file"), {}, {}, filters);
-    layout()->addWidget(input);
-    columns = create_lineedit(QStringLiteral("Columns"),
-                              QStringLiteral("column number, name; default 3,X;4,Y;5,Z"));
     columns->setEnabled(false);
-    layout()->addWidget(columns);
-    object_name = create_lineedit(QStringLiteral("Object name"));
-    layout()->addWidget(object_name);
-    preview_ = widgets::importpreview::add_preview(*this);
-    previewLines = preview_.count;
-    textBrowser = preview_.browser;
-    layout()->addWidget(create_action());
-}
-
-void Dialog::load_lines()
-{
-    widgets::importpreview::load_preview(*input, preview_);
 }
 
 void Dialog::apply()
 {
-    const QString fn = input->lineedit->edit->text();
-    const QString name = object_name->edit->text();
-    Q_EMIT sig_start(fn, QString::fromLatin1(k_columns), name);
+    Q_EMIT sig_start(path(), QString::fromLatin1(k_columns), object_name->edit->text());
 }
 
 } // namespace tavik::goline::impt::polyinput
 
-extern "C" int tavik_module_main(int /*argc*/, char** /*argv*/)
+extern "C" int tavik_module_main(int argc, char** argv)
 {
-    return tavik::widgets::standalone::run_form_alone<tavik::goline::impt::polyinput::Dialog>();
+    return tavik::widgets::standalone::run_form_alone<tavik::goline::impt::polyinput::Dialog>(argc,
+                                                                                              argv);
 }

@@ -287,7 +287,8 @@ void HandPick::update_line()
 
 } // namespace tavik::goline::new_::pick
 
-extern "C" int tavik_module_main(int /*argc*/, char** /*argv*/)
+extern "C" int tavik_module_main(int argc, char** argv)
 {
-    return tavik::widgets::standalone::run_form_alone<tavik::goline::new_::pick::HandPick>();
+    return tavik::widgets::standalone::run_form_alone<tavik::goline::new_::pick::HandPick>(argc,
+                                                                                           argv);
 }

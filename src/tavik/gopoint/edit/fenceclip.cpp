@@ -44,7 +44,8 @@ void Dialog::apply()
 
 } // namespace tavik::gopoint::edit::fenceclip
 
-extern "C" int tavik_module_main(int /*argc*/, char** /*argv*/)
+extern "C" int tavik_module_main(int argc, char** argv)
 {
-    return tavik::widgets::standalone::run_form_alone<tavik::gopoint::edit::fenceclip::Dialog>();
+    return tavik::widgets::standalone::run_form_alone<tavik::gopoint::edit::fenceclip::Dialog>(
+        argc, argv);
 }

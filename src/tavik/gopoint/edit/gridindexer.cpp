@@ -54,7 +54,8 @@ void Dialog::apply()
 
 } // namespace tavik::gopoint::edit::gridindexer
 
-extern "C" int tavik_module_main(int /*argc*/, char** /*argv*/)
+extern "C" int tavik_module_main(int argc, char** argv)
 {
-    return tavik::widgets::standalone::run_form_alone<tavik::gopoint::edit::gridindexer::Dialog>();
+    return tavik::widgets::standalone::run_form_alone<tavik::gopoint::edit::gridindexer::Dialog>(
+        argc, argv);
 }

@@ -1,11 +1,9 @@
 #include "tavik/gopoint/impt/commasep.h"
 
 #include "tavik/config/base.h"
-#include "tavik/utils/envars.h"
 #include "tavik/widgets/standalone.h"
 
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace tavik::gopoint::impt::commasep
 {
@@ -26,40 +24,21 @@ const QString& Dialog::HELP_BODY()
 }
 
 Dialog::Dialog(QWidget* parent)
-    : HandyDialog(parent, widgets::formkit::form_texts(NAME(), HELP_BODY()))
+    : ImportForm(
+          parent, widgets::formkit::form_texts(NAME(), HELP_BODY()),
+          {_("CSV file"), QStringLiteral("CSV files (*.csv)"), {}, QStringLiteral("Object name")})
 {
-    setup_page();
-}
-
-void Dialog::setup_page()
-{
-    const QString filters = QStringLiteral("CSV files (*.csv)") +
-                            QString::fromStdString(utils::envars::FILTER_ALL_FILES);
-    input = create_browsefile(_("CSV file"), {}, {}, filters);
-    layout()->addWidget(input);
-    object_name = create_lineedit(QStringLiteral("Object name"));
-    layout()->addWidget(object_name);
-    preview_ = widgets::importpreview::add_preview(*this);
-    previewLines = preview_.count;
-    textBrowser = preview_.browser;
-    layout()->addWidget(create_action());
-}
-
-void Dialog::load_lines()
-{
-    widgets::importpreview::load_preview(*input, preview_);
 }
 
 void Dialog::apply()
 {
-    const QString fn = input->lineedit->edit->text();
-    const QString name = object_name->edit->text();
-    Q_EMIT sig_start(fn, name);
+    Q_EMIT sig_start(path(), object_name->edit->text());
 }
 
 } // namespace tavik::gopoint::impt::commasep
 
-extern "C" int tavik_module_main(int /*argc*/, char** /*argv*/)
+extern "C" int tavik_module_main(int argc, char** argv)
 {
-    return tavik::widgets::standalone::run_form_alone<tavik::gopoint::impt::commasep::Dialog>();
+    return tavik::widgets::standalone::run_form_alone<tavik::gopoint::impt::commasep::Dialog>(argc,
+                                                                                              argv);
 }

@@ -94,7 +94,8 @@ void Dialog::apply()
 
 } // namespace tavik::gopoint::new_::ptsderive
 
-extern "C" int tavik_module_main(int /*argc*/, char** /*argv*/)
+extern "C" int tavik_module_main(int argc, char** argv)
 {
-    return tavik::widgets::standalone::run_form_alone<tavik::gopoint::new_::ptsderive::Dialog>();
+    return tavik::widgets::standalone::run_form_alone<tavik::gopoint::new_::ptsderive::Dialog>(
+        argc, argv);
 }

@@ -41,7 +41,8 @@ void Dialog::apply()
 
 } // namespace tavik::gopoint::new_::ptsunion
 
-extern "C" int tavik_module_main(int /*argc*/, char** /*argv*/)
+extern "C" int tavik_module_main(int argc, char** argv)
 {
-    return tavik::widgets::standalone::run_form_alone<tavik::gopoint::new_::ptsunion::Dialog>();
+    return tavik::widgets::standalone::run_form_alone<tavik::gopoint::new_::ptsunion::Dialog>(argc,
+                                                                                              argv);
 }

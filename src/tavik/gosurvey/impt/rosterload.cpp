@@ -1,11 +1,9 @@
 #include "tavik/gosurvey/impt/rosterload.h"
 
 #include "tavik/config/base.h"
-#include "tavik/utils/envars.h"
 #include "tavik/widgets/standalone.h"
 
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace tavik::gosurvey::impt::rosterload
 {
@@ -19,40 +17,21 @@ const QString& Dialog::NAME()
 }
 
 Dialog::Dialog(QWidget* parent)
-    : HandyDialog(parent, widgets::formkit::form_texts(NAME()))
+    : ImportForm(
+          parent, widgets::formkit::form_texts(NAME()),
+          {_("VESKDB file"), QStringLiteral("DB files (*.db)"), {}, QStringLiteral("Survey name")})
 {
-    setup_page();
-}
-
-void Dialog::setup_page()
-{
-    const QString filters =
-        QStringLiteral("DB files (*.db)") + QString::fromStdString(utils::envars::FILTER_ALL_FILES);
-    input = create_browsefile(_("VESKDB file"), {}, {}, filters);
-    layout()->addWidget(input);
-    object_name = create_lineedit(QStringLiteral("Survey name"));
-    layout()->addWidget(object_name);
-    preview_ = widgets::importpreview::add_preview(*this);
-    preview_lines = preview_.count;
-    text_browser = preview_.browser;
-    layout()->addWidget(create_action());
-}
-
-void Dialog::load_lines()
-{
-    widgets::importpreview::load_preview(*input, preview_);
 }
 
 void Dialog::apply()
 {
-    const QString fn = input->lineedit->edit->text();
-    const QString name = object_name->edit->text();
-    Q_EMIT sig_start(fn, name);
+    Q_EMIT sig_start(path(), object_name->edit->text());
 }
 
 } // namespace tavik::gosurvey::impt::rosterload
 
-extern "C" int tavik_module_main(int /*argc*/, char** /*argv*/)
+extern "C" int tavik_module_main(int argc, char** argv)
 {
-    return tavik::widgets::standalone::run_form_alone<tavik::gosurvey::impt::rosterload::Dialog>();
+    return tavik::widgets::standalone::run_form_alone<tavik::gosurvey::impt::rosterload::Dialog>(
+        argc, argv);
 }

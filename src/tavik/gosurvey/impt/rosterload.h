@@ -3,16 +3,13 @@
 // survey import, which takes the payload in the order of `load_survey_veskdb` (path, name).
 #pragma once
 
-#include "tavik/widgets/formkit.h"
 #include "tavik/widgets/importpreview.h"
-
-class QTextBrowser;
 
 namespace tavik::gosurvey::impt::rosterload
 {
 
 /// The VESKDB import form. GUI thread only.
-class Dialog : public widgets::formkit::HandyDialog
+class Dialog : public widgets::importpreview::ImportForm
 {
     Q_OBJECT
 
@@ -23,27 +20,17 @@ public:
     /// Builds the rows; `parent` is the widget the host opens the form from, or none.
     explicit Dialog(QWidget* parent = nullptr);
 
-    /// "VESKDB file": the path is `input->lineedit->edit`'s text.
-    widgets::formkit::ButtonRow* input = nullptr;
-    /// "Preview lines", at first "50", beside the "Load" button.
-    widgets::formkit::TextRow* preview_lines = nullptr;
-    /// The preview of the file's first lines, as plain text.
-    QTextBrowser* text_browser = nullptr;
-    // The "Survey name" row is the base's `object_name`: a chosen file's stem is written there.
+    /// The base's `previewLines` and `textBrowser` under this form's names.
+    widgets::formkit::TextRow* preview_lines = previewLines;
+    QTextBrowser* text_browser = textBrowser;
+    // The base's rows: the file row "VESKDB file" is `input`, the "Survey name" row `object_name`.
 
-    /// Shows the first lines of the file named in the file row; fails as the import preview
-    /// does, leaving the preview as it was.
-    void load_lines() override;
     /// Emits `sig_start` once with the two rows' texts exactly as they stand.
     void apply() override;
 
 Q_SIGNALS:
     /// Payload: the file path, the name of the new survey; each the row's text unchanged.
     void sig_start(const QString& fufn, const QString& object_name);
-
-private:
-    void setup_page();
-    widgets::importpreview::PreviewRows preview_;
 };
 
 } // namespace tavik::gosurvey::impt::rosterload

@@ -122,7 +122,8 @@ void Dialog::apply()
 
 } // namespace tavik::gosurvey::new_::twoframe
 
-extern "C" int tavik_module_main(int /*argc*/, char** /*argv*/)
+extern "C" int tavik_module_main(int argc, char** argv)
 {
-    return tavik::widgets::standalone::run_form_alone<tavik::gosurvey::new_::twoframe::Dialog>();
+    return tavik::widgets::standalone::run_form_alone<tavik::gosurvey::new_::twoframe::Dialog>(
+        argc, argv);
 }

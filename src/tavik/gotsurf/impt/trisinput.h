@@ -3,16 +3,13 @@
 // `sig_start` to its TSurf importer.
 #pragma once
 
-#include "tavik/widgets/formkit.h"
 #include "tavik/widgets/importpreview.h"
-
-class QTextBrowser;
 
 namespace tavik::gotsurf::impt::trisinput
 {
 
 /// The TSurf import form. GUI thread only.
-class Dialog : public widgets::formkit::HandyDialog
+class Dialog : public widgets::importpreview::ImportForm
 {
     Q_OBJECT
 
@@ -23,20 +20,11 @@ public:
     /// Builds the rows; `parent` is the widget the host opens the form from, or none.
     explicit Dialog(QWidget* parent = nullptr);
 
-    /// "Gocad tsurf file": the path is `input->lineedit->edit`'s text.
-    widgets::formkit::ButtonRow* input = nullptr;
     /// "Columns": the column map, at first "column number, name; default 3,X;4,Y;5,Z".
     widgets::formkit::TextRow* columns = nullptr;
-    /// "Preview lines", at first "50", beside the "Load" button.
-    widgets::formkit::TextRow* previewLines = nullptr;
-    /// The preview of the file's first lines, as plain text.
-    QTextBrowser* textBrowser = nullptr;
-    // The "Object name" row is the base's `object_name`: a chosen file's stem is written there.
+    // The base's rows: the file row "Gocad tsurf file" is `input`, the "Object name" row
+    // `object_name`.
 
-    /// Shows the first lines of the file named in the file row. Throws ValueError when the count
-    /// is no integer or a line read is not UTF-8, OSError when the file cannot be read; the
-    /// preview then keeps what it showed.
-    void load_lines() override;
     /// Emits `sig_start` once with the three rows' texts exactly as they stand.
     void apply() override;
 
@@ -44,10 +32,6 @@ Q_SIGNALS:
     /// Payload: the file path, the column map ("3,X;4,Y;5,Z": column number and name pairs),
     /// the name of the new object; each the row's text unchanged, possibly empty.
     void sig_start(const QString& fn, const QString& columns, const QString& object_name);
-
-private:
-    void setup_page();
-    widgets::importpreview::PreviewRows preview_;
 };
 
 } // namespace tavik::gotsurf::impt::trisinput
