@@ -377,10 +377,10 @@ TEST_F(AppTest, ContextMenuOffersTheKindsCommandsForTheRightClickedObject)
     std::unique_ptr<QMenu> points(w.context_menu("fault_points"));
     ASSERT_TRUE(cube && points);
     EXPECT_EQ(names(cube.get()),
-              "rc_section_player rc_colorbar rc_rename rc_copy rc_remove rc_property");
-    EXPECT_EQ(names(points.get()), "rc_colorbar rc_rename rc_copy rc_remove rc_property");
+              "rc_section_player rc_style rc_colorbar rc_rename rc_copy rc_remove rc_property");
+    EXPECT_EQ(names(points.get()), "rc_style rc_colorbar rc_rename rc_copy rc_remove rc_property");
     std::unique_ptr<QMenu> labels(w.context_menu("well_labels"));
-    EXPECT_EQ(names(labels.get()), "rc_style rc_colorbar rc_rename rc_copy rc_remove rc_property");
+    EXPECT_EQ(names(labels.get()), names(points.get()));
 
     // The label's style editor runs on its two pages.
     int pages = -1;
@@ -390,6 +390,8 @@ TEST_F(AppTest, ContextMenuOffersTheKindsCommandsForTheRightClickedObject)
             pages = static_cast<int>(d.findChildren<dialogs::config_dialog::ConfigPage*>().size());
             return 0;
         });
+    w.treebase->select("well_labels");
+    w.treebase->itemRightClicked = w.treebase->currentItem();
     labels->actions().at(0)->trigger();
     dialogs::config_dialog::ConfigDialog::set_exec_hook(previous);
     EXPECT_EQ(pages, 2);

@@ -84,6 +84,7 @@ std::vector<HubEntry> context_entries(const std::string& geometry_type)
         out.push_back(
             {"context", "rc_section_player", "Section player...", &Dava::open_slabreel_rc});
     }
+    out.push_back({"context", "rc_style", "Style...", &Dava::open_style_editor_rc});
     out.push_back({"context", "rc_colorbar", "Colour bar...", &Dava::open_colorbar_editor_rc});
     out.push_back({"context", "rc_rename", "Rename...", &Dava::rename_object_rc});
     out.push_back({"context", "rc_copy", "Copy...", &Dava::copy_object_rc});

@@ -20,7 +20,6 @@
 #include "tavik/gopoint/point.h"
 #include "tavik/gotsurf/impt/trisinput.h"
 #include "tavik/gotsurf/surface.h"
-#include "tavik/dialogs/beampick.h"
 #include "tavik/dialogs/storeas.h"
 #include "tavik/gui/dialogs.h"
 #include "tavik/gui/slotguard.h"
@@ -397,9 +396,7 @@ void AppWindow::build_view_menu()
     add_action(view, "view_ray_casting", _("Ray casting..."),
                [this]
                {
-                   auto* form = new dialogs::beampick::Dialog(treebase);
-                   form->setAttribute(Qt::WA_DeleteOnClose);
-                   form->show();
+                   hub_->open_beampick();
                });
     add_action(view, "view_export_canvas", _("Export canvas..."),
                [this]

@@ -66,9 +66,6 @@ public:
     /// Brings the viewer in line with the tree: checked objects shown, unchecked and removed
     /// ones taken out. Runs by itself after every change of a check box or of the tree's rows.
     void sync_viewer();
-    /// The style editor of the object `name`, run modally on the pages of its kind (labels);
-    /// the hub remembers the dialog's size and page between openings.
-    void open_style_editor(const std::string& name);
 
     /// The open project file; empty while no project is open.
     const std::string& project_file() const noexcept

@@ -6,10 +6,7 @@
 #include "tavik/api/dataobject.h"
 #include "tavik/config/base.h"
 #include "tavik/core/error.h"
-#include "tavik/dialogs/config_dialog.h"
 #include "tavik/gogsurf/surface.h"
-#include "tavik/golabel/looksheets.h"
-#include "tavik/widgets/lookpane.h"
 #include "tavik/gotsurf/surface.h"
 #include "tavik/plotting/objvisuals.h"
 #include "tavik/plotting/scene_viewer.h"
@@ -17,7 +14,6 @@
 #include "tavik/gui/slotguard.h"
 #include "tavik/utils/logger.h"
 #include "tavik/utils/sprigs.h"
-#include "tavik/utils/sprigs_style.h"
 
 #include <QAction>
 #include <QMenu>
@@ -205,16 +201,6 @@ QMenu* AppWindow::context_menu(const std::string& name)
     }
     auto* menu = new QMenu(this);
     menu->setObjectName("context_menu");
-    const std::string kind = found->second->geometry_type();
-    // The style editor, for the kinds whose style pages the application has.
-    if (kind == "Label")
-    {
-        add_action(menu, "rc_style", _("Style..."),
-                   [this, name]
-                   {
-                       open_style_editor(name);
-                   });
-    }
     for (const hubmenus::HubEntry& e : hubmenus::context_entries(found->second->geometry_type()))
     {
         const auto opener = e.opener;
@@ -225,29 +211,6 @@ QMenu* AppWindow::context_menu(const std::string& name)
                    });
     }
     return menu;
-}
-
-void AppWindow::open_style_editor(const std::string& name)
-{
-    using dialogs::config_dialog::ConfigDialog;
-    using widgets::lookpane::LookPane;
-    const std::string kind = treebase->object(name)->geometry_type();
-    ConfigDialog dialog(treebase, QString::fromStdString(name));
-    const std::function<LookPane*(const std::string&, ConfigDialog&)> make_page =
-        [](const std::string& page, ConfigDialog& parent) -> LookPane*
-    {
-        if (page == "lbGraphicsPage")
-        {
-            return new golabel::looksheets::GraphicsPage(&parent);
-        }
-        if (page == "lbDataInfoPage")
-        {
-            return new golabel::looksheets::DataInfoPage(&parent);
-        }
-        throw NotImplementedError("style page " + page);
-    };
-    utils::sprigs::run_style_editor<ConfigDialog, LookPane>(dialog, kind, hub_->prefs_dialog_size,
-                                                            hub_->prefs_index, make_page, this);
 }
 
 } // namespace tavik::app::window
