@@ -12,6 +12,8 @@
 #include <vtkCellArray.h>
 #include <vtkColorTransferFunction.h>
 #include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
+#include <vtkIdTypeArray.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
@@ -256,52 +258,79 @@ private:
                                 : 0;
     }
 
-    // The scene position of sample (i, j, k): the map plane spanned by the corners, the depth
-    // from the depth numbers.
-    std::array<double, 3> position(double i, double j, double k, const Shape& s) const
-    {
-        const DictVxyz& c = cube_.dict_vxyz;
-        const double fi = s[0] > 1 ? i / static_cast<double>(s[0] - 1) : 0;
-        const double fj = s[1] > 1 ? j / static_cast<double>(s[1] - 1) : 0;
-        return {c.AXIS_ORX + fi * (c.AXIS_ILX - c.AXIS_ORX) + fj * (c.AXIS_XLX - c.AXIS_ORX),
-                c.AXIS_ORY + fi * (c.AXIS_ILY - c.AXIS_ORY) + fj * (c.AXIS_XLY - c.AXIS_ORY),
-                cube_.dict_vidx.DP_FRST + k * cube_.dict_vidx.DP_NCRT};
-    }
-
-    // One section as a grid of quads, a value per corner point.
+    // One section as a grid of quads, a value per corner point. Written through raw pointers
+    // into arrays sized ahead: a section of a large cube has millions of points, and opening a
+    // project draws three of them.
     vtkSmartPointer<vtkPolyData> section(const NdArray& a, int axis, std::int64_t at) const
     {
         const Shape& s = a.shape();
-        const int ua = axis == 0 ? 1 : 0;
-        const int va = axis == 2 ? 1 : 2;
-        const std::int64_t nu = s[static_cast<std::size_t>(ua)];
-        const std::int64_t nv = s[static_cast<std::size_t>(va)];
+        const auto ua = static_cast<std::size_t>(axis == 0 ? 1 : 0);
+        const auto va = static_cast<std::size_t>(axis == 2 ? 1 : 2);
+        const std::int64_t nu = s[ua];
+        const std::int64_t nv = s[va];
+        // Sample (i, j, k) lies at base + i * di + j * dj + k * dk.
+        const DictVxyz& c = cube_.dict_vxyz;
+        const double fi = s[0] > 1 ? 1.0 / static_cast<double>(s[0] - 1) : 0;
+        const double fj = s[1] > 1 ? 1.0 / static_cast<double>(s[1] - 1) : 0;
+        const std::array<std::array<double, 3>, 3> step = {{
+            {(c.AXIS_ILX - c.AXIS_ORX) * fi, (c.AXIS_ILY - c.AXIS_ORY) * fi, 0},
+            {(c.AXIS_XLX - c.AXIS_ORX) * fj, (c.AXIS_XLY - c.AXIS_ORY) * fj, 0},
+            {0, 0, cube_.dict_vidx.DP_NCRT},
+        }};
+        const std::array<std::int64_t, 3> stride = {s[1] * s[2], s[2], 1};
+        std::array<double, 3> origin = {c.AXIS_ORX, c.AXIS_ORY, cube_.dict_vidx.DP_FRST};
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            origin[k] += static_cast<double>(at) * step[static_cast<std::size_t>(axis)][k];
+        }
+        const std::int64_t first = at * stride[static_cast<std::size_t>(axis)];
+
         vtkNew<vtkPoints> points;
-        vtkNew<vtkDoubleArray> values;
+        points->SetDataTypeToDouble();
+        points->SetNumberOfPoints(nu * nv);
+        auto* xyz = static_cast<double*>(points->GetData()->GetVoidPointer(0));
+        vtkNew<vtkFloatArray> values;
+        values->SetNumberOfValues(nu * nv);
+        float* out = values->GetPointer(0);
+        const float* f32 = a.dtype() == DType::float32 ? a.values<float>().data() : nullptr;
         for (std::int64_t u = 0; u < nu; ++u)
         {
             for (std::int64_t v = 0; v < nv; ++v)
             {
-                std::array<std::int64_t, 3> ijk{};
-                ijk[static_cast<std::size_t>(axis)] = at;
-                ijk[static_cast<std::size_t>(ua)] = u;
-                ijk[static_cast<std::size_t>(va)] = v;
-                const auto p = position(static_cast<double>(ijk[0]), static_cast<double>(ijk[1]),
-                                        static_cast<double>(ijk[2]), s);
-                points->InsertNextPoint(p[0], p[1], p[2]);
-                values->InsertNextValue(a.value_at((ijk[0] * s[1] + ijk[1]) * s[2] + ijk[2]));
+                const std::int64_t n = u * nv + v;
+                for (std::size_t k = 0; k < 3; ++k)
+                {
+                    xyz[3 * n + static_cast<std::int64_t>(k)] =
+                        origin[k] + static_cast<double>(u) * step[ua][k] +
+                        static_cast<double>(v) * step[va][k];
+                }
+                const std::int64_t flat = first + u * stride[ua] + v * stride[va];
+                out[n] = f32 != nullptr ? f32[flat] : static_cast<float>(a.value_at(flat));
             }
         }
-        vtkNew<vtkCellArray> quads;
+        vtkNew<vtkIdTypeArray> offsets;
+        vtkNew<vtkIdTypeArray> connectivity;
+        const std::int64_t cells =
+            std::max<std::int64_t>(0, nu - 1) * std::max<std::int64_t>(0, nv - 1);
+        offsets->SetNumberOfValues(cells + 1);
+        connectivity->SetNumberOfValues(4 * cells);
+        vtkIdType* off = offsets->GetPointer(0);
+        vtkIdType* con = connectivity->GetPointer(0);
+        std::int64_t q = 0;
         for (std::int64_t u = 0; u + 1 < nu; ++u)
         {
-            for (std::int64_t v = 0; v + 1 < nv; ++v)
+            for (std::int64_t v = 0; v + 1 < nv; ++v, ++q)
             {
-                const vtkIdType q[4] = {u * nv + v, (u + 1) * nv + v, (u + 1) * nv + v + 1,
-                                        u * nv + v + 1};
-                quads->InsertNextCell(4, q);
+                off[q] = 4 * q;
+                con[4 * q] = u * nv + v;
+                con[4 * q + 1] = (u + 1) * nv + v;
+                con[4 * q + 2] = (u + 1) * nv + v + 1;
+                con[4 * q + 3] = u * nv + v + 1;
             }
         }
+        off[cells] = 4 * cells;
+        vtkNew<vtkCellArray> quads;
+        quads->SetData(offsets, connectivity);
         auto poly = vtkSmartPointer<vtkPolyData>::New();
         poly->SetPoints(points);
         poly->SetPolys(quads);
