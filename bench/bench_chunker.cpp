@@ -1,85 +1,74 @@
-// Chunk + encode + decode + join of a 256 MiB float32 array, next to a plain memcpy of the
-// same bytes. Goal: within 2x of memcpy.
+// The project store's round trip of a 256 MiB float32 array through chunks: chunk, encode each
+// piece into one reused buffer, decode each stored value straight into its place in the joined
+// array. Against a plain copy of the same bytes into a new array (the join must make one) and
+// into an array that exists already. Goal: within 2x of each copy (ratio >= 0.5). Rounds
+// alternate; every side on one thread.
+#include "bench_support.h"
 #include "tavik/utils/chunker.h"
 #include "tavik/utils/envars.h"
 #include "tavik/utils/sqlite_array.h"
 
-#include <benchmark/benchmark.h>
-
 #include <cstring>
 #include <numeric>
 
-namespace
+int main()
 {
-
-using namespace tavik;
-constexpr std::int64_t k_bytes = 256LL * 1024 * 1024;
-
-const NdArray& source()
-{
-    static const NdArray a = []
-    {
-        NdArray x = NdArray::uninitialized(DType::float32, {k_bytes / 4 / 1024, 1024});
-        auto v = x.values<float>();
-        std::iota(v.begin(), v.end(), 0.0F);
-        return x;
-    }();
-    return a;
-}
-
-void BM_Memcpy(benchmark::State& state)
-{
-    const NdArray& a = source();
-    std::vector<std::byte> dst(static_cast<std::size_t>(a.nbytes()));
-    for (auto _ : state)
-    {
-        std::memcpy(dst.data(), a.data(), dst.size());
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * a.nbytes());
-}
-
-// The same copy into a new array each time, as the join must make one.
-void BM_MemcpyToNewArray(benchmark::State& state)
-{
-    const NdArray& a = source();
-    for (auto _ : state)
-    {
-        NdArray dst = NdArray::uninitialized(a.dtype(), a.shape());
-        std::memcpy(dst.data(), a.data(), static_cast<std::size_t>(a.nbytes()));
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * a.nbytes());
-}
-
-// The project store's path: pieces are views, each is encoded into one reused buffer, and
-// each stored value is decoded straight into its place in the joined array.
-void BM_ChunkEncodeDecodeJoin(benchmark::State& state)
-{
+    using namespace tavik;
+    using namespace tavik::bench;
     namespace codec = utils::sqlite_array;
-    const NdArray& a = source();
-    const std::int64_t limit = utils::envars::SQLITE_LIMIT_LENGTH.load();
-    utils::dbapi::Blob blob;
-    for (auto _ : state)
+    constexpr std::int64_t k_bytes = 256LL * 1024 * 1024;
+    NdArray a = NdArray::uninitialized(DType::float32, {k_bytes / 4 / 1024, 1024});
     {
-        RowAppender joiner(a.nbytes());
-        for (const NdArray& piece : utils::chunker::chunker(a, limit))
-        {
-            codec::adapt_array_into(piece, blob);
-            const codec::ArrayHeader h = codec::read_array_header(blob);
-            joiner.append(h.dtype, h.text_width, h.shape, blob.data() + h.data_offset);
-        }
-        NdArray joined = joiner.finish();
-        benchmark::DoNotOptimize(joined.data());
+        auto v = a.values<float>();
+        std::iota(v.begin(), v.end(), 0.0F);
     }
-    state.SetBytesProcessed(state.iterations() * a.nbytes());
+    const std::int64_t limit = utils::envars::SQLITE_LIMIT_LENGTH.load();
+    NdArray existing = NdArray::zeros(a.dtype(), a.shape());
+    utils::dbapi::Blob blob;
+    bool same = true;
+    Series ours{"chunk + encode + decode + join", {}};
+    Series to_new{"copy into a new array", {}};
+    Series to_existing{"copy into an existing array", {}};
+    interleave(k_min_rounds,
+               {{&ours,
+                 [&]
+                 {
+                     const auto t0 = Clock::now();
+                     RowAppender joiner(a.nbytes());
+                     for (const NdArray& piece : utils::chunker::chunker(a, limit))
+                     {
+                         codec::adapt_array_into(piece, blob);
+                         const codec::ArrayHeader h = codec::read_array_header(blob);
+                         joiner.append(h.dtype, h.text_width, h.shape, blob.data() + h.data_offset);
+                     }
+                     const NdArray joined = joiner.finish();
+                     const double s = seconds_since(t0);
+                     same = same && std::memcmp(joined.data(), a.data(),
+                                                static_cast<std::size_t>(a.nbytes())) == 0;
+                     return s;
+                 }},
+                {&to_new,
+                 [&]
+                 {
+                     const auto t0 = Clock::now();
+                     NdArray dst = NdArray::uninitialized(a.dtype(), a.shape());
+                     std::memcpy(dst.data(), a.data(), static_cast<std::size_t>(a.nbytes()));
+                     const double s = seconds_since(t0);
+                     same = same && dst.data()[k_bytes - 1] == a.data()[k_bytes - 1];
+                     return s;
+                 }},
+                {&to_existing, [&]
+                 {
+                     const auto t0 = Clock::now();
+                     std::memcpy(existing.data(), a.data(), static_cast<std::size_t>(a.nbytes()));
+                     const double s = seconds_since(t0);
+                     same = same && existing.data()[k_bytes - 1] == a.data()[k_bytes - 1];
+                     return s;
+                 }}});
+    bool met = verdict("chunk round trip 256 MiB, against a copy into a new array", ours, to_new,
+                       0.5, "all on one thread");
+    met &= verdict("chunk round trip 256 MiB, against a copy into an existing array", ours,
+                   to_existing, 0.5, "all on one thread");
+    std::printf("joined array equals the source: %s\n", same ? "yes" : "NO");
+    return met && same ? 0 : 1;
 }
-
-} // namespace
-
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MemcpyToNewArray)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ChunkEncodeDecodeJoin)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();

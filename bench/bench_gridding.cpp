@@ -1,36 +1,38 @@
-// Gridding of scattered vertexes onto a regular grid (the work of trigrid per property), side
-// by side with scipy's griddata on the same data in one run: 100 k jittered vertexes onto a
-// 500 x 500 grid by nearest, linear and cubic. Goals: >= 5x scipy for each method; results
-// equal to scipy's within 1e-9 (linear) and 1e-5 (cubic).
-//
-// Each of our runs makes its own triangulation, as griddata does. Usage:
-// bench_gridding [vertexes] [nodes per axis] [rounds].
+// Gridding of scattered vertexes onto a regular grid (the work of trigrid per property), against
+// scipy's griddata on the same data, with its goals:
+// - linear >= 12x and cubic >= 10x scipy at 100 k vertexes onto 500 x 500 nodes, ours on every
+//   core and scipy on its one thread, each timed around the call alone (our triangulation
+//   included, as griddata makes its own); results equal to scipy's within 1e-9 (linear) and
+//   1e-5 (cubic);
+// - nearest >= 5x scipy at 1 M vertexes;
+// - the stages after the triangulation >= 8x faster on every core than on one thread;
+// - the triangulation, timed alone, against CGAL's own insertion of the point range (what it
+//   was before): no slower.
+// Rounds alternate between the two sides of each comparison; scipy runs in one Python process
+// kept between rounds. Usage: bench_gridding [vertexes] [nodes per axis] [vertexes for nearest].
+#include "bench_support.h"
 #include "tavik/utils/griddata.h"
 
-#include <tbb/global_control.h>
+#include <CGAL/Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
 #include <tbb/info.h>
+#include <tbb/task_arena.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace
 {
 
-using tavik::DType;
-using tavik::NdArray;
+using namespace tavik;
+using namespace tavik::bench;
 using tavik::utils::griddata::Method;
 using tavik::utils::griddata::ScatteredGrid;
-using Clock = std::chrono::steady_clock;
 
 template <class T>
 void write_raw(const std::filesystem::path& path, const std::vector<T>& v)
@@ -57,28 +59,174 @@ double surface(double x, double y)
     return 100 * std::sin(x / 50) * std::cos(y / 70) + 0.05 * x - 0.02 * y;
 }
 
-struct Ours
+// A jittered lattice over [0, 1000]²: scattered, yet with no four points on one circle, so that
+// the Delaunay triangulation is unique and both sides grid over the same triangles.
+struct Data
 {
-    double seconds = 0;
-    NdArray grid;
-};
+    std::int64_t n = 0;
+    std::vector<double> xy, v, xi, yi;
+    NdArray points, values;
+    std::filesystem::path dir;
 
-Ours run_ours(const NdArray& points, const NdArray& values, const std::vector<double>& xi,
-              const std::vector<double>& yi, Method method, int rounds)
-{
-    Ours best{1e300, {}};
-    for (int r = 0; r < rounds; ++r)
+    Data(std::int64_t count, std::int64_t nodes)
+        : n(count)
     {
-        const auto t0 = Clock::now();
-        ScatteredGrid grid(points);
-        NdArray out = grid.interpolate(values, xi, yi, method);
-        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        if (s < best.seconds)
+        const auto side = static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(n))));
+        const double spacing = 1000.0 / static_cast<double>(side - 1);
+        std::mt19937_64 rng(20261217);
+        std::uniform_real_distribution<double> jitter(-0.4 * spacing, 0.4 * spacing);
+        for (std::int64_t k = 0; k < n; ++k)
         {
-            best = {s, out};
+            const double x = static_cast<double>(k % side) * spacing + jitter(rng);
+            const double y = static_cast<double>(k / side) * spacing + jitter(rng);
+            xy.insert(xy.end(), {x, y});
+            v.push_back(surface(x, y));
+        }
+        xi.resize(static_cast<std::size_t>(nodes));
+        yi.resize(static_cast<std::size_t>(nodes));
+        for (std::int64_t k = 0; k < nodes; ++k)
+        {
+            xi[k] = 5 + 990.0 * static_cast<double>(k) / static_cast<double>(nodes - 1);
+            yi[k] = 3 + 980.0 * static_cast<double>(k) / static_cast<double>(nodes - 1);
+        }
+        points = NdArray::from_values(xy, {n, 2});
+        values = NdArray::from_values(v);
+        char templ[] = "/tmp/bench-gridding-XXXXXX";
+        if (::mkdtemp(templ) != nullptr)
+        {
+            dir = templ;
+            write_raw(dir / "points.f64", xy);
+            write_raw(dir / "values.f64", v);
+            write_raw(dir / "xi.f64", xi);
+            write_raw(dir / "yi.f64", yi);
         }
     }
-    return best;
+    ~Data()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    Data(const Data&) = delete;
+    Data& operator=(const Data&) = delete;
+
+    std::unique_ptr<PythonReference> scipy() const
+    {
+        return std::make_unique<PythonReference>(std::vector<std::string>{
+            TAVIK_BENCH_DIR "/gridding_reference.py", dir.string(), std::to_string(n),
+            std::to_string(xi.size()), std::to_string(yi.size())});
+    }
+};
+
+const char* name_of(Method m)
+{
+    return m == Method::nearest ? "nearest" : m == Method::linear ? "linear" : "cubic";
+}
+
+// Ours against scipy for one method; then compares the last results.
+bool against_scipy(const Data& d, Method method, double goal, double tolerance)
+{
+    const auto scipy = d.scipy();
+    Series ours{"ours, " + std::to_string(tbb::info::default_concurrency()) + " threads", {}};
+    Series ref{"scipy griddata, 1 thread", {}};
+    NdArray grid;
+    interleave(
+        k_min_rounds, ours,
+        [&]
+        {
+            const auto t0 = Clock::now();
+            ScatteredGrid g(d.points);
+            grid = g.interpolate(d.values, d.xi, d.yi, method);
+            return seconds_since(t0);
+        },
+        ref,
+        [&]
+        {
+            return scipy->run(name_of(method));
+        });
+    const std::string kernel = std::string("gridding ") + name_of(method) + ", " +
+                               std::to_string(d.n / 1000) + " k vertexes onto " +
+                               std::to_string(d.xi.size()) + "x" + std::to_string(d.yi.size());
+    bool met = verdict(kernel, ours, ref, goal, "ours on every core, scipy on one");
+    if (scipy->run(std::string("save ") + name_of(method)) < 0)
+    {
+        return false;
+    }
+    const std::vector<double> expected = read_raw(
+        d.dir / ("scipy_" + std::string(name_of(method)) + ".f64"), d.xi.size() * d.yi.size());
+    const auto got = grid.values<double>();
+    double worst = 0;
+    for (std::size_t k = 0; k < expected.size(); ++k)
+    {
+        worst = std::max(worst, std::fabs(got[k] - expected[k]));
+    }
+    const bool agree = !expected.empty() && worst <= tolerance;
+    std::printf("  agreement with scipy: max |diff| %.3g (tolerance %g): %s\n", worst, tolerance,
+                agree ? "ok" : "MISMATCH");
+    return met && agree;
+}
+
+// The stages after the triangulation, on every core against one thread.
+bool scaling(const Data& d, Method method)
+{
+    const auto after_triangulation = [&]
+    {
+        ScatteredGrid g(d.points);
+        g.triangulation();
+        const auto t0 = Clock::now();
+        const NdArray grid = g.interpolate(d.values, d.xi, d.yi, method);
+        return seconds_since(t0);
+    };
+    tbb::task_arena one(1);
+    Series all{"every core (" + std::to_string(tbb::info::default_concurrency()) + " threads)", {}};
+    Series single{"one thread", {}};
+    interleave(k_min_rounds, all, after_triangulation, single,
+               [&]
+               {
+                   return one.execute(after_triangulation);
+               });
+    return verdict(std::string("gridding ") + name_of(method) + ", stages after the triangulation",
+                   all, single, 8.0, "the same code on one thread is the reference");
+}
+
+// The triangulation as CGAL inserts a range of points with their indexes: the way it was made
+// before it sorted on every core.
+double cgal_range_insertion(const Data& d)
+{
+    using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+    using Vb = CGAL::Triangulation_vertex_base_with_info_2<std::int64_t, Kernel>;
+    using Tds = CGAL::Triangulation_data_structure_2<Vb>;
+    using Triangulation = CGAL::Delaunay_triangulation_2<Kernel, Tds>;
+    const auto t0 = Clock::now();
+    std::vector<std::pair<Kernel::Point_2, std::int64_t>> all;
+    all.reserve(static_cast<std::size_t>(d.n));
+    for (std::int64_t i = 0; i < d.n; ++i)
+    {
+        all.emplace_back(Kernel::Point_2(d.xy[2 * i], d.xy[2 * i + 1]), i);
+    }
+    Triangulation tri;
+    tri.insert(all.begin(), all.end());
+    return seconds_since(t0);
+}
+
+bool triangulation(const Data& d)
+{
+    Series ours{"Delaunay2d (triangle tables included)", {}};
+    Series cgal{"CGAL range insertion alone", {}};
+    interleave(
+        k_min_rounds, ours,
+        [&]
+        {
+            const auto t0 = Clock::now();
+            const utils::delaunay2d::Delaunay2d tri(d.points);
+            return seconds_since(t0);
+        },
+        cgal,
+        [&]
+        {
+            return cgal_range_insertion(d);
+        });
+    return verdict("triangulation, " + std::to_string(d.n / 1000) + " k vertexes", ours, cgal, 1.0,
+                   "as fast as the library allows: CGAL's own insertion is the reference");
 }
 
 } // namespace
@@ -87,105 +235,22 @@ int main(int argc, char** argv)
 {
     const std::int64_t n = argc > 1 ? std::stoll(argv[1]) : 100000;
     const std::int64_t nodes = argc > 2 ? std::stoll(argv[2]) : 500;
-    const int rounds = argc > 3 ? std::stoi(argv[3]) : 3;
-
-    // Jittered lattice over [0, 1000]²: scattered, yet with no four points on one circle, so
-    // that the Delaunay triangulation is unique and both sides grid over the same triangles.
-    const auto side = static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(n))));
-    const double spacing = 1000.0 / static_cast<double>(side - 1);
-    std::mt19937_64 rng(20261217);
-    std::uniform_real_distribution<double> jitter(-0.4 * spacing, 0.4 * spacing);
-    std::vector<double> xy, v;
-    for (std::int64_t k = 0; k < n; ++k)
-    {
-        const double x = static_cast<double>(k % side) * spacing + jitter(rng);
-        const double y = static_cast<double>(k / side) * spacing + jitter(rng);
-        xy.insert(xy.end(), {x, y});
-        v.push_back(surface(x, y));
-    }
-    std::vector<double> xi(static_cast<std::size_t>(nodes)), yi(static_cast<std::size_t>(nodes));
-    for (std::int64_t k = 0; k < nodes; ++k)
-    {
-        xi[k] = 5 + 990.0 * static_cast<double>(k) / static_cast<double>(nodes - 1);
-        yi[k] = 3 + 980.0 * static_cast<double>(k) / static_cast<double>(nodes - 1);
-    }
-    const NdArray points = NdArray::from_values(xy, {n, 2});
-    const NdArray values = NdArray::from_values(v);
-
-    char templ[] = "/tmp/bench-gridding-XXXXXX";
-    if (::mkdtemp(templ) == nullptr)
-    {
-        return 2;
-    }
-    const std::filesystem::path dir = templ;
-    write_raw(dir / "points.f64", xy);
-    write_raw(dir / "values.f64", v);
-    write_raw(dir / "xi.f64", xi);
-    write_raw(dir / "yi.f64", yi);
-
-    std::printf("gridding %lld vertexes onto %lld x %lld nodes, best of %d rounds, %d threads\n",
-                static_cast<long long>(n), static_cast<long long>(nodes),
-                static_cast<long long>(nodes), rounds, tbb::info::default_concurrency());
-    const std::string command = "/usr/bin/python3 " TAVIK_BENCH_DIR "/gridding_reference.py " +
-                                dir.string() + " " + std::to_string(n) + " " +
-                                std::to_string(nodes) + " " + std::to_string(nodes) + " " +
-                                std::to_string(rounds);
-    std::map<std::string, double> scipy_seconds;
-    if (FILE* pipe = ::popen(command.c_str(), "r"))
-    {
-        char name[32];
-        double s = 0;
-        while (std::fscanf(pipe, "%31s %lf", name, &s) == 2)
-        {
-            scipy_seconds[name] = s;
-        }
-        ::pclose(pipe);
-    }
-    if (scipy_seconds.size() != 3)
-    {
-        std::fprintf(stderr, "scipy reference failed (python3-scipy installed?)\n");
-        std::filesystem::remove_all(dir);
-        return 2;
-    }
-
-    struct Goal
-    {
-        const char* name;
-        Method method;
-        double tolerance;
-    };
-    const Goal goals[] = {{"nearest", Method::nearest, 0.0},
-                          {"linear", Method::linear, 1e-9},
-                          {"cubic", Method::cubic, 1e-5}};
+    const std::int64_t n_nearest = argc > 3 ? std::stoll(argv[3]) : 1000000;
+    std::printf("gridding onto %lld x %lld nodes, %d threads, %d rounds a side\n",
+                static_cast<long long>(nodes), static_cast<long long>(nodes),
+                tbb::info::default_concurrency(), k_min_rounds);
     bool all_met = true;
-    std::printf("%-8s %10s %10s %10s %8s %12s %10s %s\n", "method", "scipy s", "ours s",
-                "ours 1t s", "ratio", "max |diff|", "mismatch", "goal");
-    for (const Goal& g : goals)
     {
-        const Ours ours = run_ours(points, values, xi, yi, g.method, rounds);
-        Ours single;
-        {
-            tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-            single = run_ours(points, values, xi, yi, g.method, 1);
-        }
-        const std::vector<double> ref = read_raw(dir / ("scipy_" + std::string(g.name) + ".f64"),
-                                                 static_cast<std::size_t>(nodes * nodes));
-        const auto got = ours.grid.values<double>();
-        double max_diff = 0;
-        std::int64_t mismatched = 0;
-        for (std::size_t k = 0; k < ref.size(); ++k)
-        {
-            const double d = std::fabs(got[k] - ref[k]);
-            max_diff = std::max(max_diff, d);
-            mismatched += d > g.tolerance ? 1 : 0;
-        }
-        const double ratio = scipy_seconds[g.name] / ours.seconds;
-        const bool met = !ref.empty() && ratio >= 5.0 && mismatched == 0;
-        all_met = all_met && met;
-        std::printf("%-8s %10.4f %10.4f %10.4f %7.1fx %12.3g %10lld %s\n", g.name,
-                    scipy_seconds[g.name], ours.seconds, single.seconds, ratio, max_diff,
-                    static_cast<long long>(mismatched), met ? "met" : "MISSED");
+        const Data d(n, nodes);
+        all_met &= triangulation(d);
+        all_met &= against_scipy(d, Method::linear, 12.0, 1e-9);
+        all_met &= against_scipy(d, Method::cubic, 10.0, 1e-5);
+        all_met &= scaling(d, Method::linear);
+        all_met &= scaling(d, Method::cubic);
     }
-    std::filesystem::remove_all(dir);
+    {
+        const Data d(n_nearest, nodes);
+        all_met &= against_scipy(d, Method::nearest, 5.0, 0.0);
+    }
     return all_met ? 0 : 1;
 }

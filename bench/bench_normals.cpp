@@ -1,14 +1,15 @@
-// get_vertex_normals on a 1 M-triangle mesh, side by side with the same rule vectorised in numpy
-// (bench_normals.py, over face corners with bincount), on the same mesh in one run. Checks that
-// the two agree and prints the ratio. Goal: >= 20x numpy.
-//
-// "warm": the mesh data already holds its face normals and vertex faces (as a shown surface
-// does); numpy is handed the same face normals. "cold": a fresh mesh data computes both first;
-// numpy computes the face normals with np.cross. Ours runs with all cores and with one thread.
+// get_vertex_normals on a 1 M-triangle mesh, cold (a fresh mesh data makes its face normals and
+// vertex faces from the vertexes and faces first), against the same rule vectorised in numpy
+// (bench_normals.py: np.cross for the face normals, then bincount over the face corners) on the
+// same mesh. Goals: >= 40x numpy with ours on every core, >= 10x with ours on one thread (numpy
+// runs on one). Rounds alternate: ours on every core, ours on one thread, numpy (one Python
+// process kept between rounds, timed around the computation alone). The results must agree.
 // Usage: bench_normals [grid side, default 709: 2 x 708^2 triangles]
+#include "bench_support.h"
 #include "tavik/utils/facetangles.h"
 #include "tavik/utils/meshdata.h"
 
+#include <tbb/info.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -30,9 +31,7 @@ namespace
 using namespace tavik;
 using tavik::utils::facetangles::get_vertex_normals;
 using tavik::utils::meshdata::MeshData;
-using Clock = std::chrono::steady_clock;
-
-constexpr int k_rounds = 5;
+using namespace tavik::bench;
 
 // A rolling surface with a deterministic jitter, so that valences and angles vary.
 std::pair<NdArray, NdArray> make_mesh(std::int64_t side)
@@ -72,18 +71,6 @@ std::pair<NdArray, NdArray> make_mesh(std::int64_t side)
     return {xyz, ijk};
 }
 
-double best_of(const std::function<void()>& run)
-{
-    double best = 1e300;
-    for (int r = 0; r < k_rounds; ++r)
-    {
-        const auto t0 = Clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-}
-
 void write_raw(const std::filesystem::path& file, const NdArray& a)
 {
     std::ofstream out(file, std::ios::binary);
@@ -112,76 +99,55 @@ int main(int argc, char** argv)
     std::printf("mesh: %lld vertexes, %lld triangles\n", static_cast<long long>(xyz.rows()),
                 static_cast<long long>(ijk.rows()));
 
-    const MeshData warm_mesh(xyz, ijk);
-    NdArray ours = get_vertex_normals(warm_mesh);
-    const double warm = best_of(
-        [&]
-        {
-            ours = get_vertex_normals(warm_mesh);
-        });
-    const double cold = best_of(
-        [&]
-        {
-            const MeshData fresh(xyz, ijk);
-            ours = get_vertex_normals(fresh);
-        });
-    double warm_1 = 0;
-    double cold_1 = 0;
-    tbb::task_arena one(1);
-    one.execute(
-        [&]
-        {
-            warm_1 = best_of(
-                [&]
-                {
-                    ours = get_vertex_normals(warm_mesh);
-                });
-            cold_1 = best_of(
-                [&]
-                {
-                    const MeshData fresh(xyz, ijk);
-                    ours = get_vertex_normals(fresh);
-                });
-        });
-
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("tavik-bench-normals-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     write_raw(dir / "vertices.f8", xyz);
     write_raw(dir / "faces.i8", ijk);
-    write_raw(dir / "face_normals.f8", warm_mesh.get_face_normals());
-    const std::string command = std::string("/usr/bin/python3 ") + TAVIK_BENCH_DIR +
-                                "/bench_normals.py " + dir.string() + " " +
-                                std::to_string(k_rounds);
-    FILE* pipe = ::popen(command.c_str(), "r");
-    double np_warm = -1;
-    double np_cold = -1;
-    const bool ran = pipe != nullptr && std::fscanf(pipe, "%lf %lf", &np_warm, &np_cold) == 2;
-    if (pipe == nullptr || ::pclose(pipe) != 0 || !ran)
+    PythonReference numpy({TAVIK_BENCH_DIR "/bench_normals.py", dir.string()});
+
+    NdArray ours;
+    const auto cold = [&]
     {
-        std::fprintf(stderr, "numpy reference failed (python3-numpy installed?)\n");
+        const auto t0 = Clock::now();
+        const MeshData fresh(xyz, ijk);
+        ours = get_vertex_normals(fresh);
+        return seconds_since(t0);
+    };
+    tbb::task_arena one(1);
+    Series all{"ours, " + std::to_string(tbb::info::default_concurrency()) + " threads", {}};
+    Series single{"ours, 1 thread", {}};
+    Series ref{"numpy, 1 thread", {}};
+    interleave(k_min_rounds, {{&all, cold},
+                              {&single,
+                               [&]
+                               {
+                                   return one.execute(cold);
+                               }},
+                              {&ref, [&]
+                               {
+                                   return numpy.run("cold");
+                               }}});
+    bool met = verdict("vertex normals, cold, 1 M triangles, every core", all, ref, 40.0,
+                       "ours on every core, numpy on one");
+    met &= verdict("vertex normals, cold, 1 M triangles, one thread", single, ref, 10.0,
+                   "both on one thread");
+
+    if (numpy.run("save") < 0)
+    {
         std::filesystem::remove_all(dir);
         return 2;
     }
-    const std::vector<double> ref =
+    const std::vector<double> expected =
         read_raw(dir / "normals.f8", static_cast<std::size_t>(ours.size()));
     std::filesystem::remove_all(dir);
-
     double worst = 0;
     const auto got = ours.values<double>();
-    for (std::size_t i = 0; i < ref.size(); ++i)
+    for (std::size_t i = 0; i < expected.size(); ++i)
     {
-        worst = std::max(worst, std::abs(got[i] - ref[i]));
+        worst = std::max(worst, std::abs(got[i] - expected[i]));
     }
     std::printf("agreement: max |ours - numpy| = %.3g (%s)\n", worst,
                 worst <= 1e-12 ? "ok" : "MISMATCH");
-    std::printf("%-34s %9.4f s\n", "numpy, face normals given", np_warm);
-    std::printf("%-34s %9.4f s  x%6.1f  (goal >= 20)\n", "ours, all cores, warm", warm,
-                np_warm / warm);
-    std::printf("%-34s %9.4f s  x%6.1f\n", "ours, one thread, warm", warm_1, np_warm / warm_1);
-    std::printf("%-34s %9.4f s\n", "numpy, face normals computed", np_cold);
-    std::printf("%-34s %9.4f s  x%6.1f  (goal >= 20)\n", "ours, all cores, cold", cold,
-                np_cold / cold);
-    std::printf("%-34s %9.4f s  x%6.1f\n", "ours, one thread, cold", cold_1, np_cold / cold_1);
-    return worst <= 1e-12 ? 0 : 1;
+    return met && worst <= 1e-12 ? 0 : 1;
 }

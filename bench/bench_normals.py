@@ -1,8 +1,10 @@
-"""The vertex normal rule of tavik.utils.facetangles, vectorised with numpy over face corners.
+"""The vertex normal rule of tavik.utils.facetangles, vectorised with numpy over face corners,
+as the reference of bench_normals, kept running between rounds.
 
-Usage: bench_normals.py FOLDER ROUNDS. FOLDER holds vertices.f8 (N x 3), faces.i8 (F x 3) and
-face_normals.f8 (F x 3) as raw native arrays. Writes normals.f8 (N x 3) there and prints two
-best-of-ROUNDS times in seconds: given the face normals ("warm") and computing them too ("cold").
+Usage: bench_normals.py FOLDER. FOLDER holds vertices.f8 (N x 3) and faces.i8 (F x 3) as raw
+native arrays. Requests on standard input, one answer line each: "cold" computes the face
+normals (np.cross) and the vertex normals from the vertexes and faces and prints the seconds;
+"save" writes the last normals to FOLDER/normals.f8 (N x 3) and prints 0.
 """
 import sys
 import time
@@ -32,31 +34,25 @@ def vertex_normals(vertices, faces, face_normals):
     return out
 
 
-def best(rounds, fn):
-    times = []
-    for _ in range(rounds):
-        t = time.perf_counter()
-        result = fn()
-        times.append(time.perf_counter() - t)
-    return min(times), result
+def cold(vertices, faces):
+    p0 = vertices[faces[:, 0]]
+    fn = np.cross(vertices[faces[:, 1]] - p0, vertices[faces[:, 2]] - p0)
+    return vertex_normals(vertices, faces, fn)
 
 
 def main():
-    folder, rounds = sys.argv[1], int(sys.argv[2])
+    folder = sys.argv[1]
     vertices = np.fromfile(folder + "/vertices.f8", dtype=np.float64).reshape(-1, 3)
     faces = np.fromfile(folder + "/faces.i8", dtype=np.int64).reshape(-1, 3)
-    face_normals = np.fromfile(folder + "/face_normals.f8", dtype=np.float64).reshape(-1, 3)
-
-    warm, out = best(rounds, lambda: vertex_normals(vertices, faces, face_normals))
-
-    def cold_run():
-        p0 = vertices[faces[:, 0]]
-        fn = np.cross(vertices[faces[:, 1]] - p0, vertices[faces[:, 2]] - p0)
-        return vertex_normals(vertices, faces, fn)
-
-    cold, _ = best(rounds, cold_run)
-    out.tofile(folder + "/normals.f8")
-    print(warm, cold)
+    out = None
+    for line in sys.stdin:
+        if line.split()[0] == "save":
+            out.tofile(folder + "/normals.f8")
+            print(0, flush=True)
+            continue
+        t = time.perf_counter()
+        out = cold(vertices, faces)
+        print(time.perf_counter() - t, flush=True)
 
 
 if __name__ == "__main__":

@@ -2,12 +2,14 @@
 // program that inserts and selects the same bytes as blobs in one transaction.
 //
 // Each half runs in a child process of its own, so that its peak resident memory can be read
-// from the kernel. Goals: at least 0.8 of the plain program's speed both ways; extra memory
-// during a save at most two chunks beyond the array, and a load's peak at most the array plus
-// two chunks.
+// from the kernel; rounds alternate (plain save, ours, plain load, ours ...), every save into a
+// new file, both sides on one thread. Goals: at least 0.8 of the plain program's speed both
+// ways (medians); extra memory during a save at most two chunks beyond the array, and a load's
+// peak at most the array plus two chunks (the largest of the rounds).
 //
 // Usage: bench_projvault [MiB] 2>/dev/null   (default 1024 MiB, files in $TMPDIR or /tmp; the
 // store's log goes to standard error)
+#include "bench_support.h"
 #include "tavik/core/ndarray.h"
 #include "tavik/utils/envars.h"
 #include "tavik/utils/projvault.h"
@@ -33,7 +35,7 @@ namespace
 {
 
 using namespace tavik;
-using Clock = std::chrono::steady_clock;
+using tavik::bench::Clock;
 constexpr double k_mib = 1024.0 * 1024.0;
 
 struct Figures
@@ -244,14 +246,6 @@ Figures raw_load(const std::string& file, std::int64_t bytes)
     return f;
 }
 
-void report(const char* what, const Figures& ours, const Figures& raw, double mib)
-{
-    std::printf("%s: ProjVault %.3f s (%.0f MiB/s), plain SQLite %.3f s (%.0f MiB/s), "
-                "ratio %.2f of plain speed (goal >= 0.8)\n",
-                what, ours.seconds, mib / ours.seconds, raw.seconds, mib / raw.seconds,
-                raw.seconds / ours.seconds);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -272,38 +266,59 @@ int main(int argc, char** argv)
     int status = 0;
     try
     {
-        const Figures raw_s = in_child(
-            [&]
-            {
-                return raw_save(raw_file, bytes, chunk);
-            });
-        const Figures ours_s = in_child(
-            [&]
-            {
-                return store_save(ours_file, bytes);
-            });
-        const Figures raw_l = in_child(
-            [&]
-            {
-                return raw_load(raw_file, bytes);
-            });
-        const Figures ours_l = in_child(
-            [&]
-            {
-                return store_load(ours_file, bytes);
-            });
-        report("save", ours_s, raw_s, static_cast<double>(mib));
-        report("load", ours_l, raw_l, static_cast<double>(mib));
+        using bench::Series;
+        Series raw_save_s{"plain SQLite save", {}};
+        Series ours_save_s{"ProjVault save", {}};
+        Series raw_load_s{"plain SQLite load", {}};
+        Series ours_load_s{"ProjVault load", {}};
+        double save_extra = 0;
+        double load_extra = 0;
+        bool agrees = true;
+        for (int r = 0; r < bench::k_min_rounds; ++r)
+        {
+            std::filesystem::remove(raw_file);
+            raw_save_s.seconds.push_back(in_child(
+                                             [&]
+                                             {
+                                                 return raw_save(raw_file, bytes, chunk);
+                                             })
+                                             .seconds);
+            std::filesystem::remove(ours_file);
+            const Figures s = in_child(
+                [&]
+                {
+                    return store_save(ours_file, bytes);
+                });
+            ours_save_s.seconds.push_back(s.seconds);
+            save_extra = std::max(save_extra, s.extra_mib);
+            const Figures rl = in_child(
+                [&]
+                {
+                    return raw_load(raw_file, bytes);
+                });
+            raw_load_s.seconds.push_back(rl.seconds);
+            const Figures l = in_child(
+                [&]
+                {
+                    return store_load(ours_file, bytes);
+                });
+            ours_load_s.seconds.push_back(l.seconds);
+            load_extra = std::max(load_extra, l.extra_mib);
+            agrees = agrees && rl.agrees && l.agrees;
+        }
+        const std::string size = std::to_string(mib) + " MiB";
+        bool met = bench::verdict("project save " + size, ours_save_s, raw_save_s, 0.8,
+                                  "both on one thread");
+        met &= bench::verdict("project load " + size, ours_load_s, raw_load_s, 0.8,
+                              "both on one thread");
         const double two_chunks = 2.0 * static_cast<double>(chunk) / k_mib;
-        std::printf("save memory: ProjVault %.0f MiB above the array (plain SQLite %.0f MiB); "
-                    "goal <= two chunks = %.0f MiB\n",
-                    ours_s.extra_mib, raw_s.extra_mib, two_chunks);
-        std::printf("load memory: ProjVault peak %.0f MiB above the process before the load "
-                    "(plain SQLite %.0f MiB); goal <= array + two chunks = %.0f MiB\n",
-                    ours_l.extra_mib, raw_l.extra_mib, static_cast<double>(mib) + two_chunks);
-        std::printf("loaded arrays agree with the saved one: ProjVault %s, plain SQLite %s\n",
-                    ours_l.agrees ? "yes" : "NO", raw_l.agrees ? "yes" : "NO");
-        status = ours_l.agrees && raw_l.agrees ? 0 : 1;
+        met &= bench::memory_verdict("project save, memory above the array", save_extra, two_chunks,
+                                     "two chunks", 1.0);
+        met &= bench::memory_verdict("project load, peak above the process before", load_extra,
+                                     static_cast<double>(mib) + two_chunks,
+                                     "the array + two chunks", 1.0);
+        std::printf("loaded arrays agree with the saved one: %s\n", agrees ? "yes" : "NO");
+        status = agrees && met ? 0 : 1;
     }
     catch (const std::exception& e)
     {

@@ -1,32 +1,32 @@
-// rspCube_Map and rspCube_RGI side by side with scipy's map_coordinates(order=1, mode='nearest')
-// and RegularGridInterpolator on the same cube and grid, in one run: our kernels on one thread
-// and on all cores, scipy (bench/resample_vs_scipy.py in Debian's python3) once, the agreement
-// of the values and the ratios.
-// Goals: Map >= 10x scipy on one thread and >= 100x on all cores (200^3 cube to 50 M points);
-// RGI >= 10x scipy on one thread.
+// rspCube_Map and rspCube_RGI against scipy's map_coordinates(order=1, mode='nearest') and
+// RegularGridInterpolator on the same cube and grid. Rounds alternate: ours on every core, ours
+// on one thread, scipy (one Python process kept between rounds, timed around the call alone).
+// Goals:
+// - Map (200^3 cube to 50 M points): >= 10x scipy on one thread, >= 100x on every core;
+// - RGI (33 M points): >= 10x scipy on one thread; >= 10x from one thread to every core, or,
+//   where memory bandwidth caps it, >= 0.7 of the machine's copy bandwidth: the time of a
+//   parallel copy of as many bytes as the result holds, into memory already present, against
+//   the time of RGI.
 // Usage: bench_resample [folder]; the folder for the scratch files defaults to the system's
 // temporary folder.
+#include "bench_support.h"
 #include "tavik/gocube/resample.h"
 
 #include <tbb/info.h>
+#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
 
 using namespace tavik;
-using Clock = std::chrono::steady_clock;
+using namespace tavik::bench;
 
 // A smooth field with some noise, so that blends are not trivially exact.
 NdArray make_cube(std::int64_t n)
@@ -50,26 +50,21 @@ NdArray make_cube(std::int64_t n)
     return a;
 }
 
-// Runs `f` with the console lines of the engine sent to /dev/null; returns the best of
-// `rounds` wall times.
-double best_seconds(int rounds, const std::function<void()>& f)
+// Runs `f` with the console lines of the engine sent to /dev/null; returns its seconds.
+double quiet_seconds(const std::function<void()>& f)
 {
     std::fflush(stdout);
     const int saved = ::dup(STDOUT_FILENO);
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, STDOUT_FILENO);
-    double best = 1e30;
-    for (int r = 0; r < rounds; ++r)
-    {
-        const auto t0 = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
+    const auto t0 = Clock::now();
+    f();
+    const double s = seconds_since(t0);
     std::fflush(stdout);
     ::dup2(saved, STDOUT_FILENO);
     ::close(null);
     ::close(saved);
-    return best;
+    return s;
 }
 
 void write_raw(const std::string& fn, const NdArray& a)
@@ -88,84 +83,117 @@ std::string index_args(const DictVidx& v)
     return buf;
 }
 
-struct Reference
+std::vector<std::string> words_of(const std::string& text)
 {
-    double seconds = -1, max_abs = 0, max_ulps = 0;
-    long long mismatches = -1;
-};
-
-Reference scipy(const std::string& kind, const std::string& cube_fn, const std::string& ours_fn,
-                std::int64_t n, const DictVidx& old_index, const DictVidx& new_index)
-{
-    const std::string cmd =
-        std::string("/usr/bin/python3 '") + TAVIK_BENCH_DIR + "/resample_vs_scipy.py' " + kind +
-        " '" + cube_fn + "' '" + ours_fn + "' " + std::to_string(n) + " " + std::to_string(n) +
-        " " + std::to_string(n) + " " + index_args(old_index) + " " + index_args(new_index);
-    Reference r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr ||
-        std::fscanf(p, "%lf %lf %lf %lld", &r.seconds, &r.max_abs, &r.max_ulps, &r.mismatches) != 4)
+    std::vector<std::string> out;
+    std::size_t b = 0;
+    while (b < text.size())
     {
-        std::fprintf(stderr, "scipy failed (python3-scipy installed?)\n");
-        r.seconds = -1;
+        const std::size_t e = std::min(text.find(' ', b), text.size());
+        out.push_back(text.substr(b, e - b));
+        b = e + 1;
     }
-    if (p != nullptr)
-    {
-        ::pclose(p);
-    }
-    return r;
+    return out;
 }
 
 using Engine = NdArray (*)(const NdArray&, const DictVidx&, const DictVidx&);
 
-void compare(const char* name, const char* kind, Engine engine, const NdArray& cube,
-             const DictVidx& old_index, const DictVidx& new_index, const std::string& folder,
-             double goal_one, double goal_all)
+struct Runs
+{
+    Series all, one, scipy;
+    NdArray ours;
+    bool same_on_one_thread = true;
+};
+
+Runs compare(const char* kind, Engine engine, const NdArray& cube, const DictVidx& old_index,
+             const DictVidx& new_index, const std::string& folder)
 {
     const std::string cube_fn = folder + "/bench_resample_cube.f32";
     const std::string ours_fn = folder + "/bench_resample_ours.f32";
     write_raw(cube_fn, cube);
-    NdArray ours;
-    const double all = best_seconds(3,
-                                    [&]
-                                    {
-                                        ours = engine(cube, old_index, new_index);
-                                    });
+    std::vector<std::string> args = {TAVIK_BENCH_DIR "/resample_vs_scipy.py", kind, cube_fn};
+    for (int d = 0; d < 3; ++d)
+    {
+        args.push_back(std::to_string(cube.shape()[d]));
+    }
+    for (const std::string& w : words_of(index_args(old_index) + " " + index_args(new_index)))
+    {
+        args.push_back(w);
+    }
+    PythonReference scipy(args);
+    Runs r{{"ours, " + std::to_string(tbb::info::default_concurrency()) + " threads", {}},
+           {"ours, 1 thread", {}},
+           {"scipy, 1 thread", {}},
+           {},
+           true};
+    tbb::task_arena one(1);
     NdArray serial;
-    const double one = best_seconds(3,
-                                    [&]
-                                    {
-                                        tbb::task_arena(1).execute(
-                                            [&]
-                                            {
-                                                serial = engine(cube, old_index, new_index);
-                                            });
-                                    });
-    write_raw(ours_fn, ours);
-    const Reference ref = scipy(kind, cube_fn, ours_fn, cube.shape()[0], old_index, new_index);
+    interleave(k_min_rounds, {{&r.all,
+                               [&]
+                               {
+                                   r.ours = NdArray();
+                                   return quiet_seconds(
+                                       [&]
+                                       {
+                                           r.ours = engine(cube, old_index, new_index);
+                                       });
+                               }},
+                              {&r.one,
+                               [&]
+                               {
+                                   serial = NdArray();
+                                   return quiet_seconds(
+                                       [&]
+                                       {
+                                           one.execute(
+                                               [&]
+                                               {
+                                                   serial = engine(cube, old_index, new_index);
+                                               });
+                                       });
+                               }},
+                              {&r.scipy, [&]
+                               {
+                                   return scipy.run("run");
+                               }}});
+    r.same_on_one_thread = r.ours == serial;
+    serial = NdArray();
+    write_raw(ours_fn, r.ours);
+    const std::string agreement = scipy.ask("compare " + ours_fn);
+    double max_abs = 0, max_ulps = 0;
+    long long mismatches = -1;
+    std::sscanf(agreement.c_str(), "%*f %lf %lf %lld", &max_abs, &max_ulps, &mismatches);
+    std::printf("%s: %lld^3 cube -> %.1f M points; same values on one thread: %s; against "
+                "scipy: max |diff| %.3g, max %.2f units in the last place, %lld values not "
+                "bit-identical\n",
+                kind, static_cast<long long>(cube.shape()[0]),
+                static_cast<double>(r.ours.size()) / 1e6, r.same_on_one_thread ? "yes" : "NO",
+                max_abs, max_ulps, mismatches);
     std::filesystem::remove(cube_fn);
     std::filesystem::remove(ours_fn);
-    const double mpts = static_cast<double>(ours.size()) / 1e6;
-    std::printf("%s: %lld^3 cube -> %.1f M points\n", name, static_cast<long long>(cube.shape()[0]),
-                mpts);
-    std::printf("  ours, 1 thread:     %8.3f s (%.1f ns/point)\n", one, one / mpts * 1e3);
-    std::printf("  ours, %2d threads:   %8.3f s; same values as 1 thread: %s\n",
-                tbb::info::default_concurrency(), all, ours == serial ? "yes" : "NO");
-    if (ref.seconds < 0)
+    return r;
+}
+
+// A parallel copy of `bytes` bytes into memory already present, the yardstick of bandwidth.
+Series copy_bandwidth(std::size_t bytes)
+{
+    std::vector<char> from(bytes, 1);
+    std::vector<char> to(bytes, 0);
+    Series s{"parallel copy of as many bytes", {}};
+    for (int r = 0; r < k_min_rounds; ++r)
     {
-        return;
+        const auto t0 = Clock::now();
+        constexpr std::size_t k_piece = 1 << 20;
+        tbb::parallel_for(std::size_t{0}, (bytes + k_piece - 1) / k_piece,
+                          [&](std::size_t p)
+                          {
+                              const std::size_t b = p * k_piece;
+                              std::memcpy(to.data() + b, from.data() + b,
+                                          std::min(k_piece, bytes - b));
+                          });
+        s.seconds.push_back(seconds_since(t0));
     }
-    std::printf("  scipy:              %8.3f s\n", ref.seconds);
-    std::printf("  ratio 1 thread:     %8.1f x (goal >= %.0f) %s\n", ref.seconds / one, goal_one,
-                ref.seconds / one >= goal_one ? "ok" : "MISSED");
-    if (goal_all > 0)
-    {
-        std::printf("  ratio all cores:    %8.1f x (goal >= %.0f) %s\n", ref.seconds / all,
-                    goal_all, ref.seconds / all >= goal_all ? "ok" : "MISSED");
-    }
-    std::printf("  agreement: max |diff| %.3g, max %.2f units in the last place, %lld values "
-                "not bit-identical\n",
-                ref.max_abs, ref.max_ulps, ref.mismatches);
+    return s;
 }
 
 } // namespace
@@ -174,22 +202,47 @@ int main(int argc, char** argv)
 {
     const std::string folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
     const NdArray cube = make_cube(200);
-    // Map: a 200^3 cube of inlines 1..200, crosslines 1..200, depth 0..398 by 2, onto
-    // 400 x 500 x 250 nodes (50 M points) reaching a little beyond every edge.
-    const DictVidx map_old = {1, 200, 1, 200, 1, 200, 1, 200, 0, 398, 2, 200};
-    const DictVidx map_new = {0.5, 200.5, 0.5, 400, 0, 201, 0.4, 500, -3, 401, 1.6, 250};
-    compare("rspCube_Map vs scipy.ndimage.map_coordinates(order=1, mode='nearest')", "map",
-            gocube::resample::rspCube_Map, cube, map_old, map_new, folder, 10, 100);
-    // RGI: the same cube on sparse line numbers (inlines 1..797 by 4, crosslines 1..597 by 3,
-    // depth 0..995 by 5), onto 300 x 250 x 160 whole-number nodes (12 M points).
-    const DictVidx rgi_old = {1, 797, 4, 200, 1, 597, 3, 200, 0, 995, 5, 200};
-    const DictVidx rgi_new = {1, 797, 2.66, 300, 1, 597, 2.4, 250, 0, 995, 6.26, 160};
-    compare(
-        "rspCube_RGI vs scipy.interpolate.RegularGridInterpolator", "rgi",
-        [](const NdArray& a, const DictVidx& o, const DictVidx& n)
-        {
-            return gocube::resample::rspCube_RGI(a, o, n);
-        },
-        cube, rgi_old, rgi_new, folder, 10, 0);
-    return 0;
+    bool all_met = true;
+    {
+        // Map: a 200^3 cube of inlines 1..200, crosslines 1..200, depth 0..398 by 2, onto
+        // 400 x 500 x 250 nodes (50 M points) reaching a little beyond every edge.
+        const DictVidx map_old = {1, 200, 1, 200, 1, 200, 1, 200, 0, 398, 2, 200};
+        const DictVidx map_new = {0.5, 200.5, 0.5, 400, 0, 201, 0.4, 500, -3, 401, 1.6, 250};
+        Runs r = compare("map", gocube::resample::rspCube_Map, cube, map_old, map_new, folder);
+        all_met &= r.same_on_one_thread;
+        all_met &= verdict("rspCube_Map 50 M points, one thread", r.one, r.scipy, 10.0,
+                           "both on one thread");
+        all_met &= verdict("rspCube_Map 50 M points, every core", r.all, r.scipy, 100.0,
+                           "ours on every core, scipy on one");
+    }
+    {
+        // RGI: the same cube on sparse line numbers (inlines 1..797 by 4, crosslines 1..597 by
+        // 3, depth 0..995 by 5), onto 400 x 330 x 250 whole-number nodes (33 M points).
+        const DictVidx rgi_old = {1, 797, 4, 200, 1, 597, 3, 200, 0, 995, 5, 200};
+        const DictVidx rgi_new = {1, 797, 2, 400, 1, 597, 1.82, 330, 0, 995, 4, 250};
+        Runs r = compare(
+            "rgi",
+            [](const NdArray& a, const DictVidx& o, const DictVidx& n)
+            {
+                return gocube::resample::rspCube_RGI(a, o, n);
+            },
+            cube, rgi_old, rgi_new, folder);
+        all_met &= r.same_on_one_thread;
+        all_met &= verdict("rspCube_RGI 33 M points, one thread", r.one, r.scipy, 10.0,
+                           "both on one thread");
+        const bool scales = verdict("rspCube_RGI 33 M points, every core against one thread", r.all,
+                                    r.one, 10.0, "the same code on one thread");
+        const auto bytes = static_cast<std::size_t>(r.ours.nbytes());
+        r.ours = NdArray();
+        const Series copy = copy_bandwidth(bytes);
+        const bool bandwidth = verdict("rspCube_RGI 33 M points against the copy bandwidth", r.all,
+                                       copy, 0.7, "goal where memory bandwidth caps the scaling");
+        std::printf("copy bandwidth %.1f GB/s (each byte read once, written once); RGI %s\n",
+                    static_cast<double>(bytes) / copy.median() / 1e9,
+                    scales      ? "meets the scaling goal"
+                    : bandwidth ? "is capped by memory bandwidth and meets that goal"
+                                : "meets neither goal");
+        all_met &= scales || bandwidth;
+    }
+    return all_met ? 0 : 1;
 }

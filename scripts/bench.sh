@@ -1,10 +1,55 @@
 #!/usr/bin/env bash
-# Builds in release mode into build-bench/ and runs every benchmark (or those named).
+# Builds with scripts/build.sh (the same optimised build the README's commands make) and runs
+# every benchmark, or those named. With --report, also writes docs/performance.md: one table of
+# every verdict (kernel, ours, reference, ratio, goal, met) and the machine it ran on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIK_BENCH=ON >/dev/null
-cmake --build build-bench
-for b in ${@:-$(cd build-bench/bin && ls bench_*)}; do
+report=0
+if [[ ${1:-} == --report ]]; then
+    report=1
+    shift
+fi
+scripts/build.sh -DTAVIK_BENCH=ON >/dev/null
+build=${TAVIK_BUILD_DIR:-build}
+rows=$(mktemp)
+trap 'rm -f "$rows"' EXIT
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+status=0
+for b in ${@:-$(cd "$build/bin" && ls bench_*)}; do
     echo "== $b"
-    "build-bench/bin/$b"
+    # Each benchmark prints its verdicts for people and one "@row|..." line per verdict.
+    if ! "$build/bin/$b" >"$rows.out"; then
+        status=1
+    fi
+    grep -v '^@row|' "$rows.out" || true
+    grep '^@row|' "$rows.out" >>"$rows" || true
 done
+rm -f "$rows.out"
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+if [[ $report == 1 ]]; then
+    cpu=$(lscpu | sed -n 's/^Model name: *//p' | sed -n 1p)
+    build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
+    flags=$(grep -m1 -o -- '-O[0-3s] [^"]*' "$build/compile_commands.json" | awk '{print $1, $2, $3}')
+    mem=$(awk '/MemTotal/ {printf "%.0f", $2 / 1048576}' /proc/meminfo)
+    {
+        echo "# Performance"
+        echo
+        echo "Written by \`scripts/bench.sh --report\` on $(date -u '+%Y-%m-%d %H:%M UTC'), from the"
+        echo "build \`scripts/build.sh\` makes (${build_type:-RelWithDebInfo}, C++ flags: ${flags})."
+        echo
+        echo "Machine: ${cpu:-unknown processor}, $(nproc) cores, ${mem} GiB, $(uname -sr)."
+        echo "Load average (1, 5, 15 min) before the run: ${load_before}; after: ${load_after}."
+        echo "A load near the core count means other work shared the machine and the figures on"
+        echo "every core are low."
+        echo
+        echo "Times are medians of at least five rounds that alternate between ours and the"
+        echo "reference (minimum in brackets); ratio = reference median / our median, or for memory"
+        echo "ours / the bound. Each benchmark's head comment says what each side runs on."
+        echo
+        echo "| kernel | ours | reference | ratio | goal | met |"
+        echo "|---|---|---|---|---|---|"
+        awk -F'|' '{printf "| %s | %s | %s | %s | %s | %s |\n", $2, $3, $4, $5, $6, $7}' "$rows"
+    } >docs/performance.md
+    echo "wrote docs/performance.md"
+fi
+exit $status

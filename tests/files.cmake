@@ -6,3 +6,4 @@ tavik_test(test_geomingest SOURCES gosurvey/test_geomingest.cpp
     LIBS tavik.gosurvey.impt.geomingest tavik.utils.logger)
 tavik_test(test_text_readers SOURCES utils/test_text_readers.cpp
     LIBS tavik.utils.volbin tavik.gosurvey.impt.geomparse tavik.goline.impt.polyparse)
+target_sources(test_volbin PRIVATE utils/test_volbin_seis.cpp)

@@ -404,6 +404,52 @@ TEST_F(SlabReelTest, ARangeChangeDuringALoadDoesNotPullTheAxisToItsEdge)
     EXPECT_EQ(redraws(*small), 1);
 }
 
+TEST_F(SlabReelTest, AnAxisThatTheNewRangeLeavesOnItsSectionStillSendsIt)
+{
+    // Cube "big" stands at inline index 80. Cube "small" (50 inlines) shows its last inline,
+    // index 49, or a number beyond it: the new range already puts the slider there, yet the
+    // slider moved during the load, so the section is sent and the axis ends on the grid.
+    struct Case
+    {
+        double shown;
+        double sent;
+    };
+    for (const Case& c : {Case{198, 198}, Case{250, 198}})
+    {
+        SCOPED_TRACE(c.shown);
+        RecordingTree fresh;
+        auto big = std::make_shared<Cube>("big");
+        big->dict_vidx = {0, 199, 1, 200, 0, 9, 1, 10, 0, 9, 1, 10};
+        big->section_number = {80, 0, 0};
+        auto small = make_cube("small", {c.shown, 10, 0});
+        fresh.add_object(big);
+        fresh.add_object(small);
+        SlabReel player(&fresh);
+        player.le_cube->setText("big");
+        console_lines(
+            [&]
+            {
+                player.load_cube();
+            });
+        fresh.secnos.clear();
+        ASSERT_EQ(player.axis(AxisId::il).slider->value(), 80);
+        player.le_cube->setText("small");
+        const auto lines = console_lines(
+            [&]
+            {
+                player.load_cube();
+            });
+        EXPECT_EQ(lines, std::vector<std::string>{"Section player changes to iline 198"});
+        EXPECT_EQ(fresh.secnos, (std::vector<RecordingTree::Secno>{{"small", "iline", c.sent}}));
+        const Axis& il = player.axis(AxisId::il);
+        EXPECT_EQ(il.slider->value(), 49);
+        EXPECT_EQ(il.current, 198);
+        EXPECT_EQ(il.last_sent, 198);
+        EXPECT_EQ(il.spin->value(), 198);
+        EXPECT_EQ(small->section_number.iline, 198);
+    }
+}
+
 TEST_F(SlabReelTest, LoadingWithAnEmptyRowReturnsToTheDefaults)
 {
     auto cube = make_cube("seis", {120, 15, 0});

@@ -205,6 +205,14 @@ TEST_F(StylePagesTest, GraphicsPageRefusesAStyleItCannotShow)
     ConfigDialog point_dialog(tree.get(), "p");
     GraphicsPage wrong(&point_dialog);
     EXPECT_THROW(wrong.initialize(), TypeError);
+
+    // A page whose widgets are not built yet refuses to load or apply, and changes nothing.
+    label->text_style.opacity = 128;
+    GraphicsPage unbuilt(dialog);
+    EXPECT_THROW(unbuilt.load_style(), ValueError);
+    EXPECT_THROW(unbuilt.apply_changes(), ValueError);
+    EXPECT_THROW(unbuilt.opacity_changed(), ValueError);
+    EXPECT_EQ(unbuilt.text_style, nullptr);
 }
 
 TEST_F(StylePagesTest, DraggingOpacityRecoloursThe2dTextsOnly)

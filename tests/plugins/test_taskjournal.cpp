@@ -92,11 +92,23 @@ TEST_F(TaskJournalTest, RegisterPutsTheDockIntoTheMainWindow)
     }
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->windowTitle(), "Process log");
+    // Registering again shows the same dock: no second, empty one is left behind.
+    const int docks = window->findChildren<QDockWidget*>().size();
+    holder->hide();
+    dock->register_plugin();
+    EXPECT_EQ(window->findChildren<QDockWidget*>().size(), docks);
+    EXPECT_EQ(holder->widget(), dock);
+    EXPECT_FALSE(holder->isHidden());
 
     QWidget nowhere;
     auto* lost = new TaskJournal(&nowhere);
     EXPECT_EQ(lost->main, nullptr);
     EXPECT_THROW(lost->register_plugin(), ValueError);
+    // Moved into the main window later, it finds the window when it registers.
+    lost->setParent(window.get());
+    lost->register_plugin();
+    EXPECT_EQ(lost->main, window.get());
+    EXPECT_EQ(lost->parentWidget()->parentWidget(), window.get());
 }
 
 TEST_F(TaskJournalTest, LogLinesFromAnyThreadArriveOnTheGuiThreadAsPlainText)

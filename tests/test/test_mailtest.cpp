@@ -79,32 +79,20 @@ public:
     explicit RealServer(const std::filesystem::path& maildir)
         : maildir_(maildir)
     {
-        const int fd = listen_loopback(port);
-        ::close(fd);
-        const std::string listen = "127.0.0.1:" + std::to_string(port);
-        const std::string dir = maildir.string();
-        std::vector<std::string> args{
-            tavik::test::k_python,       "-m", "aiosmtpd", "-n", "-l", listen, "-c",
-            "aiosmtpd.handlers.Mailbox", dir};
-        std::vector<char*> argv;
-        for (std::string& a : args)
+        // The port is free when chosen but may be taken before the server binds it (tests run
+        // in parallel): a server that exits at once is started again on another port.
+        for (int attempt = 0; attempt < 5; ++attempt)
         {
-            argv.push_back(a.data());
+            if (start())
+            {
+                return;
+            }
         }
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        {
-            throw std::runtime_error("cannot start the SMTP server");
-        }
-        for (int i = 0; i < 200 && !accepts_connections(port); ++i)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        throw std::runtime_error("the SMTP server (python3-aiosmtpd) exits at start-up");
     }
     ~RealServer()
     {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
+        stop();
     }
 
     /// The messages received so far, each as the server stored it.
@@ -127,6 +115,53 @@ public:
     int port = 0;
 
 private:
+    /// Starts the server on a port that is free now; false when it exited before it listened.
+    bool start()
+    {
+        const int fd = listen_loopback(port);
+        ::close(fd);
+        const std::string listen = "127.0.0.1:" + std::to_string(port);
+        const std::string dir = maildir_.string();
+        std::vector<std::string> args{
+            tavik::test::k_python,       "-m", "aiosmtpd", "-n", "-l", listen, "-c",
+            "aiosmtpd.handlers.Mailbox", dir};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+        {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        {
+            throw std::runtime_error("cannot start the SMTP server");
+        }
+        for (int i = 0; i < 400 && !accepts_connections(port); ++i)
+        {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_)
+            {
+                pid_ = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        // Still running once the port answers: the answer is this server's.
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_)
+        {
+            pid_ = -1;
+            return false;
+        }
+        return true;
+    }
+    void stop()
+    {
+        if (pid_ > 0)
+        {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
     std::filesystem::path maildir_;
     pid_t pid_ = -1;
 };

@@ -79,6 +79,27 @@ TEST_F(StashFileTest, KeysAreReplacedOrKeptAndMissingKeysFail)
     EXPECT_NE(captured.out.str().find("<Point 'a', 4 vertexes>\nname: a\n"), std::string::npos);
 }
 
+TEST_F(StashFileTest, AFailedStoreKeepsTheEntryTheKeyHeld)
+{
+    {
+        CapturedStdout captured;
+        write(path("s.sdb"), "a");
+    }
+    gopoint::point::Point broken("broken");
+    broken.prop["depth"]; // an entry without values cannot be stored
+    {
+        KeyedStore store(path("s.sdb"));
+        EXPECT_ANY_THROW(store.put("a", broken));
+        // The store stays usable, and a later store commits only its own entry.
+        EXPECT_EQ(store.get("a")->name, "a");
+        store.put("b", *store.get("a"));
+    }
+    KeyedStore reopened(path("s.sdb"));
+    EXPECT_EQ(reopened.keys(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(reopened.get("a")->name, "a");
+    EXPECT_EQ(reopened.get("a")->n_vertexes(), 4);
+}
+
 TEST_F(StashFileTest, KeyIsTheFileNameWithoutItsLastExtension)
 {
     const struct

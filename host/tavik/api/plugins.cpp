@@ -63,8 +63,12 @@ void HandyPluginWidget::register_widget_shortcuts(QWidget* widget)
     connect(escape, &QShortcut::activated, widget, &QWidget::hide);
 }
 
-gui::mainwindow::MainWindow& HandyPluginWidget::main_window() const
+gui::mainwindow::MainWindow& HandyPluginWidget::main_window()
 {
+    if (main == nullptr)
+    {
+        main = main_window_above(parentWidget());
+    }
     if (main == nullptr)
     {
         throw ValueError("plug-in '" + windowTitle().toStdString() + "' belongs to no main window");

@@ -20,8 +20,9 @@ namespace tavik::api::plugins
 {
 
 /// A dock plug-in. The main window is found among the Qt ancestors of the parent given to the
-/// constructor (the parent itself included); it may be none until the plug-in is re-parented.
-/// GUI thread only.
+/// constructor (the parent itself included); when there is none, it is looked for again among
+/// the plug-in's ancestors when the plug-in next needs it, so that a plug-in moved into the
+/// window later finds it. GUI thread only.
 class HandyPluginWidget : public QWidget
 {
     Q_OBJECT
@@ -57,8 +58,9 @@ public:
     virtual bool closing_plugin(bool cancelable = false) = 0;
 
 protected:
-    /// The main window; throws ValueError naming the plug-in when there is none.
-    gui::mainwindow::MainWindow& main_window() const;
+    /// The main window (`main`, else the one above the plug-in now, which becomes `main`);
+    /// throws ValueError naming the plug-in when there is none.
+    gui::mainwindow::MainWindow& main_window();
 };
 
 } // namespace tavik::api::plugins

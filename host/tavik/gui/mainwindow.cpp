@@ -32,6 +32,14 @@ void MainWindow::add_dockwidget(QWidget* plugin)
     {
         throw ValueError("cannot add a dock: no plug-in given");
     }
+    // A plug-in that already has its dock here is shown there again, not moved into a new one.
+    if (auto* held = qobject_cast<QDockWidget*>(plugin->parentWidget());
+        held != nullptr && held->parentWidget() == this && held->widget() == plugin)
+    {
+        held->show();
+        held->raise();
+        return;
+    }
     auto* dock = new QDockWidget(plugin->windowTitle(), this);
     dock->setObjectName(plugin->objectName().isEmpty() ? plugin->windowTitle()
                                                        : plugin->objectName() + "_dock");

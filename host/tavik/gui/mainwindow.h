@@ -47,7 +47,8 @@ public:
     QPointer<widgets::scenepane::ScenePane> current_viewer;
 
     /// Puts `plugin` into a new dock of the window, titled by the plug-in's window title; the
-    /// window becomes its Qt parent. Throws ValueError for none.
+    /// window becomes its Qt parent. A plug-in already in a dock of the window is shown there
+    /// again. Throws ValueError for none.
     virtual void add_dockwidget(QWidget* plugin);
 };
 

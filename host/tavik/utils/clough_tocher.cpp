@@ -17,7 +17,7 @@ CloughTocher::CloughTocher(const delaunay2d::Delaunay2d& tri)
     edge_dx_.resize(indices_.size());
     edge_dy_.resize(indices_.size());
     edge_w_.resize(indices_.size());
-    q_inverse_.assign(static_cast<std::size_t>(3 * n), 0.0);
+    q_inverse_.resize(static_cast<std::size_t>(3 * n));
     tbb::parallel_for(std::int64_t{0}, n,
                       [&](std::int64_t i)
                       {
@@ -42,6 +42,10 @@ CloughTocher::CloughTocher(const delaunay2d::Delaunay2d& tri)
                               q_inverse_[3 * i] = q3 / det;
                               q_inverse_[3 * i + 1] = -q1 / det;
                               q_inverse_[3 * i + 2] = q0 / det;
+                          }
+                          else
+                          {
+                              q_inverse_[3 * i] = q_inverse_[3 * i + 1] = q_inverse_[3 * i + 2] = 0;
                           }
                       });
 
@@ -89,7 +93,7 @@ Gradients CloughTocher::estimate_gradients(std::span<const double> values, int m
     // surface through the sweeps: its neighbours estimate theirs from their other edges, and
     // it keeps a zero gradient (the triangles at it give no number anyway, as with "linear").
     std::vector<char> finite;
-    std::vector<double> q_local;
+    Reals q_local;
     const double* q_inverse = q_inverse_.data();
     if (!std::all_of(values.begin(), values.end(),
                      [](double f)
@@ -132,6 +136,62 @@ Gradients CloughTocher::estimate_gradients(std::span<const double> values, int m
         q_inverse = q_local.data();
     }
 
+    // Per directed edge what the sweeps read of it, side by side: the neighbour, the offset to
+    // it, its weight, and 6 (f_i - f_j), which the values fix for all sweeps. An edge to a
+    // vertex without a finite value is left out. The arithmetic is the sweep's own, so the
+    // gradients are the same to the last bit.
+    struct Edge
+    {
+        std::int64_t j;
+        double ex, ey, w, c;
+    };
+    std::vector<Edge, DefaultInitAllocator<Edge>> edges(indices_.size());
+    std::vector<std::int64_t, DefaultInitAllocator<std::int64_t>> ends(static_cast<std::size_t>(n) +
+                                                                       1);
+    {
+        // Counts first, then the edges in place; every vertex's edges keep their order.
+        std::vector<std::int64_t, DefaultInitAllocator<std::int64_t>> kept(
+            static_cast<std::size_t>(n));
+        tbb::parallel_for(std::int64_t{0}, n,
+                          [&](std::int64_t i)
+                          {
+                              std::int64_t k = 0;
+                              if (finite.empty() || finite[i])
+                              {
+                                  for (std::int64_t e = indptr_[i]; e < indptr_[i + 1]; ++e)
+                                  {
+                                      k += finite.empty() || finite[indices_[e]] ? 1 : 0;
+                                  }
+                              }
+                              kept[i] = k;
+                          });
+        ends[0] = 0;
+        for (std::int64_t i = 0; i < n; ++i)
+        {
+            ends[i + 1] = ends[i] + kept[i];
+        }
+        tbb::parallel_for(
+            std::int64_t{0}, n,
+            [&](std::int64_t i)
+            {
+                if (!finite.empty() && !finite[i])
+                {
+                    return;
+                }
+                const double f1 = values[i];
+                std::int64_t at = ends[i];
+                for (std::int64_t e = indptr_[i]; e < indptr_[i + 1]; ++e)
+                {
+                    const std::int64_t j = indices_[e];
+                    if (!finite.empty() && !finite[j])
+                    {
+                        continue;
+                    }
+                    edges[at++] = {j, edge_dx_[e], edge_dy_[e], edge_w_[e], 6 * (f1 - values[j])};
+                }
+            });
+    }
+
     for (int sweep = 0; sweep < max_sweeps; ++sweep)
     {
         double err = 0;
@@ -142,20 +202,14 @@ Gradients CloughTocher::estimate_gradients(std::span<const double> values, int m
             {
                 continue;
             }
-            const double f1 = values[i];
             double s0 = 0, s1 = 0;
-            for (std::int64_t e = begin; e < end; ++e)
+            for (std::int64_t e = ends[i]; e < ends[i + 1]; ++e)
             {
-                const std::int64_t j = indices_[e];
-                if (!finite.empty() && !finite[j])
-                {
-                    continue;
-                }
-                const double ex = edge_dx_[e], ey = edge_dy_[e];
-                const double df2 = -ex * g[2 * j] - ey * g[2 * j + 1];
-                const double t = (6 * (f1 - values[j]) - 2 * df2) * edge_w_[e];
-                s0 += t * ex;
-                s1 += t * ey;
+                const Edge& d = edges[e];
+                const double df2 = -d.ex * g[2 * d.j] - d.ey * g[2 * d.j + 1];
+                const double t = (d.c - 2 * df2) * d.w;
+                s0 += t * d.ex;
+                s1 += t * d.ey;
             }
             const double* qi = &q_inverse[3 * i];
             const double r0 = qi[0] * s0 + qi[1] * s1;

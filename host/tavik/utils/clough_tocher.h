@@ -3,6 +3,7 @@
 // then cubic Bézier patches on the three sub-triangles of each triangle.
 #pragma once
 
+#include "tavik/core/default_init.h"
 #include "tavik/utils/delaunay2d.h"
 
 #include <array>
@@ -55,14 +56,17 @@ private:
     // and 1 / length³.
     std::vector<std::int64_t> indptr_;
     std::vector<std::int64_t> indices_;
-    std::vector<double> edge_dx_;
-    std::vector<double> edge_dy_;
-    std::vector<double> edge_w_;
+    // The tables below are filled in parallel, every element once: they are not zeroed first,
+    // so that their pages come present on the threads that fill them.
+    using Reals = std::vector<double, DefaultInitAllocator<double>>;
+    Reals edge_dx_;
+    Reals edge_dy_;
+    Reals edge_w_;
     // Per vertex the inverse of the 2 × 2 normal matrix: (a, b, d) of [[a, b], [b, d]].
-    std::vector<double> q_inverse_;
+    Reals q_inverse_;
     // Per triangle and edge the factor that makes the cross-boundary derivative linear along
     // the edge, from the centroid of the neighbour across it (-1/2 on the hull).
-    std::vector<double> g_;
+    Reals g_;
 };
 
 } // namespace tavik::utils::clough_tocher

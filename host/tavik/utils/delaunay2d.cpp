@@ -1,5 +1,6 @@
 #include "tavik/utils/delaunay2d.h"
 
+#include "tavik/core/default_init.h"
 #include "tavik/core/error.h"
 
 #include <CGAL/Delaunay_triangulation_2.h>
@@ -7,9 +8,16 @@
 #include <CGAL/Triangulation_data_structure_2.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
+#include <CGAL/Spatial_sort_traits_adapter_2.h>
+#include <CGAL/property_map.h>
+#include <CGAL/spatial_sort.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <string>
@@ -57,26 +65,74 @@ std::vector<double> read_points(const NdArray& points)
 std::vector<std::int64_t> lowest_index_at_position(std::span<const double> xy)
 {
     const auto n = static_cast<std::int64_t>(xy.size() / 2);
-    std::vector<std::int64_t> order(static_cast<std::size_t>(n));
-    std::iota(order.begin(), order.end(), std::int64_t{0});
-    // Sorting by (x, y, index) puts every run of equal positions together, lowest index first.
-    tbb::parallel_sort(order.begin(), order.end(),
-                       [&xy](std::int64_t a, std::int64_t b)
-                       {
-                           const double ax = xy[2 * a], ay = xy[2 * a + 1];
-                           const double bx = xy[2 * b], by = xy[2 * b + 1];
-                           return ax < bx || (ax == bx && (ay < by || (ay == by && a < b)));
-                       });
-    std::vector<std::int64_t> rep(static_cast<std::size_t>(n));
-    std::int64_t current = -1;
-    for (std::int64_t i : order)
+    // An open-addressing table keyed by position, filled from every core: each slot keeps the
+    // lowest index at its position (an atomic minimum), so the result does not depend on the
+    // order in which threads meet the points. Positions compare as numbers: -0 and +0 are one.
+    std::size_t size = 16;
+    while (size < 2 * static_cast<std::size_t>(n))
     {
-        if (current < 0 || xy[2 * i] != xy[2 * current] || xy[2 * i + 1] != xy[2 * current + 1])
-        {
-            current = i;
-        }
-        rep[i] = current;
+        size *= 2;
     }
+    const std::size_t mask = size - 1;
+    std::vector<std::int64_t, DefaultInitAllocator<std::int64_t>> table(size);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, size, 1 << 16),
+                      [&](const tbb::blocked_range<std::size_t>& r)
+                      {
+                          std::fill(table.begin() + static_cast<std::ptrdiff_t>(r.begin()),
+                                    table.begin() + static_cast<std::ptrdiff_t>(r.end()), -1);
+                      });
+    const auto same_position = [&](std::int64_t a, std::int64_t b)
+    {
+        return xy[2 * a] == xy[2 * b] && xy[2 * a + 1] == xy[2 * b + 1];
+    };
+    const auto first_slot = [&](std::int64_t i)
+    {
+        const std::uint64_t x = std::bit_cast<std::uint64_t>(xy[2 * i] + 0.0);
+        const std::uint64_t y = std::bit_cast<std::uint64_t>(xy[2 * i + 1] + 0.0);
+        std::uint64_t h =
+            x * 0x9E3779B97F4A7C15ULL ^ (y + 0x632BE59BD9B4E019ULL) * 0xC2B2AE3D27D4EB4FULL;
+        h ^= h >> 29;
+        return static_cast<std::size_t>(h) & mask;
+    };
+    using Range = tbb::blocked_range<std::int64_t>;
+    tbb::parallel_for(Range(0, n, 1 << 12),
+                      [&](const Range& r)
+                      {
+                          for (std::int64_t i = r.begin(); i != r.end(); ++i)
+                          {
+                              for (std::size_t s = first_slot(i);; s = (s + 1) & mask)
+                              {
+                                  std::atomic_ref slot(table[s]);
+                                  std::int64_t held = slot.load(std::memory_order_relaxed);
+                                  if (held < 0 && slot.compare_exchange_strong(held, i))
+                                  {
+                                      break;
+                                  }
+                                  if (!same_position(held, i))
+                                  {
+                                      continue;
+                                  }
+                                  while (i < held && !slot.compare_exchange_weak(held, i))
+                                  {
+                                  }
+                                  break;
+                              }
+                          }
+                      });
+    std::vector<std::int64_t> rep(static_cast<std::size_t>(n));
+    tbb::parallel_for(Range(0, n, 1 << 12),
+                      [&](const Range& r)
+                      {
+                          for (std::int64_t i = r.begin(); i != r.end(); ++i)
+                          {
+                              std::size_t s = first_slot(i);
+                              while (!same_position(table[s], i))
+                              {
+                                  s = (s + 1) & mask;
+                              }
+                              rep[i] = table[s];
+                          }
+                      });
     return rep;
 }
 
@@ -114,14 +170,31 @@ Delaunay2d::Delaunay2d(const NdArray& points)
     const std::int64_t n = static_cast<std::int64_t>(xy.size() / 2);
     impl_->points = NdArray::from_values(xy, {n, 2});
 
-    std::vector<std::pair<CgalPoint, std::int64_t>> all;
-    all.reserve(static_cast<std::size_t>(n));
-    for (std::int64_t i = 0; i < n; ++i)
-    {
-        all.emplace_back(CgalPoint(xy[2 * i], xy[2 * i + 1]), i);
-    }
+    std::vector<CgalPoint> cgal_points(static_cast<std::size_t>(n));
+    std::vector<std::size_t> order(static_cast<std::size_t>(n));
+    tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, n, 1 << 14),
+                      [&](const tbb::blocked_range<std::int64_t>& r)
+                      {
+                          for (std::int64_t i = r.begin(); i != r.end(); ++i)
+                          {
+                              cgal_points[i] = CgalPoint(xy[2 * i], xy[2 * i + 1]);
+                              order[i] = static_cast<std::size_t>(i);
+                          }
+                      });
+    // The points are inserted along a space-filling curve, each located from the vertex before
+    // it: the order CGAL gives a range of points, with the sorting shared out over the cores.
+    using SortTraits =
+        CGAL::Spatial_sort_traits_adapter_2<Kernel, CGAL::Pointer_property_map<CgalPoint>::type>;
+    CGAL::spatial_sort<CGAL::Parallel_if_available_tag>(
+        order.begin(), order.end(), SortTraits(CGAL::make_property_map(cgal_points)));
     Triangulation& tri = impl_->tri;
-    tri.insert(all.begin(), all.end());
+    FaceHandle hint;
+    for (const std::size_t i : order)
+    {
+        const VertexHandle v = tri.insert(cgal_points[i], hint);
+        v->info() = static_cast<std::int64_t>(i);
+        hint = v->face();
+    }
     const auto distinct = static_cast<std::int64_t>(tri.number_of_vertices());
     if (distinct < n)
     {
@@ -165,15 +238,19 @@ Delaunay2d::Delaunay2d(const NdArray& points)
     impl_->neighbors = NdArray::uninitialized(DType::int64, {m, 3});
     std::span<std::int64_t> sim = impl_->simplices.values<std::int64_t>();
     std::span<std::int64_t> nbr = impl_->neighbors.values<std::int64_t>();
-    for (std::int64_t t = 0; t < m; ++t)
-    {
-        FaceHandle f = impl_->faces[static_cast<std::size_t>(t)];
-        for (int k = 0; k < 3; ++k)
-        {
-            sim[3 * t + k] = f->vertex(k)->info();
-            nbr[3 * t + k] = f->neighbor(k)->info();
-        }
-    }
+    tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, m, 1 << 13),
+                      [&](const tbb::blocked_range<std::int64_t>& r)
+                      {
+                          for (std::int64_t t = r.begin(); t != r.end(); ++t)
+                          {
+                              FaceHandle f = impl_->faces[static_cast<std::size_t>(t)];
+                              for (int k = 0; k < 3; ++k)
+                              {
+                                  sim[3 * t + k] = f->vertex(k)->info();
+                                  nbr[3 * t + k] = f->neighbor(k)->info();
+                              }
+                          }
+                      });
     impl_->vertex_face.assign(static_cast<std::size_t>(n), -1);
     for (std::int64_t t = 0; t < m; ++t)
     {

@@ -1,16 +1,19 @@
 #include "tavik/utils/griddata.h"
 
+#include "tavik/core/default_init.h"
 #include "tavik/core/error.h"
 #include "tavik/utils/logger.h"
 
-#include <CGAL/Orthogonal_k_neighbor_search.h>
-#include <CGAL/Search_traits_2.h>
-#include <CGAL/Search_traits_adapter.h>
-#include <CGAL/Simple_cartesian.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
+#include <tbb/parallel_reduce.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -40,28 +43,6 @@ Method method_from_text(std::string_view text)
 
 namespace
 {
-
-using KdKernel = CGAL::Simple_cartesian<double>;
-using KdPoint = KdKernel::Point_2;
-
-// The tree holds point indexes; this map gives their positions.
-struct IndexToPoint
-{
-    using key_type = std::int64_t;
-    using value_type = KdPoint;
-    using reference = const KdPoint&;
-    using category = boost::readable_property_map_tag;
-    const std::vector<KdPoint>* points = nullptr;
-
-    friend reference get(const IndexToPoint& map, key_type i)
-    {
-        return (*map.points)[static_cast<std::size_t>(i)];
-    }
-};
-
-using KdTraits =
-    CGAL::Search_traits_adapter<std::int64_t, IndexToPoint, CGAL::Search_traits_2<KdKernel>>;
-using KdSearch = CGAL::Orthogonal_k_neighbor_search<KdTraits>;
 
 // Runs `row(i, out_row)` for every grid row. Each row is one independent walk (its first node
 // searched without a hint), so the result does not depend on how rows meet threads.
@@ -106,49 +87,240 @@ NdArray for_each_located_node(const Delaunay2d& tri, std::span<const double> xi,
                         });
 }
 
+// The triangle of every node (-1 outside the hull) into `out` (xi.size() x yi.size()), each row
+// one walk as in for_each_located_node.
+void locate_rows(const Delaunay2d& tri, std::span<const double> xi, std::span<const double> yi,
+                 std::int64_t* out)
+{
+    const auto ny = static_cast<std::int64_t>(yi.size());
+    tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, static_cast<std::int64_t>(xi.size())),
+                      [&](const tbb::blocked_range<std::int64_t>& rows)
+                      {
+                          for (std::int64_t i = rows.begin(); i != rows.end(); ++i)
+                          {
+                              std::int64_t hint = -1;
+                              for (std::int64_t j = 0; j < ny; ++j)
+                              {
+                                  const std::int64_t t = tri.find_simplex(xi[i], yi[j], hint);
+                                  out[i * ny + j] = t;
+                                  hint = t < 0 ? hint : t;
+                              }
+                          }
+                      });
+}
+
+// `a` as float64: itself (shared, not copied) when it is float64 already.
+NdArray as_float64(const NdArray& a)
+{
+    return a.dtype() == DType::float64 ? a : a.astype(DType::float64);
+}
+
 } // namespace
 
-// A k-d tree over the distinct positions, each named by its lowest input index.
+// A k-d tree over the distinct positions, each named by its lowest input index. Every part of
+// the points is split at its median along the wider side of its box until a part holds at most
+// k_leaf points; the parts of a node are the ranges [b, m) and [m, e) of `order`, m = b + (e - b) /
+// 2, and its children are nodes 2k + 1 and 2k + 2. Large parts are split on several cores; each
+// part is split by one task, so the tree does not depend on the thread count.
 struct NearestPoint
 {
-    std::vector<KdPoint> positions;
-    std::unique_ptr<KdSearch::Tree> tree;
+    static constexpr std::int64_t k_leaf = 16;
+    // A point with its input index, moved about as a whole so that the splitting and the
+    // searching read memory in order.
+    struct Entry
+    {
+        double c[2];
+        std::int64_t i;
+    };
+    std::vector<Entry> order;
+    std::vector<double> split;
+    std::vector<std::uint8_t> axis;
 
     explicit NearestPoint(const NdArray& points)
     {
-        const NdArray p64 = points.astype(DType::float64);
-        const auto xy = p64.values<double>();
-        for (std::size_t k = 0; k < xy.size(); ++k)
-        {
-            if (!std::isfinite(xy[k]))
+        const NdArray p64 = as_float64(points);
+        const std::span<const double> xy = p64.values<double>();
+        using Range = tbb::blocked_range<std::int64_t>;
+        const auto coordinates = static_cast<std::int64_t>(xy.size());
+        // The first coordinate that is not finite, whatever the thread count.
+        const std::int64_t bad = tbb::parallel_reduce(
+            Range(0, coordinates, 1 << 15), coordinates,
+            [&](const Range& r, std::int64_t first)
             {
-                throw ValueError("cannot interpolate: point " + std::to_string(k / 2) +
-                                 " is not finite");
-            }
+                for (std::int64_t k = r.begin(); k < r.end() && k < first; ++k)
+                {
+                    if (!std::isfinite(xy[k]))
+                    {
+                        return k;
+                    }
+                }
+                return first;
+            },
+            [](std::int64_t a, std::int64_t b)
+            {
+                return std::min(a, b);
+            });
+        if (bad < coordinates)
+        {
+            throw ValueError("cannot interpolate: point " + std::to_string(bad / 2) +
+                             " is not finite");
         }
         const std::vector<std::int64_t> rep = delaunay2d::lowest_index_at_position(xy);
-        std::vector<std::int64_t> distinct;
-        positions.reserve(rep.size());
-        for (std::size_t i = 0; i < rep.size(); ++i)
-        {
-            positions.emplace_back(xy[2 * i], xy[2 * i + 1]);
-            if (rep[i] == static_cast<std::int64_t>(i))
+        const auto n = static_cast<std::int64_t>(rep.size());
+        const std::int64_t distinct = tbb::parallel_reduce(
+            Range(0, n, 1 << 14), std::int64_t{0},
+            [&](const Range& r, std::int64_t count)
             {
-                distinct.push_back(static_cast<std::int64_t>(i));
+                for (std::int64_t i = r.begin(); i != r.end(); ++i)
+                {
+                    count += rep[i] == i ? 1 : 0;
+                }
+                return count;
+            },
+            std::plus<>());
+        order.resize(static_cast<std::size_t>(distinct));
+        if (distinct == n)
+        {
+            tbb::parallel_for(Range(0, n, 1 << 14),
+                              [&](const Range& r)
+                              {
+                                  for (std::int64_t i = r.begin(); i != r.end(); ++i)
+                                  {
+                                      order[i] = {{xy[2 * i], xy[2 * i + 1]}, i};
+                                  }
+                              });
+        }
+        else
+        {
+            std::size_t k = 0;
+            for (std::int64_t i = 0; i < n; ++i)
+            {
+                if (rep[i] == i)
+                {
+                    order[k++] = {{xy[2 * i], xy[2 * i + 1]}, i};
+                }
             }
         }
-        tree = std::make_unique<KdSearch::Tree>(distinct.begin(), distinct.end(),
-                                                KdSearch::Tree::Splitter(),
-                                                KdTraits(IndexToPoint{&positions}));
-        // Built now, so that the searches afterwards only read it and may run in parallel.
-        tree->template build<CGAL::Parallel_if_available_tag>();
+        using Box = std::array<double, 4>; // lowest x, lowest y, highest x, highest y
+        const double inf = std::numeric_limits<double>::infinity();
+        const Box box = tbb::parallel_reduce(
+            Range(0, distinct, 1 << 14), Box{inf, inf, -inf, -inf},
+            [&](const Range& r, Box b)
+            {
+                for (std::int64_t k = r.begin(); k != r.end(); ++k)
+                {
+                    for (int a = 0; a < 2; ++a)
+                    {
+                        b[a] = std::min(b[a], order[k].c[a]);
+                        b[2 + a] = std::max(b[2 + a], order[k].c[a]);
+                    }
+                }
+                return b;
+            },
+            [](const Box& p, const Box& q)
+            {
+                return Box{std::min(p[0], q[0]), std::min(p[1], q[1]), std::max(p[2], q[2]),
+                           std::max(p[3], q[3])};
+            });
+        std::size_t nodes = 2;
+        for (std::int64_t size = distinct; size > k_leaf; size = (size + 1) / 2)
+        {
+            nodes *= 2;
+        }
+        split.resize(nodes);
+        axis.resize(nodes);
+        const std::array<double, 2> lo = {box[0], box[1]};
+        const std::array<double, 2> hi = {box[2], box[3]};
+        build(0, 0, static_cast<std::int64_t>(order.size()), lo, hi);
+    }
+
+    // Splits part [b, e) of node `node`, whose points lie in the box [lo, hi].
+    void build(std::size_t node, std::int64_t b, std::int64_t e, std::array<double, 2> lo,
+               std::array<double, 2> hi)
+    {
+        if (e - b <= k_leaf)
+        {
+            return;
+        }
+        const int a = hi[1] - lo[1] > hi[0] - lo[0] ? 1 : 0;
+        const std::int64_t m = b + (e - b) / 2;
+        std::nth_element(order.begin() + b, order.begin() + m, order.begin() + e,
+                         [a](const Entry& p, const Entry& q)
+                         {
+                             return p.c[a] < q.c[a] || (p.c[a] == q.c[a] && p.i < q.i);
+                         });
+        axis[node] = static_cast<std::uint8_t>(a);
+        split[node] = order[m].c[a];
+        const auto left = [&]
+        {
+            std::array<double, 2> top = hi;
+            top[a] = split[node];
+            build(2 * node + 1, b, m, lo, top);
+        };
+        const auto right = [&]
+        {
+            std::array<double, 2> bottom = lo;
+            bottom[a] = split[node];
+            build(2 * node + 2, m, e, bottom, hi);
+        };
+        if (e - b > (1 << 15))
+        {
+            tbb::parallel_invoke(left, right);
+        }
+        else
+        {
+            left();
+            right();
+        }
+    }
+
+    // Points in [b, m) lie at or below the split, those in [m, e) at or above it: the far part
+    // is searched only when it may hold a point as near as the best so far (equally near too,
+    // so that of points at one distance the lowest index wins, whatever the tree's shape).
+    void search(std::size_t node, std::int64_t b, std::int64_t e, double x, double y, double& best,
+                std::int64_t& found) const
+    {
+        if (e - b <= k_leaf)
+        {
+            for (std::int64_t k = b; k < e; ++k)
+            {
+                const Entry& p = order[k];
+                const double dx = p.c[0] - x, dy = p.c[1] - y;
+                const double d = dx * dx + dy * dy;
+                if (d < best || (d == best && p.i < found))
+                {
+                    best = d;
+                    found = p.i;
+                }
+            }
+            return;
+        }
+        const std::int64_t m = b + (e - b) / 2;
+        const double diff = (axis[node] == 0 ? x : y) - split[node];
+        if (diff < 0)
+        {
+            search(2 * node + 1, b, m, x, y, best, found);
+            if (diff * diff <= best)
+            {
+                search(2 * node + 2, m, e, x, y, best, found);
+            }
+        }
+        else
+        {
+            search(2 * node + 2, m, e, x, y, best, found);
+            if (diff * diff <= best)
+            {
+                search(2 * node + 1, b, m, x, y, best, found);
+            }
+        }
     }
 
     std::int64_t index(double x, double y) const
     {
-        KdSearch search(*tree, KdPoint(x, y), 1, 0.0, true,
-                        KdSearch::Distance(IndexToPoint{&positions}));
-        return search.begin()->first;
+        double best = std::numeric_limits<double>::infinity();
+        std::int64_t found = -1;
+        search(0, 0, static_cast<std::int64_t>(order.size()), x, y, best, found);
+        return found;
     }
 };
 
@@ -188,7 +360,7 @@ NdArray ScatteredGrid::interpolate(const NdArray& values, std::span<const double
         throw ValueError("cannot interpolate: " + shape_text(values.shape()) + " values for " +
                          std::to_string(n) + " points");
     }
-    const NdArray v64 = values.astype(DType::float64);
+    const NdArray v64 = as_float64(values);
     const std::span<const double> v = v64.values<double>();
     const auto nx = static_cast<std::int64_t>(xi.size());
     const auto ny = static_cast<std::int64_t>(yi.size());
@@ -224,17 +396,37 @@ NdArray ScatteredGrid::interpolate(const NdArray& values, std::span<const double
     {
         cubic_ = std::make_unique<clough_tocher::CloughTocher>(tri);
     }
-    const clough_tocher::Gradients grad = cubic_->estimate_gradients(v);
+    const clough_tocher::CloughTocher& cubic = *cubic_;
+    // The gradients are one sweep after another in vertex order, on one thread; the other
+    // threads locate the nodes in their triangles meanwhile.
+    clough_tocher::Gradients grad;
+    std::vector<std::int64_t, DefaultInitAllocator<std::int64_t>> located(
+        static_cast<std::size_t>(nx * ny));
+    tbb::parallel_invoke(
+        [&]
+        {
+            grad = cubic.estimate_gradients(v);
+        },
+        [&]
+        {
+            locate_rows(tri, xi, yi, located.data());
+        });
     if (!grad.converged)
     {
         logger.warning("Gradient estimation did not converge, the results may be inaccurate");
     }
-    const clough_tocher::CloughTocher& cubic = *cubic_;
-    return for_each_located_node(tri, xi, yi, fill_value,
-                                 [&](std::int64_t t, const std::array<double, 3>& b)
-                                 {
-                                     return cubic.value(t, b, v, grad.xy);
-                                 });
+    return for_each_row(nx, ny,
+                        [&](std::int64_t i, double* out)
+                        {
+                            const std::int64_t* row = located.data() + i * ny;
+                            for (std::int64_t j = 0; j < ny; ++j)
+                            {
+                                const std::int64_t t = row[j];
+                                out[j] = t < 0 ? fill_value
+                                               : cubic.value(t, tri.barycentric(t, xi[i], yi[j]), v,
+                                                             grad.xy);
+                            }
+                        });
 }
 
 } // namespace tavik::utils::griddata

@@ -118,6 +118,25 @@ VertexFaces build_vertex_faces(const NdArray& faces, std::int64_t n_vertices)
     VertexFaces vf;
     vf.offsets.assign(static_cast<std::size_t>(n_vertices) + 1, 0);
     vf.values.resize(f.size());
+    if (tbb::this_task_arena::max_concurrency() == 1)
+    {
+        // On one thread the corners are placed in order, so every list comes out sorted: no
+        // atomic counts, no sorting.
+        for (const std::int64_t v : f)
+        {
+            ++vf.offsets[static_cast<std::size_t>(v) + 1];
+        }
+        for (std::size_t i = 1; i < vf.offsets.size(); ++i)
+        {
+            vf.offsets[i] += vf.offsets[i - 1];
+        }
+        std::vector<std::int64_t> next(vf.offsets.begin(), vf.offsets.end() - 1);
+        for (std::int64_t c = 0; c < n_corners; ++c)
+        {
+            vf.values[static_cast<std::size_t>(next[static_cast<std::size_t>(f[c])]++)] = c / 3;
+        }
+        return vf;
+    }
     const Range corners(0, n_corners, 1 << 14);
     tbb::parallel_for(corners,
                       [&](const Range& r)

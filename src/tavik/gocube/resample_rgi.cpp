@@ -197,10 +197,33 @@ struct GridPlan
             const Cell& cy = axes[1].cells[static_cast<std::size_t>(r % ny)];
             const std::int64_t k0 = std::max(b, r * nz) - r * nz;
             const std::int64_t k1 = std::min(e, (r + 1) * nz) - r * nz;
+            // What blend takes from the row's x and y cells, taken once per row: the four depth
+            // columns and their weights, in blend's order, so that every value is blend's.
+            const std::int64_t ix[2] = {cx.lo, cx.hi}, iy[2] = {cy.lo, cy.hi};
+            const double wx[2] = {1 - cx.t, cx.t}, wy[2] = {1 - cy.t, cy.t};
+            const V* column[4];
+            double wxy[4];
+            for (int p = 0; p < 2; ++p)
+            {
+                for (int q = 0; q < 2; ++q)
+                {
+                    wxy[2 * p + q] = wx[p] * wy[q];
+                    column[2 * p + q] = a + (ix[p] * ny_in + iy[q]) * nz_in;
+                }
+            }
+            const Cell* cz = axes[2].cells.data();
+            float* o = out + r * nz - b;
             for (std::int64_t k = k0; k < k1; ++k)
             {
-                out[r * nz + k - b] = static_cast<float>(
-                    blend(a, ny_in, nz_in, cx, cy, axes[2].cells[static_cast<std::size_t>(k)]));
+                const std::int64_t z0 = cz[k].lo, z1 = cz[k].hi;
+                const double wz0 = 1 - cz[k].t, wz1 = cz[k].t;
+                double value = 0.0;
+                for (int c = 0; c < 4; ++c)
+                {
+                    value = value + static_cast<double>(column[c][z0]) * (wxy[c] * wz0);
+                    value = value + static_cast<double>(column[c][z1]) * (wxy[c] * wz1);
+                }
+                o[k] = static_cast<float>(value);
             }
         }
     }

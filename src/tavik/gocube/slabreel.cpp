@@ -271,6 +271,7 @@ void SlabReel::set_axis_widgets(Axis& a)
     a.le_last->setText(number_text(a.last, a.whole));
     a.le_increment->setText(number_text(a.increment, a.whole));
     a.le_amount->setText(number_text(a.amount, a.whole));
+    const int before = a.slider->value();
     {
         // Qt pulls the slider's value into a new range and would report that as a move: the
         // axis would then end on a number of the range's edge rather than the cube's section,
@@ -279,8 +280,21 @@ void SlabReel::set_axis_widgets(Axis& a)
         a.slider->setRange(0, widget_int(a.amount - 1));
         a.slider->setTickInterval(widget_int(a.amount / 5));
     }
+    const int pulled = a.slider->value();
     const double index = checked_fdiv(a.current - a.first, a.increment);
     a.slider->setValue(widget_int(index));
+    if (a.slider->value() == pulled && pulled != before)
+    {
+        // The new range already put the slider where the cube's section is, so setting it
+        // reported nothing; the slider did move during the load all the same, and its section
+        // goes out as any move's does.
+        const auto id = static_cast<AxisId>(&a - axes_.data());
+        gui::slotguard::slot_guard("Section player: " + a.type + " slider",
+                                   [this, id, pulled]
+                                   {
+                                       slider_value_changed(id, pulled);
+                                   });
+    }
     a.spin->setRange(widget_int(a.first), widget_int(a.last));
     a.spin->setSingleStep(widget_int(a.increment));
     a.spin->setValue(widget_int(a.current));

@@ -105,12 +105,13 @@ public:
     /// (Re)loads the player from the cube named in `le_cube`: the last-sent numbers become −1;
     /// an empty row (blanks only) gives every axis 0 to 99 by 1 at 0 and no cube, else the cube's
     /// index values and section numbers; then the fields, sliders and spin boxes are set. A
-    /// slider whose position changes sends that axis's section at once (its handler runs);
-    /// range changes send nothing. Throws, with the player left on its previous cube: ValueError
-    /// when the player has no object tree, KeyError with the name when the registry does not hold
-    /// it, TypeError naming an object that is not a cube. Throws ZeroDivisionError for an
-    /// increment of 0 and ValueError for a number that no slider or spin box can hold (NaN,
-    /// infinite, beyond the integer range); the axes before it are set then.
+    /// slider that ends the load at another position than it had before sends that axis's
+    /// section once (its handler runs); the range change alone sends nothing, so the axis ends
+    /// on the cube's section rather than on the range's edge. Throws, with the player left on its
+    /// previous cube: ValueError when the player has no object tree, KeyError with the name when
+    /// the registry does not hold it, TypeError naming an object that is not a cube. Throws
+    /// ZeroDivisionError for an increment of 0 and ValueError for a number that no slider or spin
+    /// box can hold (NaN, infinite, beyond the integer range); the axes before it are set then.
     void load_cube();
 
     /// Asks the tree for a cube, writes its name into `le_cube` and loads it. Returns true when

@@ -109,6 +109,14 @@ label::Label& GraphicsPage::label() const
     return label_of(dob, get_name());
 }
 
+void GraphicsPage::check_built() const
+{
+    if (opacity == nullptr || angle == nullptr || anchor == nullptr)
+    {
+        throw ValueError("the graphics page is used before `setup_page` built its widgets");
+    }
+}
+
 void GraphicsPage::setup_page()
 {
     opacity = new QScrollBar(Qt::Horizontal);
@@ -159,6 +167,7 @@ void GraphicsPage::setup_page()
 
 void GraphicsPage::load_style()
 {
+    check_built();
     text_style = &label().text_style;
     font = text_style->qfont;
     const int alpha = channel(text_style->opacity, "opacity");
@@ -179,6 +188,7 @@ void GraphicsPage::load_style()
 void GraphicsPage::apply_changes()
 {
     label::Label& target = label();
+    check_built();
     if (text_style == nullptr)
     {
         throw ValueError("the graphics page applies only after its style was loaded");
@@ -203,6 +213,7 @@ void GraphicsPage::apply_changes()
 
 void GraphicsPage::opacity_changed()
 {
+    check_built();
     qcolor.setAlpha(opacity->value());
     for (const auto& item : label().pg2d_labels)
     {

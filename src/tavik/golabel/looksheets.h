@@ -46,8 +46,9 @@ public:
     /// group (angle, anchor and three rows still to come).
     void setup_page() override;
     /// Fills the page from the label's text style. Throws TypeError when the object is not a
-    /// label, ValueError when its colour has not exactly four components or a component or the
-    /// opacity is not a whole number from 0 to 255; steps already done keep their effect.
+    /// label, ValueError before `setup_page` or when its colour has not exactly four components or
+    /// a component or the opacity is not a whole number from 0 to 255; steps already done keep
+    /// their effect.
     void load_style() override;
     /// Writes angle, anchor, colour with the opacity, opacity, colour, font and font size into
     /// the label's text style and restyles the label with its displays. Every text is converted
@@ -76,6 +77,8 @@ public:
 
 private:
     label::Label& label() const;
+    /// Throws ValueError when `setup_page` has not built the widgets yet.
+    void check_built() const;
 };
 
 /// The information page of a label: its name and its number of labels, read once when the page

@@ -195,19 +195,26 @@ KeyedStore::KeyedStore(const std::filesystem::path& path)
 
 KeyedStore::~KeyedStore()
 {
-    if (connection_->is_open())
+    // Every store commits itself; what is still open here belongs to a store that failed, and
+    // closing rolls it back.
+    try
     {
-        connection_->commit();
-        connection_->close();
+        if (connection_->is_open())
+        {
+            connection_->close();
+        }
+    }
+    catch (...)
+    {
+        // Nothing is left to save: a failure to close is not worth ending the program for.
     }
 }
 
 void KeyedStore::put(const std::string& key, const Point& point)
 {
-    Connection& db = *connection_;
-    db.execute("DELETE FROM stash_field WHERE key = ?", {key});
-    db.execute("DELETE FROM stash_object WHERE key = ?", {key});
-    db.execute("INSERT INTO stash_object VALUES (?, ?)", {key, point.geometry_type()});
+    // The rows are made before the entry the key holds is touched, and the replacement is one
+    // transaction: a point that cannot be stored leaves the old entry as it was.
+    std::vector<Params> rows;
     std::int64_t ord = 0;
     for (const Field& field : fields_of(point))
     {
@@ -220,9 +227,25 @@ void KeyedStore::put(const std::string& key, const Point& point)
         {
             row[4] = utils::sqlite_array::adapt_array(*field.array);
         }
-        db.execute("INSERT INTO stash_field VALUES (?, ?, ?, ?, ?)", row);
+        rows.push_back(std::move(row));
     }
-    db.commit();
+    Connection& db = *connection_;
+    try
+    {
+        db.execute("DELETE FROM stash_field WHERE key = ?", {key});
+        db.execute("DELETE FROM stash_object WHERE key = ?", {key});
+        db.execute("INSERT INTO stash_object VALUES (?, ?)", {key, point.geometry_type()});
+        for (const Params& row : rows)
+        {
+            db.execute("INSERT INTO stash_field VALUES (?, ?, ?, ?, ?)", row);
+        }
+        db.commit();
+    }
+    catch (...)
+    {
+        db.rollback();
+        throw;
+    }
 }
 
 std::unique_ptr<Point> KeyedStore::get(const std::string& key) const

@@ -30,7 +30,8 @@ public:
     KeyedStore(const KeyedStore&) = delete;
     KeyedStore& operator=(const KeyedStore&) = delete;
 
-    /// Stores `point` under `key`, replacing what the key held.
+    /// Stores `point` under `key`, replacing what the key held, in one step: when the point
+    /// cannot be stored, the key keeps its entry.
     void put(const std::string& key, const gopoint::point::Point& point);
     /// The point stored under `key`, as a new object. Throws KeyError with the key when the store
     /// lacks it, TypeError for an entry of another class.

@@ -152,7 +152,7 @@ void fill_angles(const MeshData& mesh, const VertexFaces& vertex_faces, VertexAn
 template <class T>
 void vertex_normal(const T* p, const std::int64_t* faces, std::int64_t n_faces,
                    std::span<const std::int64_t> vertex_faces, std::int64_t v,
-                   const double* face_normals, double* out)
+                   const double* unit_normals, double* out)
 {
     if (vertex_faces.empty())
     {
@@ -180,11 +180,10 @@ void vertex_normal(const T* p, const std::int64_t* faces, std::int64_t n_faces,
         vector::angles_from_cross_dot(cross_norms, dots, angles, static_cast<int>(lanes));
         for (std::size_t j = 0; j < lanes; ++j)
         {
-            const double* n = face_normals + 3 * vertex_faces[start + j];
-            const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            const double* unit = unit_normals + 3 * vertex_faces[start + j];
             for (int c = 0; c < 3; ++c)
             {
-                wsum[c] += n[c] / length * angles[j];
+                wsum[c] += unit[c] * angles[j];
             }
             angle_sum += angles[j];
         }
@@ -200,6 +199,30 @@ void vertex_normal(const T* p, const std::int64_t* faces, std::int64_t n_faces,
     }
 }
 
+// The face normals divided by their lengths, each face once (a vertex then reads the unit
+// normals of its faces, the same numbers it would compute itself).
+NdArray unit_face_normals(const NdArray& face_normals)
+{
+    NdArray unit = NdArray::uninitialized_for_parallel_fill(DType::float64, face_normals.shape());
+    const double* n = face_normals.values<double>().data();
+    double* u = unit.values<double>().data();
+    tbb::parallel_for(Range(0, face_normals.rows(), 4 * k_grain),
+                      [&](const Range& r)
+                      {
+                          for (std::int64_t f = r.begin(); f != r.end(); ++f)
+                          {
+                              const double* nf = n + 3 * f;
+                              const double length =
+                                  std::sqrt(nf[0] * nf[0] + nf[1] * nf[1] + nf[2] * nf[2]);
+                              for (int c = 0; c < 3; ++c)
+                              {
+                                  u[3 * f + c] = nf[c] / length;
+                              }
+                          }
+                      });
+    return unit;
+}
+
 template <class T>
 void fill_normals(const MeshData& mesh, const VertexFaces& vertex_faces,
                   const NdArray& face_normals, NdArray& normals)
@@ -207,7 +230,8 @@ void fill_normals(const MeshData& mesh, const VertexFaces& vertex_faces,
     const T* p = mesh.vertices().values<T>().data();
     const std::int64_t* faces = mesh.faces().values<std::int64_t>().data();
     const std::int64_t n_faces = mesh.faces().rows();
-    const double* fn = face_normals.values<double>().data();
+    const NdArray unit = unit_face_normals(face_normals);
+    const double* un = unit.values<double>().data();
     double* out = normals.values<double>().data();
     try
     {
@@ -216,7 +240,7 @@ void fill_normals(const MeshData& mesh, const VertexFaces& vertex_faces,
                           {
                               for (std::int64_t v = r.begin(); v != r.end(); ++v)
                               {
-                                  vertex_normal(p, faces, n_faces, vertex_faces[v], v, fn,
+                                  vertex_normal(p, faces, n_faces, vertex_faces[v], v, un,
                                                 out + 3 * v);
                               }
                           });

@@ -28,7 +28,7 @@ namespace tavik::utils::volbin
 {
 
 /// From this many values on, `write_seis` encodes and writes the data in parts of at most this
-/// many values each, syncing every part to the device. Tests may lower it.
+/// many values each, the device writing one part while the next is encoded. Tests may lower it.
 extern std::atomic<std::int64_t> SEIS_PART_LIMIT;
 
 /// Writes `dict_parm` as the eighteen-line parameter file `parmfn` (created, or replaced when it

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include <sys/types.h>
@@ -24,6 +25,14 @@ public:
 
     /// Writes all `n` bytes; throws OSError "cannot write '<shown>': <reason>".
     void write(const void* data, std::size_t n);
+    /// Writes all `n` bytes at byte `offset` of the file, leaving the file position; several
+    /// threads may write disjoint ranges at once. Throws as `write`.
+    void write_at(const void* data, std::size_t n, std::int64_t offset);
+    /// Has the system start writing bytes [offset, offset + n) to the device, without waiting.
+    void start_writeback(std::int64_t offset, std::int64_t n);
+    /// Waits until bytes [offset, offset + n) are written to the device (file data only: `sync`
+    /// makes the file durable).
+    void wait_writeback(std::int64_t offset, std::int64_t n);
     /// Has the system commit the data written so far to the device.
     void sync();
     /// Closes the file; a failure to close (data not written) throws OSError.

@@ -18,8 +18,11 @@
 #include <emmintrin.h>
 #endif
 
-#include <tbb/parallel_pipeline.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,15 +95,21 @@ std::int64_t value_count(const std::string& seisfn, std::int64_t npanel, std::in
     return n;
 }
 
-// Fills [dest, dest + size) from the file's current position. Throws ValueError when the file
-// ends first (it was cut short while being read) and OSError when reading fails.
-void read_fully(int fd, const std::string& seisfn, std::byte* dest, std::int64_t size,
-                std::int64_t offset, std::int64_t bytes)
+// Bytes per read and swap: each piece is still in the processor's cache when it is swapped.
+constexpr std::int64_t k_piece_bytes = 4 * static_cast<std::int64_t>(k_block_values);
+// Pieces per task: enough to pay for a task, few enough that every core gets several.
+constexpr std::int64_t k_pieces_per_task = 8;
+
+// Fills [dest, dest + size) from the file at `offset`. Throws ValueError when the file ends
+// first (it was cut short while being read) and OSError when reading fails.
+void pread_fully(int fd, const std::string& seisfn, std::byte* dest, std::int64_t size,
+                 std::int64_t offset, std::int64_t bytes)
 {
     std::int64_t done = 0;
     while (done < size)
     {
-        const ssize_t n = ::read(fd, dest + done, static_cast<std::size_t>(size - done));
+        const ssize_t n = ::pread(fd, dest + done, static_cast<std::size_t>(size - done),
+                                  static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
         {
             continue;
@@ -118,47 +127,53 @@ void read_fully(int fd, const std::string& seisfn, std::byte* dest, std::int64_t
     }
 }
 
-struct Block
-{
-    std::int64_t begin = 0;
-    std::int64_t size = 0;
-};
-
-// Reads exactly `bytes` bytes into `dest` and swaps them to native order. The file is read in
-// order, block after block, as disks like it; the swapping of blocks already read runs on other
-// threads meanwhile, so that it adds nothing to the time of the reading.
+// Reads exactly `bytes` bytes into `dest` and swaps them to native order. Every thread reads
+// disjoint pieces of the file straight into their places in `dest` and swaps each piece while it
+// is in its cache: the copying out of the page cache, the first touches of the new pages and the
+// swapping all spread over the cores.
 void read_swapped(int fd, const std::string& seisfn, std::byte* dest, std::int64_t bytes)
 {
-    constexpr auto k_block_bytes = 4 * static_cast<std::int64_t>(k_block_values);
-    std::int64_t next = 0;
-    tbb::parallel_pipeline(
-        16, tbb::make_filter<void, Block>(
-                tbb::filter_mode::serial_in_order,
-                [&](tbb::flow_control& fc)
-                {
-                    if (next >= bytes)
-                    {
-                        fc.stop();
-                        return Block{};
-                    }
-                    const Block b{next, std::min(k_block_bytes, bytes - next)};
-                    read_fully(fd, seisfn, dest + b.begin, b.size, b.begin, bytes);
-                    next += b.size;
-                    return b;
-                }) &
-                tbb::make_filter<Block, void>(tbb::filter_mode::parallel,
-                                              [dest](Block b)
-                                              {
-                                                  swap_copy(dest + b.begin, dest + b.begin,
-                                                            static_cast<std::size_t>(b.size / 4));
-                                              }));
+    const std::int64_t pieces = (bytes + k_piece_bytes - 1) / k_piece_bytes;
+    tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, pieces, k_pieces_per_task),
+                      [&](const tbb::blocked_range<std::int64_t>& r)
+                      {
+                          for (std::int64_t k = r.begin(); k != r.end(); ++k)
+                          {
+                              const std::int64_t begin = k * k_piece_bytes;
+                              const std::int64_t size = std::min(k_piece_bytes, bytes - begin);
+                              pread_fully(fd, seisfn, dest + begin, size, begin, bytes);
+                              swap_copy(dest + begin, dest + begin,
+                                        static_cast<std::size_t>(size / 4));
+                          }
+                      });
+}
+
+// A cube data file is a regular file of exactly `bytes` bytes. The size decides before anything
+// is allocated, so a wrong count never costs memory.
+void check_data_file(const std::string& seisfn, const struct stat& st, std::int64_t bytes)
+{
+    if (S_ISDIR(st.st_mode))
+    {
+        throw OSError("cannot open '" + seisfn + "': " + os_reason(EISDIR));
+    }
+    if (!S_ISREG(st.st_mode))
+    {
+        throw OSError(cannot_read(seisfn) + "not a regular file");
+    }
+    if (st.st_size != bytes)
+    {
+        throw ValueError(cannot_read(seisfn) + "file has " + std::to_string(st.st_size) +
+                         " bytes, expected " + std::to_string(bytes));
+    }
 }
 
 class InFile
 {
 public:
     explicit InFile(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+        // Without blocking: a named pipe put in place of the file after it was checked must
+        // not hang the open; the kind is checked again on the open file.
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
     {
         if (fd_ < 0)
         {
@@ -228,6 +243,44 @@ void OutFile::write(const void* data, std::size_t n)
     }
 }
 
+void OutFile::write_at(const void* data, std::size_t n, std::int64_t offset)
+{
+    const auto* p = static_cast<const char*>(data);
+    while (n > 0)
+    {
+        const ssize_t w = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
+        if (w < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (w < 0)
+        {
+            fail(errno);
+        }
+        p += w;
+        offset += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+void OutFile::start_writeback(std::int64_t offset, std::int64_t n)
+{
+    if (::sync_file_range(fd_, offset, n, SYNC_FILE_RANGE_WRITE) != 0)
+    {
+        fail(errno);
+    }
+}
+
+void OutFile::wait_writeback(std::int64_t offset, std::int64_t n)
+{
+    if (::sync_file_range(fd_, offset, n,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                              SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+    {
+        fail(errno);
+    }
+}
+
 void OutFile::sync()
 {
     if (::fsync(fd_) != 0)
@@ -252,30 +305,25 @@ NdArray read_seis(const std::string& seisfn, std::int64_t npanel, std::int64_t n
     print_line("Reading " + seisfn);
     const std::int64_t n = value_count(seisfn, npanel, ntrace, nsample);
     const std::int64_t bytes = 4 * n;
-    const InFile in(seisfn);
+    // The kind of file decides before it is opened: opening a named pipe for reading would
+    // wait for a writer.
     struct stat st
     {
     };
+    if (::stat(seisfn.c_str(), &st) != 0)
+    {
+        throw OSError("cannot open '" + seisfn + "': " + os_reason(errno));
+    }
+    check_data_file(seisfn, st, bytes);
+    const InFile in(seisfn);
     if (::fstat(in.fd(), &st) != 0)
     {
         throw OSError(cannot_read(seisfn) + os_reason(errno));
     }
-    if (S_ISDIR(st.st_mode))
-    {
-        throw OSError("cannot open '" + seisfn + "': " + os_reason(EISDIR));
-    }
-    // The size decides before anything is allocated, so a wrong count never costs memory.
-    if (!S_ISREG(st.st_mode))
-    {
-        throw OSError(cannot_read(seisfn) + "not a regular file");
-    }
-    if (st.st_size != bytes)
-    {
-        throw ValueError(cannot_read(seisfn) + "file has " + std::to_string(st.st_size) +
-                         " bytes, expected " + std::to_string(bytes));
-    }
+    check_data_file(seisfn, st, bytes);
     ::posix_fadvise(in.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    NdArray out = NdArray::uninitialized(DType::float32, {npanel, ntrace, nsample});
+    NdArray out =
+        NdArray::uninitialized_for_parallel_fill(DType::float32, {npanel, ntrace, nsample});
     read_swapped(in.fd(), seisfn, out.data(), bytes);
     print_line("Return array3d data type: float32");
     return out;
@@ -325,17 +373,34 @@ void encode_range(const NdArray& array, std::int64_t begin, std::int64_t end, st
     }
 }
 
-// Writes values [begin, end) of `array` through one reused block buffer.
-void write_values(OutFile& out, const NdArray& array, std::int64_t begin, std::int64_t end,
-                  std::vector<std::byte>& block)
+// Writes values [begin, end) of `array` at their places in the file: each thread encodes blocks
+// into a buffer of its own and writes them where they belong, so that the encoding spreads
+// over the cores and the copying into the page cache too.
+void write_values(OutFile& out, const NdArray& array, std::int64_t begin, std::int64_t end)
 {
-    for (std::int64_t b = begin; b < end;)
-    {
-        const std::int64_t e = std::min<std::int64_t>(end, b + std::ssize(block) / 4);
-        encode_range(array, b, e, block.data());
-        out.write(block.data(), static_cast<std::size_t>(e - b) * 4);
-        b = e;
-    }
+    const auto block = static_cast<std::int64_t>(k_block_values);
+    const std::int64_t blocks = (end - begin + block - 1) / block;
+    tbb::parallel_for(
+        tbb::blocked_range<std::int64_t>(0, blocks, k_pieces_per_task),
+        [&](const tbb::blocked_range<std::int64_t>& r)
+        {
+            std::vector<std::byte> buffer(
+                static_cast<std::size_t>(4 * std::min(block, (r.end() - r.begin()) * block)));
+            for (std::int64_t k = r.begin(); k != r.end(); ++k)
+            {
+                const std::int64_t b = begin + k * block;
+                const std::int64_t e = std::min(end, b + block);
+                encode_range(array, b, e, buffer.data());
+                out.write_at(buffer.data(), static_cast<std::size_t>(4 * (e - b)), 4 * b);
+            }
+        });
+}
+
+// Temporary files are named ".<target name>.tmp-<pid>-<n>-<tick>" in the target's folder, so
+// that renaming one over the target is atomic and the process that writes it can be told.
+std::string temporary_prefix(const std::filesystem::path& target)
+{
+    return "." + target.filename().string() + ".tmp-";
 }
 
 // A new file next to `target`, so that renaming it over the target is atomic.
@@ -343,10 +408,81 @@ std::string temporary_path(const std::filesystem::path& target)
 {
     static std::atomic<unsigned> counter{0};
     const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
-    const std::string name = "." + target.filename().string() + ".tmp-" +
-                             std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-                             std::to_string(tick % 1000000);
+    const std::string name = temporary_prefix(target) + std::to_string(::getpid()) + "-" +
+                             std::to_string(counter++) + "-" + std::to_string(tick % 1000000);
     return (target.parent_path() / name).string();
+}
+
+// Removes the temporary files of `target` left by writers that were killed: those whose process
+// no longer exists. A live writer's file (this process's own included) is left alone.
+void remove_stale_temporaries(const std::filesystem::path& target)
+{
+    const std::string prefix = temporary_prefix(target);
+    const std::filesystem::path folder =
+        target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+    {
+        return;
+    }
+    const int dir_fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const std::string_view name(entry->d_name);
+        if (!name.starts_with(prefix))
+        {
+            continue;
+        }
+        const std::string_view rest = name.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string_view::npos || dash > 9 ||
+            !std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(dash),
+                         [](char c)
+                         {
+                             return c >= '0' && c <= '9';
+                         }))
+        {
+            continue;
+        }
+        const auto pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+        {
+            continue;
+        }
+        struct stat st
+        {
+        };
+        if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        {
+            ::unlinkat(dir_fd, entry->d_name, 0);
+        }
+    }
+    ::closedir(dir);
+}
+
+// The file a write to `path` lands in: a symbolic link is followed (a relative one from its own
+// folder), so that the link keeps pointing where it did and its target gets the data.
+std::filesystem::path write_target(const std::string& seisfn)
+{
+    std::filesystem::path target(seisfn);
+    for (int depth = 0;; ++depth)
+    {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(target, ec))
+        {
+            return target;
+        }
+        if (depth == 40)
+        {
+            throw OSError("cannot open '" + seisfn + "' for writing: " + os_reason(ELOOP));
+        }
+        const std::filesystem::path link = std::filesystem::read_symlink(target, ec);
+        if (ec)
+        {
+            throw OSError("cannot open '" + seisfn + "' for writing: " + ec.message());
+        }
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
 }
 
 // Removes the temporary file unless the write went through.
@@ -379,25 +515,25 @@ void sync_folder(const std::filesystem::path& folder)
 void write_seis(const std::string& seisfn, const NdArray& array3d)
 {
     print_line("Writing " + seisfn);
-    std::filesystem::path target(seisfn);
-    std::error_code ec;
-    if (std::filesystem::is_symlink(target, ec))
-    {
-        target = std::filesystem::canonical(target, ec);
-        if (ec)
-        {
-            target = seisfn;
-        }
-    }
+    const std::filesystem::path target = write_target(seisfn);
     struct stat st
     {
     };
     const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && (S_ISDIR(st.st_mode) || ::access(target.c_str(), W_OK) != 0))
+    if (exists && S_ISDIR(st.st_mode))
     {
-        throw OSError("cannot open '" + seisfn +
-                      "' for writing: " + os_reason(S_ISDIR(st.st_mode) ? EISDIR : EACCES));
+        throw OSError("cannot open '" + seisfn + "' for writing: " + os_reason(EISDIR));
     }
+    // Renaming a new file over a named pipe or a device would put a regular file in its place.
+    if (exists && !S_ISREG(st.st_mode))
+    {
+        throw OSError("cannot write '" + seisfn + "': not a regular file");
+    }
+    if (exists && ::access(target.c_str(), W_OK) != 0)
+    {
+        throw OSError("cannot open '" + seisfn + "' for writing: " + os_reason(EACCES));
+    }
+    remove_stale_temporaries(target);
     TempGuard temp{temporary_path(target)};
     OutFile out(temp.path, O_WRONLY | O_CREAT | O_EXCL, seisfn);
     if (exists)
@@ -412,13 +548,10 @@ void write_seis(const std::string& seisfn, const NdArray& array3d)
     const std::int64_t n = array3d.size();
     print_line("Write number of points: " + std::to_string(n));
 
-    std::vector<std::byte> block(
-        4 * static_cast<std::size_t>(std::min<std::int64_t>(
-                std::max<std::int64_t>(n, 1), static_cast<std::int64_t>(k_block_values))));
     const std::int64_t limit = std::max<std::int64_t>(1, SEIS_PART_LIMIT.load());
     if (n < limit)
     {
-        write_values(out, array3d, 0, n, block);
+        write_values(out, array3d, 0, n);
     }
     else
     {
@@ -428,14 +561,21 @@ void write_seis(const std::string& seisfn, const NdArray& array3d)
         const std::int64_t r = n % k;
         print_line("So many points - Split to " + std::to_string(k) + " parts");
         std::int64_t begin = 0;
+        std::int64_t previous = 0;
         for (std::int64_t i = 0; i < k; ++i)
         {
             print_line("Writing part " + std::to_string(i) + " of " + std::to_string(k));
             const std::int64_t end = begin + q + (i < r ? 1 : 0);
-            write_values(out, array3d, begin, end, block);
-            // Each part reaches the device before the next is encoded, which bounds what the
-            // system holds unwritten.
-            out.sync();
+            write_values(out, array3d, begin, end);
+            // The device starts on this part at once and the part before it is waited for: the
+            // device stays busy while the next part is encoded, and the system holds at most two
+            // parts unwritten.
+            out.start_writeback(4 * begin, 4 * (end - begin));
+            if (i > 0)
+            {
+                out.wait_writeback(4 * previous, 4 * (begin - previous));
+            }
+            previous = begin;
             begin = end;
         }
     }
