@@ -71,6 +71,9 @@ tavik_layer(algorithms
     tavik.gosurvey.impt.geomingest
     tavik.gosurvey.impt.geomparse
     tavik.gotsurf.cut
+    tavik.importers.gocad
+    tavik.importers.loaders
+    tavik.importers.table
     tavik.utils.facetangles
     tavik.utils.griddata
     tavik.utils.nearfault
@@ -82,6 +85,7 @@ tavik_layer(algorithms
 tavik_layer(visuals
     tavik.goline.visual
     tavik.plotting.figure
+    tavik.plotting.objvisuals
     tavik.plotting.surface_visual
 )
 
@@ -144,6 +148,9 @@ tavik_layer(hub
 )
 
 tavik_layer(application
+    tavik.app.project
+    tavik.app.sample
+    tavik.app.window
     tavik.test.consolefeed
     tavik.test.mailtest
     tavik.test.stashfile

@@ -1,0 +1,172 @@
+// The `tavik` program: the application a person runs. It opens the project given on the command
+// line (or the sample project of a first run) in the main window.
+#include "tavik/app/sample.h"
+#include "tavik/app/window.h"
+#include "tavik/core/error.h"
+#include "tavik/gui/slotguard.h"
+#include "tavik/utils/logger.h"
+#include "tavik/utils/sqlite_array.h"
+
+#include <QApplication>
+#include <QSurfaceFormat>
+#include <QTimer>
+#include <QVTKOpenGLNativeWidget.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+
+namespace
+{
+
+const char* const k_usage =
+    "Usage: tavik [--sample PATH] [--quit-after MS] [PROJECT]\n"
+    "\n"
+    "Views, builds and edits 3-D seismic interpretation data kept in an SQLite project.\n"
+    "\n"
+    "  PROJECT          an existing project file to open\n"
+    "  --sample PATH    open the sample project PATH, writing it there first when missing\n"
+    "  --quit-after MS  quit by itself MS milliseconds after start-up (for checks)\n"
+    "  --help           show this text and exit\n";
+
+struct Options
+{
+    std::optional<std::string> project;
+    std::optional<std::string> sample;
+    std::optional<int> quit_after_ms;
+    bool help = false;
+};
+
+Options parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string
+        {
+            if (i + 1 >= argc)
+            {
+                throw tavik::ValueError(a + " needs a value");
+            }
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h")
+        {
+            o.help = true;
+        }
+        else if (a == "--sample")
+        {
+            o.sample = value();
+        }
+        else if (a == "--quit-after")
+        {
+            const std::string v = value();
+            char* end = nullptr;
+            const long ms = std::strtol(v.c_str(), &end, 10);
+            if (end == v.c_str() || *end != '\0' || ms < 0 || ms > 86400000)
+            {
+                throw tavik::ValueError("--quit-after needs milliseconds, not '" + v + "'");
+            }
+            o.quit_after_ms = static_cast<int>(ms);
+        }
+        else if (!a.empty() && a[0] == '-')
+        {
+            throw tavik::ValueError("unknown option " + a);
+        }
+        else if (o.project)
+        {
+            throw tavik::ValueError("more than one project given");
+        }
+        else
+        {
+            o.project = a;
+        }
+    }
+    if (o.project && o.sample)
+    {
+        throw tavik::ValueError("give a project or --sample, not both");
+    }
+    return o;
+}
+
+// The application whose event delivery never lets an error through the event loop.
+class GuardedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        bool result = false;
+        tavik::gui::slotguard::slot_guard("event",
+                                          [&]
+                                          {
+                                              result = QApplication::notify(receiver, event);
+                                          });
+        return result;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    try
+    {
+        options = parse(argc, argv);
+    }
+    catch (const tavik::Error& e)
+    {
+        std::cerr << "tavik: " << e.what() << "\n\n" << k_usage;
+        return 2;
+    }
+    if (options.help)
+    {
+        std::cout << k_usage;
+        return 0;
+    }
+    // A project that is not there is refused before any window or file is made.
+    std::error_code ec;
+    if (options.project && !std::filesystem::is_regular_file(*options.project, ec))
+    {
+        std::cerr << "tavik: cannot open project '" << *options.project << "': "
+                  << (std::filesystem::exists(*options.project, ec) ? "Is a directory"
+                                                                    : "No such file or directory")
+                  << "\n";
+        return 1;
+    }
+    tavik::utils::sqlite_array::register_codec();
+    QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
+    GuardedApplication app(argc, argv);
+    tavik::app::window::AppWindow window;
+    try
+    {
+        if (options.sample)
+        {
+            if (tavik::app::sample::write_sample_project(*options.sample))
+            {
+                tavik::utils::logger::logger.info("Wrote the sample project: {}", *options.sample);
+            }
+            window.open_project(*options.sample);
+        }
+        else if (options.project)
+        {
+            window.open_project(*options.project);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "tavik: " << e.what() << "\n";
+        return 1;
+    }
+    window.show();
+    if (options.quit_after_ms)
+    {
+        QTimer::singleShot(*options.quit_after_ms, &app, &QApplication::quit);
+    }
+    return app.exec();
+}

@@ -1,0 +1,4 @@
+# Not a Google Benchmark program: the application's open against the store's own load, in
+# alternating rounds on one file.
+tavik_bench(bench_app_open SOURCES bench_app_open.cpp
+    LIBS tavik.app.window tavik.app.project)

@@ -1,0 +1,151 @@
+// Opening a project with a large cube in the application, next to the project store loading the
+// same blocks by itself (no tree, no window, no visuals), on the same file in one run.
+//
+// Goal: the application's open takes at most 1.2 times the store's load. Rounds alternate
+// between the two so that the page cache favours neither; the median of each is compared.
+//
+// Usage: bench_app_open [MiB] [rounds] 2>/dev/null   (default 1024 MiB, 3 rounds; the project
+// is written to $TMPDIR or /tmp and removed afterwards)
+#include "tavik/app/project.h"
+#include "tavik/app/window.h"
+#include "tavik/gocube/cube.h"
+#include "tavik/gosurvey/survey.h"
+#include "tavik/gui/objtree.h"
+#include "tavik/utils/projvault.h"
+#include "tavik/utils/sqlite_array.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace tavik;
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0)
+{
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// A survey and one cube of about `mib` MiB of float32 values (inline and crossline counts 256).
+void write_project(const std::string& path, std::int64_t mib)
+{
+    gui::objtree::ObjectTree tree;
+    DictSgmt g{100, 200, 0, 0, 100, 455, 0, 6375, 355, 200, 6375, 0};
+    tree.survey = std::make_shared<gosurvey::survey::Survey>("survey");
+    tree.survey->set_geometry(g);
+    tree.survey->initialize();
+    const std::int64_t depth = std::max<std::int64_t>(1, mib * 1024 * 1024 / (256 * 256 * 4));
+    auto cube = std::make_shared<gocube::cube::Cube>("big_cube");
+    DictVidx& v = cube->dict_vidx;
+    v.IL_FRST = 100, v.IL_LAST = 355, v.IL_NCRT = 1, v.IL_AMNT = 256;
+    v.XL_FRST = 200, v.XL_LAST = 455, v.XL_NCRT = 1, v.XL_AMNT = 256;
+    v.DP_FRST = 0, v.DP_NCRT = 4, v.DP_AMNT = static_cast<double>(depth);
+    v.DP_LAST = 4.0 * static_cast<double>(depth - 1);
+    NdArray values = NdArray::uninitialized(DType::float32, {256, 256, depth});
+    auto out = values.values<float>();
+    for (std::size_t i = 0; i < out.size(); ++i)
+    {
+        out[i] = static_cast<float>(i % 9973);
+    }
+    cube->add_property("amplitude", std::move(values));
+    cube->set_current_property();
+    cube->set_section_number();
+    cube->set_survey(tree.survey);
+    tree.add_object(cube);
+    app::project::save_tree(tree, app::project::create_store(path));
+}
+
+// Every block of every object straight from the store.
+double store_load(const std::string& path)
+{
+    const auto t0 = Clock::now();
+    utils::projvault::ProjVault store(path);
+    for (const auto& [name, kind] : store.load_geom_all())
+    {
+        if (kind == "Survey")
+        {
+            store.load_sgmt(name);
+            continue;
+        }
+        store.load_vidx(name);
+        store.load_vxyz(name);
+        store.load_secno(name);
+        store.load_cprop(name);
+        const auto props = store.load_props(name);
+        if (props.empty())
+        {
+            std::fprintf(stderr, "no property loaded\n");
+            std::exit(1);
+        }
+    }
+    return seconds_since(t0);
+}
+
+double app_open(const std::string& path)
+{
+    const auto t0 = Clock::now();
+    app::window::AppWindow w;
+    w.open_project(path);
+    QApplication::processEvents();
+    const double s = seconds_since(t0);
+    if (w.treebase->object_data.size() != 1)
+    {
+        std::fprintf(stderr, "the project did not open whole\n");
+        std::exit(1);
+    }
+    return s;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::int64_t mib = argc > 1 ? std::atoll(argv[1]) : 1024;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    if (mib < 1 || rounds < 1)
+    {
+        std::fprintf(stderr, "usage: bench_app_open [MiB] [rounds]\n");
+        return 2;
+    }
+    if (std::getenv("DISPLAY") == nullptr)
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    }
+    QApplication qapp(argc, argv);
+    utils::sqlite_array::register_codec();
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path =
+        (std::filesystem::path(tmp ? tmp : "/tmp") / "bench_app_open.db").string();
+    const auto t0 = Clock::now();
+    write_project(path, mib);
+    std::printf("project of %lld MiB written in %.2f s\n", static_cast<long long>(mib),
+                seconds_since(t0));
+    std::vector<double> store, opened;
+    for (int r = 0; r < rounds; ++r)
+    {
+        store.push_back(store_load(path));
+        opened.push_back(app_open(path));
+        std::printf("round %d: store %.3f s, application %.3f s\n", r + 1, store.back(),
+                    opened.back());
+    }
+    std::filesystem::remove(path);
+    const double ratio = median(opened) / median(store);
+    std::printf("median: store %.3f s, application %.3f s, ratio %.3f (goal <= 1.2): %s\n",
+                median(store), median(opened), ratio, ratio <= 1.2 ? "met" : "MISSED");
+    return ratio <= 1.2 ? 0 : 1;
+}

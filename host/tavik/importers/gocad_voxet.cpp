@@ -1,0 +1,412 @@
+#include "tavik/importers/gocad.h"
+#include "tavik/importers/gocad_p.h"
+
+#include "tavik/core/checked.h"
+#include "tavik/core/error.h"
+#include "tavik/core/numtext.h"
+#include "tavik/core/textfile.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+namespace tavik::importers::gocad
+{
+
+namespace
+{
+
+using detail::GocadLines;
+using detail::quoted_words;
+
+std::array<double, 3> three_reals(const LineContext& ctx, const std::vector<std::string_view>& w)
+{
+    return {ctx.real(ctx.word(w, 1, w[0])), ctx.real(ctx.word(w, 2, w[0])),
+            ctx.real(ctx.word(w, 3, w[0]))};
+}
+
+VoxetProperty& property_numbered(Voxet& v, const LineContext& ctx,
+                                 const std::vector<std::string_view>& w)
+{
+    const std::int64_t n = ctx.integer(ctx.word(w, 1, w[0]));
+    for (VoxetProperty& p : v.properties)
+    {
+        if (p.number == n)
+        {
+            return p;
+        }
+    }
+    if (n < 1 || n > 100000)
+    {
+        throw ValueError(ctx.where() + ": property number " + format_int(n) + " out of range");
+    }
+    v.properties.emplace_back();
+    v.properties.back().number = static_cast<int>(n);
+    return v.properties.back();
+}
+
+// The rest of a key line after its first `skip` words, quotes removed: a file or property name.
+std::string rest_name(std::string_view line, std::size_t skip, const LineContext& ctx)
+{
+    std::vector<std::string> words = quoted_words(line);
+    if (words.size() <= skip)
+    {
+        throw IndexError(ctx.where() + ": " + words[0] + " has no name");
+    }
+    std::string out = words[skip];
+    for (std::size_t i = skip + 1; i < words.size(); ++i)
+    {
+        out += " " + words[i];
+    }
+    return out;
+}
+
+std::string beside(const std::string& header, const std::string& file)
+{
+    const std::filesystem::path p(file);
+    if (p.is_absolute())
+    {
+        return file;
+    }
+    return (std::filesystem::path(header).parent_path() / p).string();
+}
+
+void voxet_property_key(Voxet& v, std::string_view key, std::string_view line,
+                        const std::vector<std::string_view>& w, const LineContext& ctx)
+{
+    if (key == "PROPERTY")
+    {
+        property_numbered(v, ctx, w).name = rest_name(line, 2, ctx);
+        return;
+    }
+    VoxetProperty& p = property_numbered(v, ctx, w);
+    if (key == "PROP_FILE")
+    {
+        p.file = rest_name(line, 2, ctx);
+        p.path = beside(v.path, p.file);
+    }
+    else if (key == "PROP_ESIZE")
+    {
+        p.esize = static_cast<int>(std::clamp<std::int64_t>(ctx.integer(ctx.word(w, 2, key)), -1,
+                                                            std::numeric_limits<int>::max()));
+    }
+    else if (key == "PROP_STORAGE_TYPE")
+    {
+        p.storage = std::string(ctx.word(w, 2, key));
+    }
+    else if (key == "PROP_SIGNED")
+    {
+        p.is_signed = ctx.integer(ctx.word(w, 2, key)) != 0;
+    }
+    else if (key == "PROP_ETYPE")
+    {
+        p.etype = std::string(ctx.word(w, 2, key));
+    }
+    else if (key == "PROP_FORMAT")
+    {
+        p.format = std::string(ctx.word(w, 2, key));
+    }
+    else if (key == "PROP_OFFSET")
+    {
+        p.offset = ctx.integer(ctx.word(w, 2, key));
+        if (p.offset < 0)
+        {
+            throw ValueError(ctx.where() + ": PROP_OFFSET is negative");
+        }
+    }
+    else if (key == "PROP_NO_DATA_VALUE")
+    {
+        p.has_no_data = true;
+        p.no_data = ctx.real(ctx.word(w, 2, key));
+    }
+}
+
+void voxet_key(Voxet& v, std::string_view line, const std::vector<std::string_view>& w,
+               const LineContext& ctx)
+{
+    const std::string_view key = w[0];
+    if (key == "ZPOSITIVE")
+    {
+        v.zpositive_depth = ctx.word(w, 1, key) == "Depth";
+    }
+    else if (key == "AXIS_O" || key == "AXIS_U" || key == "AXIS_V" || key == "AXIS_W" ||
+             key == "AXIS_MIN" || key == "AXIS_MAX")
+    {
+        const std::array<double, 3> r = three_reals(ctx, w);
+        std::array<double, 3>& dst = key == "AXIS_O"     ? v.O
+                                     : key == "AXIS_U"   ? v.U
+                                     : key == "AXIS_V"   ? v.V
+                                     : key == "AXIS_W"   ? v.W
+                                     : key == "AXIS_MIN" ? v.min
+                                                         : v.max;
+        dst = r;
+    }
+    else if (key == "AXIS_N")
+    {
+        for (std::size_t i = 0; i < 3; ++i)
+        {
+            v.N[i] = ctx.integer(ctx.word(w, i + 1, key));
+            if (v.N[i] < 1)
+            {
+                throw ValueError(ctx.where() + ": AXIS_N must be positive");
+            }
+        }
+    }
+    else if (key == "ASCII_DATA_FILE")
+    {
+        v.ascii_data_path = beside(v.path, rest_name(line, 1, ctx));
+    }
+    else if (key == "PROPERTY" || key.substr(0, 5) == "PROP_")
+    {
+        voxet_property_key(v, key, line, w, ctx);
+    }
+}
+
+std::int64_t voxet_count(const Voxet& v)
+{
+    return checked_mul(checked_mul(v.N[0], v.N[1]), v.N[2]);
+}
+
+std::int64_t file_size(const std::string& path)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec)
+    {
+        throw OSError("cannot open '" + path + "': " + ec.message());
+    }
+    return static_cast<std::int64_t>(size);
+}
+
+// One big-endian value of `esize` bytes, as the storage says.
+double decode_value(const unsigned char* b, int esize, bool is_float, bool is_signed)
+{
+    std::uint64_t u = 0;
+    for (int i = 0; i < esize; ++i)
+    {
+        u = (u << 8) | b[i];
+    }
+    if (is_float)
+    {
+        if (esize == 4)
+        {
+            return static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(u)));
+        }
+        return std::bit_cast<double>(u);
+    }
+    if (!is_signed)
+    {
+        return static_cast<double>(u);
+    }
+    const int shift = 64 - 8 * esize;
+    return static_cast<double>(static_cast<std::int64_t>(u << shift) >> shift);
+}
+
+NdArray read_binary_property(const Voxet& v, const VoxetProperty& p)
+{
+    const std::string what = "cannot read voxet property '" + p.name + "' from '" + p.path + "'";
+    if (p.storage == "RGBA")
+    {
+        throw ValueError(what + ": it holds RGBA colours, not values");
+    }
+    if (p.format != "RAW")
+    {
+        throw ValueError(what + ": PROP_FORMAT " + p.format + " is not RAW");
+    }
+    if (p.etype != "IEEE")
+    {
+        throw ValueError(what + ": PROP_ETYPE " + p.etype + " is not IEEE");
+    }
+    if (p.esize != 1 && p.esize != 2 && p.esize != 4 && p.esize != 8)
+    {
+        throw ValueError(what + ": PROP_ESIZE " + std::to_string(p.esize) +
+                         " is not 1, 2, 4 or 8 bytes");
+    }
+    const bool is_float = (p.esize == 4 || p.esize == 8) &&
+                          (p.storage.empty() || p.storage == "Float" || p.storage == "Double");
+    const std::int64_t count = voxet_count(v);
+    const std::int64_t need = checked_add(p.offset, checked_mul(count, p.esize));
+    const std::int64_t has = file_size(p.path);
+    if (has < need)
+    {
+        throw ValueError(what + ": file has " + format_int(has) + " bytes, expected " +
+                         format_int(need));
+    }
+    std::ifstream in(p.path, std::ios::binary);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(need - p.offset));
+    in.seekg(p.offset);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    {
+        throw OSError(what + ": read failed");
+    }
+    NdArray out = NdArray::uninitialized(DType::float32, {v.N[0], v.N[1], v.N[2]});
+    const auto dst = out.values<float>();
+    const std::int64_t n0 = v.N[0], n1 = v.N[1], n2 = v.N[2];
+    std::int64_t f = 0;
+    for (std::int64_t k = 0; k < n2; ++k)
+    {
+        for (std::int64_t j = 0; j < n1; ++j)
+        {
+            for (std::int64_t i = 0; i < n0; ++i, ++f)
+            {
+                const double d = decode_value(&bytes[static_cast<std::size_t>(f * p.esize)],
+                                              p.esize, is_float, p.is_signed);
+                const bool missing = p.has_no_data && d == p.no_data;
+                dst[static_cast<std::size_t>((i * n1 + j) * n2 + k)] =
+                    missing ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(d);
+            }
+        }
+    }
+    return out;
+}
+
+// Every property from the ASCII data file: rows "I J K v1 v2 ..." in property order; '*' and
+// '#' begin comments. Cells no row gives stay NaN.
+std::vector<NdArray> read_ascii_properties(const Voxet& v)
+{
+    std::vector<NdArray> out;
+    for (std::size_t p = 0; p < v.properties.size(); ++p)
+    {
+        NdArray a = NdArray::uninitialized(DType::float32, {v.N[0], v.N[1], v.N[2]});
+        std::fill(a.values<float>().begin(), a.values<float>().end(),
+                  std::numeric_limits<float>::quiet_NaN());
+        out.push_back(std::move(a));
+    }
+    TextLines lines(v.ascii_data_path);
+    std::string raw;
+    while (lines.next(raw))
+    {
+        const std::string_view s = strip(raw);
+        if (s.empty() || s.front() == '*' || s.front() == '#')
+        {
+            continue;
+        }
+        const LineContext ctx{lines.path(), lines.number()};
+        const std::vector<std::string_view> w = split_words(s);
+        std::array<std::int64_t, 3> ijk{};
+        for (std::size_t a = 0; a < 3; ++a)
+        {
+            ijk[a] = ctx.integer(ctx.word(w, a, "row"));
+            if (ijk[a] < 0 || ijk[a] >= v.N[a])
+            {
+                throw ValueError(ctx.where() + ": index " + format_int(ijk[a]) +
+                                 " outside the grid of " + format_int(v.N[a]));
+            }
+        }
+        const std::int64_t cell = (ijk[0] * v.N[1] + ijk[1]) * v.N[2] + ijk[2];
+        for (std::size_t p = 0; p < v.properties.size(); ++p)
+        {
+            const double d = ctx.real(ctx.word(w, 3 + p, "row"));
+            const VoxetProperty& prop = v.properties[p];
+            const bool missing = prop.has_no_data && d == prop.no_data;
+            out[p].values<float>()[static_cast<std::size_t>(cell)] =
+                missing ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(d);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+Voxet read_voxet(const std::string& path)
+{
+    Voxet v;
+    v.path = path;
+    GocadLines lines(path);
+    std::string_view line;
+    bool seen = false;
+    bool done = false;
+    while (!done && lines.next(line,
+                               [&](const std::string& name)
+                               {
+                                   if (v.name.empty())
+                                   {
+                                       v.name = name;
+                                   }
+                               }))
+    {
+        const std::vector<std::string_view> w = split_words(line);
+        const LineContext ctx = lines.context();
+        if (w[0] == "GOCAD")
+        {
+            if (seen || ctx.word(w, 1, w[0]) != "Voxet")
+            {
+                throw ValueError(ctx.where() + ": a GOCAD " + std::string(ctx.word(w, 1, w[0])) +
+                                 " object, not a Voxet");
+            }
+            seen = true;
+        }
+        else if (seen && w[0] == "END")
+        {
+            done = true;
+        }
+        else if (seen)
+        {
+            voxet_key(v, line, w, ctx);
+        }
+    }
+    const std::string what = "cannot read '" + path + "': ";
+    if (!seen)
+    {
+        throw ValueError(what + "no 'GOCAD Voxet' line");
+    }
+    if (v.N[0] < 1)
+    {
+        throw ValueError(what + "no AXIS_N");
+    }
+    for (const VoxetProperty& p : v.properties)
+    {
+        if (p.path.empty() && v.ascii_data_path.empty())
+        {
+            throw ValueError(what + "property " + std::to_string(p.number) + " (" + p.name +
+                             ") has no PROP_FILE");
+        }
+    }
+    return v;
+}
+
+std::vector<NdArray> read_voxet_values(const Voxet& voxet, const std::vector<std::string>& names)
+{
+    std::vector<std::size_t> wanted;
+    for (const std::string& name : names)
+    {
+        const auto it = std::find_if(voxet.properties.begin(), voxet.properties.end(),
+                                     [&](const VoxetProperty& p)
+                                     {
+                                         return p.name == name;
+                                     });
+        if (it == voxet.properties.end())
+        {
+            throw KeyError("voxet '" + voxet.path + "' has no property '" + name + "'");
+        }
+        wanted.push_back(static_cast<std::size_t>(it - voxet.properties.begin()));
+    }
+    if (names.empty())
+    {
+        for (std::size_t i = 0; i < voxet.properties.size(); ++i)
+        {
+            wanted.push_back(i);
+        }
+    }
+    std::vector<NdArray> out;
+    const bool ascii =
+        !voxet.ascii_data_path.empty() && std::any_of(wanted.begin(), wanted.end(),
+                                                      [&](std::size_t i)
+                                                      {
+                                                          return voxet.properties[i].path.empty();
+                                                      });
+    const std::vector<NdArray> all = ascii ? read_ascii_properties(voxet) : std::vector<NdArray>{};
+    for (const std::size_t i : wanted)
+    {
+        const VoxetProperty& p = voxet.properties[i];
+        out.push_back(p.path.empty() ? all[i] : read_binary_property(voxet, p));
+    }
+    return out;
+}
+
+} // namespace tavik::importers::gocad

@@ -1,0 +1,391 @@
+#include "tavik/plotting/objvisuals.h"
+
+#include "tavik/core/error.h"
+#include "tavik/gocube/cube.h"
+#include "tavik/golabel/label.h"
+#include "tavik/gopoint/point.h"
+#include "tavik/plotting/scene_visual.h"
+
+#include <vtkActor.h>
+#include <vtkAssembly.h>
+#include <vtkBillboardTextActor3D.h>
+#include <vtkCellArray.h>
+#include <vtkColorTransferFunction.h>
+#include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
+#include <vtkIdTypeArray.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPropCollection.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkPropAssembly.h>
+#include <vtkProperty.h>
+#include <vtkSmartPointer.h>
+#include <vtkTextProperty.h>
+#include <vtkVertexGlyphFilter.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavik::plotting::objvisuals
+{
+
+namespace
+{
+
+using api::dataobject::DataObject;
+using api::dataobject::Visual;
+using api::dataobject::VisualUpdate;
+
+// The colours of a property's gradient (ticks in 0 to 255) over its colour clip; without
+// ticks, blue at the clip minimum to red at the maximum.
+vtkSmartPointer<vtkColorTransferFunction> gradient_of(const PropEntry& entry)
+{
+    auto ctf = vtkSmartPointer<vtkColorTransferFunction>::New();
+    if (entry.colorGradient.ticks.empty())
+    {
+        ctf->AddRGBPoint(entry.colorClip[0], 0, 0, 1);
+        ctf->AddRGBPoint(entry.colorClip[1], 1, 0, 0);
+    }
+    for (const ColorTick& t : entry.colorGradient.ticks)
+    {
+        ctf->AddRGBPoint(t.value, t.color[0] / 255.0, t.color[1] / 255.0, t.color[2] / 255.0);
+    }
+    ctf->ClampingOn();
+    return ctf;
+}
+
+// The current property's entry of `dob` when it holds an array under `key`; none otherwise.
+const PropEntry* current_entry(const DataObject& dob, std::string_view key)
+{
+    if (!dob.current_property)
+    {
+        return nullptr;
+    }
+    const auto it = dob.prop.find(*dob.current_property);
+    if (it == dob.prop.end())
+    {
+        return nullptr;
+    }
+    const PropEntry& e = it->second;
+    const std::optional<NdArray>* slot = key == "array1d"   ? &e.array1d
+                                         : key == "array3d" ? &e.array3d
+                                                            : &e.array2d;
+    return slot->has_value() ? &e : nullptr;
+}
+
+vtkSmartPointer<vtkPoints> points_of(const NdArray& xyz)
+{
+    const NdArray d = xyz.astype(DType::float64);
+    const auto v = d.values<const double>();
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    points->SetNumberOfPoints(d.rows());
+    for (std::int64_t i = 0; i < d.rows(); ++i)
+    {
+        const auto r = static_cast<std::size_t>(3 * i);
+        points->SetPoint(i, v[r], v[r + 1], v[r + 2]);
+    }
+    return points;
+}
+
+class PointVisual : public figure::SceneVisual
+{
+public:
+    explicit PointVisual(gopoint::point::Point& point)
+        : point_(point)
+    {
+        host_dob = &point;
+        name = point.name;
+        actor_->SetMapper(mapper_);
+        actor_->GetProperty()->RenderPointsAsSpheresOn();
+        handy_update();
+    }
+    void handy_update(const VisualUpdate& values = {}) override
+    {
+        vtkNew<vtkPolyData> poly;
+        poly->SetPoints(points_of(point_.vertexes.xyz.array));
+        vtkNew<vtkVertexGlyphFilter> glyphs;
+        glyphs->SetInputData(poly);
+        glyphs->Update();
+        vtkSmartPointer<vtkPolyData> drawn = glyphs->GetOutput();
+        const PropEntry* entry = current_entry(point_, "array1d");
+        if (entry && entry->array1d->rows() == point_.n_vertexes())
+        {
+            drawn->GetPointData()->SetScalars(scalars(*entry->array1d));
+            mapper_->SetLookupTable(gradient_of(*entry));
+            mapper_->UseLookupTableScalarRangeOn();
+            mapper_->ScalarVisibilityOn();
+        }
+        else
+        {
+            mapper_->ScalarVisibilityOff();
+        }
+        mapper_->SetInputData(drawn);
+        const gopoint::point::AtomMarker marker = point_.prepare_atom_style();
+        const std::vector<double> c = values.face_color.value_or(marker.face_color);
+        if (c.size() >= 3)
+        {
+            actor_->GetProperty()->SetColor(c[0], c[1], c[2]);
+        }
+        actor_->GetProperty()->SetPointSize(
+            static_cast<float>(values.marker_size.value_or(std::max(1.0, marker.size))));
+        vertexes = point_.vertexes;
+        prop = point_.prop;
+    }
+    vtkProp* node() const override
+    {
+        return actor_.Get();
+    }
+
+private:
+    static vtkSmartPointer<vtkDoubleArray> scalars(const NdArray& a)
+    {
+        const NdArray d = a.astype(DType::float64);
+        auto out = vtkSmartPointer<vtkDoubleArray>::New();
+        out->SetNumberOfValues(d.rows());
+        const auto v = d.values<const double>();
+        const std::int64_t width = d.ndim() > 1 ? d.shape()[1] : 1;
+        for (std::int64_t i = 0; i < d.rows(); ++i)
+        {
+            out->SetValue(i, v[static_cast<std::size_t>(i * width)]);
+        }
+        return out;
+    }
+
+    gopoint::point::Point& point_;
+    vtkNew<vtkPolyDataMapper> mapper_;
+    vtkNew<vtkActor> actor_;
+};
+
+class LabelVisual : public figure::SceneVisual
+{
+public:
+    explicit LabelVisual(golabel::label::Label& label)
+        : label_(label)
+    {
+        host_dob = &label;
+        name = label.name;
+        handy_update();
+    }
+    void handy_update(const VisualUpdate& values = {}) override
+    {
+        assembly_->GetParts()->RemoveAllItems();
+        const NdArray d = label_.vertexes.xyz.array.astype(DType::float64);
+        const auto v = d.values<const double>();
+        const std::optional<Block>& texts = label_.vertexes.label;
+        const std::vector<double> c = values.color.value_or(
+            std::vector<double>{label_.text_style.qcolor.redF(), label_.text_style.qcolor.greenF(),
+                                label_.text_style.qcolor.blueF()});
+        for (std::int64_t i = 0; texts && i < d.rows() && i < texts->array.size(); ++i)
+        {
+            vtkNew<vtkBillboardTextActor3D> text;
+            text->SetInput(texts->array.text_at(i).c_str());
+            const auto r = static_cast<std::size_t>(3 * i);
+            text->SetPosition(v[r], v[r + 1], v[r + 2]);
+            text->GetTextProperty()->SetFontSize(
+                static_cast<int>(std::clamp(label_.text_style.font_size, 4.0, 200.0)));
+            text->GetTextProperty()->SetColor(c[0], c[1], c[2]);
+            assembly_->AddPart(text);
+        }
+    }
+    vtkProp* node() const override
+    {
+        return assembly_.Get();
+    }
+
+private:
+    golabel::label::Label& label_;
+    vtkNew<vtkPropAssembly> assembly_;
+};
+
+// Three planes through a cube at its shown section numbers, coloured by sample value.
+class CubeVisual : public figure::SceneVisual
+{
+public:
+    explicit CubeVisual(gocube::cube::Cube& cube)
+        : cube_(cube)
+    {
+        host_dob = &cube;
+        name = cube.name;
+        for (auto& a : actors_)
+        {
+            a = vtkSmartPointer<vtkActor>::New();
+            a->SetMapper(vtkNew<vtkPolyDataMapper>());
+            assembly_->AddPart(a);
+        }
+        handy_update();
+    }
+    void handy_update(const VisualUpdate& /*values*/ = {}) override
+    {
+        const PropEntry* entry = current_entry(cube_, "array3d");
+        if (entry == nullptr)
+        {
+            throw ValueError("cannot draw cube " + cube_.name + ": it has no current property");
+        }
+        const NdArray& a = *entry->array3d;
+        const DictVidx& x = cube_.dict_vidx;
+        const Shape& s = a.shape();
+        if (a.ndim() != 3 || s[0] < 1 || s[1] < 1 || s[2] < 1)
+        {
+            throw ValueError("cannot draw cube " + cube_.name + ": its values are not 3-D");
+        }
+        const std::array<std::int64_t, 3> at = {
+            index_of(cube_.section_number.iline, x.IL_FRST, x.IL_NCRT, s[0]),
+            index_of(cube_.section_number.xline, x.XL_FRST, x.XL_NCRT, s[1]),
+            index_of(cube_.section_number.depth, x.DP_FRST, x.DP_NCRT, s[2])};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            auto* mapper = vtkPolyDataMapper::SafeDownCast(actors_[axis]->GetMapper());
+            mapper->SetInputData(section(a, axis, at[static_cast<std::size_t>(axis)]));
+            mapper->SetLookupTable(gradient_of(*entry));
+            mapper->UseLookupTableScalarRangeOn();
+            mapper->ScalarVisibilityOn();
+        }
+    }
+    vtkProp* node() const override
+    {
+        return assembly_.Get();
+    }
+
+private:
+    static std::int64_t index_of(double number, double first, double step, std::int64_t n)
+    {
+        const double i = step != 0 ? std::round((number - first) / step) : 0;
+        return std::isfinite(i) ? std::clamp<std::int64_t>(static_cast<std::int64_t>(i), 0, n - 1)
+                                : 0;
+    }
+
+    // One section as a grid of quads, a value per corner point. Written through raw pointers
+    // into arrays sized ahead: a section of a large cube has millions of points, and opening a
+    // project draws three of them.
+    vtkSmartPointer<vtkPolyData> section(const NdArray& a, int axis, std::int64_t at) const
+    {
+        const Shape& s = a.shape();
+        const auto ua = static_cast<std::size_t>(axis == 0 ? 1 : 0);
+        const auto va = static_cast<std::size_t>(axis == 2 ? 1 : 2);
+        const std::int64_t nu = s[ua];
+        const std::int64_t nv = s[va];
+        // Sample (i, j, k) lies at base + i * di + j * dj + k * dk.
+        const DictVxyz& c = cube_.dict_vxyz;
+        const double fi = s[0] > 1 ? 1.0 / static_cast<double>(s[0] - 1) : 0;
+        const double fj = s[1] > 1 ? 1.0 / static_cast<double>(s[1] - 1) : 0;
+        const std::array<std::array<double, 3>, 3> step = {{
+            {(c.AXIS_ILX - c.AXIS_ORX) * fi, (c.AXIS_ILY - c.AXIS_ORY) * fi, 0},
+            {(c.AXIS_XLX - c.AXIS_ORX) * fj, (c.AXIS_XLY - c.AXIS_ORY) * fj, 0},
+            {0, 0, cube_.dict_vidx.DP_NCRT},
+        }};
+        const std::array<std::int64_t, 3> stride = {s[1] * s[2], s[2], 1};
+        std::array<double, 3> origin = {c.AXIS_ORX, c.AXIS_ORY, cube_.dict_vidx.DP_FRST};
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            origin[k] += static_cast<double>(at) * step[static_cast<std::size_t>(axis)][k];
+        }
+        const std::int64_t first = at * stride[static_cast<std::size_t>(axis)];
+
+        vtkNew<vtkPoints> points;
+        points->SetDataTypeToDouble();
+        points->SetNumberOfPoints(nu * nv);
+        auto* xyz = static_cast<double*>(points->GetData()->GetVoidPointer(0));
+        vtkNew<vtkFloatArray> values;
+        values->SetNumberOfValues(nu * nv);
+        float* out = values->GetPointer(0);
+        const float* f32 = a.dtype() == DType::float32 ? a.values<float>().data() : nullptr;
+        for (std::int64_t u = 0; u < nu; ++u)
+        {
+            for (std::int64_t v = 0; v < nv; ++v)
+            {
+                const std::int64_t n = u * nv + v;
+                for (std::size_t k = 0; k < 3; ++k)
+                {
+                    xyz[3 * n + static_cast<std::int64_t>(k)] =
+                        origin[k] + static_cast<double>(u) * step[ua][k] +
+                        static_cast<double>(v) * step[va][k];
+                }
+                const std::int64_t flat = first + u * stride[ua] + v * stride[va];
+                out[n] = f32 != nullptr ? f32[flat] : static_cast<float>(a.value_at(flat));
+            }
+        }
+        vtkNew<vtkIdTypeArray> offsets;
+        vtkNew<vtkIdTypeArray> connectivity;
+        const std::int64_t cells =
+            std::max<std::int64_t>(0, nu - 1) * std::max<std::int64_t>(0, nv - 1);
+        offsets->SetNumberOfValues(cells + 1);
+        connectivity->SetNumberOfValues(4 * cells);
+        vtkIdType* off = offsets->GetPointer(0);
+        vtkIdType* con = connectivity->GetPointer(0);
+        std::int64_t q = 0;
+        for (std::int64_t u = 0; u + 1 < nu; ++u)
+        {
+            for (std::int64_t v = 0; v + 1 < nv; ++v, ++q)
+            {
+                off[q] = 4 * q;
+                con[4 * q] = u * nv + v;
+                con[4 * q + 1] = (u + 1) * nv + v;
+                con[4 * q + 2] = (u + 1) * nv + v + 1;
+                con[4 * q + 3] = u * nv + v + 1;
+            }
+        }
+        off[cells] = 4 * cells;
+        vtkNew<vtkCellArray> quads;
+        quads->SetData(offsets, connectivity);
+        auto poly = vtkSmartPointer<vtkPolyData>::New();
+        poly->SetPoints(points);
+        poly->SetPolys(quads);
+        poly->GetPointData()->SetScalars(values);
+        return poly;
+    }
+
+    gocube::cube::Cube& cube_;
+    std::array<vtkSmartPointer<vtkActor>, 3> actors_;
+    vtkNew<vtkAssembly> assembly_;
+};
+
+} // namespace
+
+std::shared_ptr<Visual> point_visual(gopoint::point::Point& point)
+{
+    return std::make_shared<PointVisual>(point);
+}
+
+std::shared_ptr<Visual> label_visual(golabel::label::Label& label)
+{
+    return std::make_shared<LabelVisual>(label);
+}
+
+std::shared_ptr<Visual> cube_visual(gocube::cube::Cube& cube)
+{
+    return std::make_shared<CubeVisual>(cube);
+}
+
+std::shared_ptr<Visual> ensure_vs3d(DataObject& dob)
+{
+    const auto found = dob.vs3d.find("viewer");
+    if (found != dob.vs3d.end() && found->second)
+    {
+        return found->second;
+    }
+    std::shared_ptr<Visual> made;
+    const std::string kind = dob.geometry_type();
+    if (kind == "Point")
+    {
+        made = point_visual(dynamic_cast<gopoint::point::Point&>(dob));
+    }
+    else if (kind == "Label")
+    {
+        made = label_visual(dynamic_cast<golabel::label::Label&>(dob));
+    }
+    else if (kind == "Cube")
+    {
+        made = cube_visual(dynamic_cast<gocube::cube::Cube&>(dob));
+    }
+    if (made)
+    {
+        dob.vs3d.insert_or_assign("viewer", made);
+    }
+    return made;
+}
+
+} // namespace tavik::plotting::objvisuals

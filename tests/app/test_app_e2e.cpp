@@ -1,0 +1,292 @@
+// A working session through the application's menus under a display: the sample project is
+// opened, a TSurf and a PLine fixture imported, two tsurfs gridded onto the cube's grid, a cube
+// property filled between them, the section player stepped, a line picked by hand in the viewer,
+// a property calculated, the canvas exported to PNG and its pixels checked where known objects
+// project, and the project saved, reopened and searched for every new object and property.
+#include "tavik/app/sample.h"
+#include "tavik/app/window.h"
+#include "tavik/dialogs/hostforms.h"
+#include "tavik/dialogs/snapshot.h"
+#include "tavik/gocube/cube.h"
+#include "tavik/gocube/slabreel.h"
+#include "tavik/gocube/tool/layerfill.h"
+#include "tavik/gogsurf/new/trigrid.h"
+#include "tavik/goline/impt/polyinput.h"
+#include "tavik/goline/line.h"
+#include "tavik/goline/new/pick.h"
+#include "tavik/gopoint/point.h"
+#include "tavik/gotsurf/impt/trisinput.h"
+#include "tavik/gui/dialogs.h"
+#include "tavik/plotting/figure.h"
+#include "tavik/plotting/scene_viewer.h"
+#include "tavik/plotting/viewer.h"
+#include "tavik/utils/sqlite_array.h"
+#include "tavik/utils/sprigs.h"
+#include "tavik/utils/worker_thread.h"
+#include "test_support.h"
+#include "widgets/test_scenepane_fixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <vtkRenderer.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace tavik;
+using app::window::AppWindow;
+using gui::dialogs::ScopedProvider;
+using gui::dialogs::ScriptedDialogProvider;
+
+namespace
+{
+
+const std::string k_data = TAVIK_TEST_DATA;
+
+void trigger(AppWindow& w, const QString& name)
+{
+    QAction* a = w.action(name);
+    ASSERT_NE(a, nullptr) << name.toStdString();
+    a->trigger();
+}
+
+QPushButton* button(QWidget& form, const QString& text)
+{
+    for (QPushButton* b : form.findChildren<QPushButton*>())
+    {
+        if (b->text().remove('&') == text)
+        {
+            return b;
+        }
+    }
+    ADD_FAILURE() << "no button " << text.toStdString();
+    return nullptr;
+}
+
+// The newest form of type Form among the window's children (forms of the hub hang under the
+// tree, the import forms under the window).
+template <class Form>
+Form* newest(AppWindow& w)
+{
+    const auto forms = w.findChildren<Form*>();
+    return forms.empty() ? nullptr : forms.back();
+}
+
+// Presses OK and lets the hub's workers and the queued tree updates finish.
+void press_ok(AppWindow& w, QWidget& form)
+{
+    QPushButton* ok = button(form, "OK");
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    for (auto& t : w.hub().workerThreads)
+    {
+        t->wait();
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+void grid_tsurf(AppWindow& w, const QString& tsurf, const QString& gsurf)
+{
+    trigger(w, "gsurf_new_trigrid");
+    auto* f = newest<gogsurf::new_::trigrid::Dialog>(w);
+    ASSERT_NE(f, nullptr);
+    f->grabob->lineedit->edit->setText(tsurf);
+    f->gsurf->edit->setText(gsurf);
+    f->le_il_frst->setText("100");
+    f->le_il_last->setText("200");
+    f->le_il_ncrt->setText("2");
+    f->le_xl_frst->setText("200");
+    f->le_xl_last->setText("300");
+    f->le_xl_ncrt->setText("2");
+    f->rbLinear->setChecked(true);
+    press_ok(w, *f);
+}
+
+// The pixel of `image` where the world point (x, y, z) shows in `renderer`.
+QColor pixel_at(const QImage& image, vtkRenderer* renderer, double x, double y, double z)
+{
+    renderer->SetWorldPoint(x, y, z, 1.0);
+    renderer->WorldToDisplay();
+    double d[3];
+    renderer->GetDisplayPoint(d);
+    const int px = static_cast<int>(std::lround(d[0]));
+    const int py = image.height() - 1 - static_cast<int>(std::lround(d[1]));
+    EXPECT_TRUE(image.rect().contains(px, py)) << px << ", " << py;
+    return image.pixelColor(px, py);
+}
+
+void set_checked(AppWindow& w, const std::vector<std::string>& shown)
+{
+    for (int i = 0; i < w.treebase->topLevelItemCount(); ++i)
+    {
+        QTreeWidgetItem* branch = w.treebase->topLevelItem(i);
+        for (int j = 0; j < branch->childCount(); ++j)
+        {
+            const std::string name =
+                branch->child(j)->data(0, Qt::UserRole).toString().toStdString();
+            const bool on = std::find(shown.begin(), shown.end(), name) != shown.end();
+            branch->child(j)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    QCoreApplication::processEvents();
+    w.sync_viewer();
+}
+
+} // namespace
+
+TEST(AppEndToEnd, SessionThroughTheMenusSurvivesSaveAndReopen)
+{
+    test::canvas_app();
+    utils::sqlite_array::register_codec();
+    test::TempDir dir;
+    const std::string project = (dir / "sample.db").string();
+    ASSERT_TRUE(app::sample::write_sample_project(project));
+    auto dialogs = std::make_shared<ScriptedDialogProvider>();
+    ScopedProvider scoped(dialogs);
+
+    AppWindow w;
+    w.resize(900, 700);
+    dialogs->paths.push_back(QString::fromStdString(project));
+    trigger(w, "file_open");
+    ASSERT_EQ(w.project_file(), project);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+    // Imports through the File menu.
+    trigger(w, "import_tsurf");
+    auto* ts_form = newest<gotsurf::impt::trisinput::Dialog>(w);
+    ts_form->input->lineedit->edit->setText(
+        QString::fromStdString(k_data + "/horizon_in_sample.ts"));
+    ts_form->object_name->edit->setText("mid_horizon");
+    press_ok(w, *ts_form);
+    trigger(w, "import_pline");
+    auto* pl_form = newest<goline::impt::polyinput::Dialog>(w);
+    pl_form->input->lineedit->edit->setText(QString::fromStdString(k_data + "/line_two_parts.pl"));
+    press_ok(w, *pl_form);
+    ASSERT_TRUE(w.treebase->object_data.contains("mid_horizon"));
+    ASSERT_TRUE(w.treebase->object_data.contains("line_two_parts"));
+
+    // Two tsurfs onto the cube's grid, then a cube property between the two gsurfs.
+    grid_tsurf(w, "top_horizon", "top_grid");
+    grid_tsurf(w, "mid_horizon", "mid_grid");
+    ASSERT_TRUE(w.treebase->object_data.contains("top_grid"));
+    ASSERT_TRUE(w.treebase->object_data.contains("mid_grid"));
+    trigger(w, "cube_create_layerfill");
+    auto* fill = newest<gocube::tool::layerfill::Dialog>(w);
+    ASSERT_NE(fill, nullptr);
+    fill->grabob->lineedit->edit->setText("sample_cube");
+    fill->gsurfs->edit->setText("top_grid, mid_grid");
+    fill->gsurfProps->edit->setText("Z");
+    fill->nthread->edit->setText("2");
+    press_ok(w, *fill);
+    const auto cube =
+        std::dynamic_pointer_cast<gocube::cube::Cube>(w.treebase->object("sample_cube"));
+    ASSERT_TRUE(cube->prop.contains("Z"));
+
+    // The section player moves the cube's inline section.
+    trigger(w, "cube_section_player");
+    auto* player = newest<gocube::slabreel::SlabReel>(w);
+    ASSERT_NE(player, nullptr);
+    player->le_cube->setText("sample_cube");
+    player->load_cube();
+    player->axis(gocube::slabreel::AxisId::il).spin->setValue(120);
+    player->spinbox_editing_finished(gocube::slabreel::AxisId::il);
+    EXPECT_EQ(cube->section_number.iline, 120);
+    EXPECT_EQ(w.treebase->cube_secno.at("sample_cube").at("iline"), 120);
+
+    // A line picked by hand in the viewer.
+    set_checked(w, {"sample_cube"});
+    auto* canvas = w.viewer_canvas();
+    ASSERT_NE(canvas, nullptr);
+    canvas->reset_camera();
+    trigger(w, "line_new_by_picking");
+    auto* pick = newest<goline::new_::pick::HandPick>(w);
+    ASSERT_NE(pick, nullptr);
+    pick->le_line->setText("picked");
+    pick->rbOpen->setChecked(true);
+    button(*pick, "Start picking")->click();
+    QWidget* native = canvas->canvas->native();
+    const QPoint middle(native->width() / 2, native->height() / 2);
+    for (const QPoint at : {middle, middle + QPoint(40, 0), middle + QPoint(40, 40)})
+    {
+        QTest::mousePress(native, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(native, Qt::LeftButton, {}, at);
+    }
+    button(*pick, "Close")->click();
+    QCoreApplication::processEvents();
+    const auto picked = std::dynamic_pointer_cast<goline::line::Line>(w.treebase->object("picked"));
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->n_vertexes(), 3);
+
+    // A new property, computed by the calculator.
+    trigger(w, "open_create_property");
+    auto* made = newest<dialogs::hostforms::HostForm>(w);
+    ASSERT_NE(made, nullptr);
+    made->edit(0)->setText("fault_points");
+    made->edit(1)->setText("Z2");
+    made->edit(2)->setText("0");
+    press_ok(w, *made);
+    trigger(w, "open_property_operator");
+    auto* calc = newest<dialogs::hostforms::HostForm>(w);
+    ASSERT_NE(calc, nullptr);
+    calc->edit(0)->setText("fault_points");
+    calc->edit(1)->setText("Z2 = Z * 2");
+    press_ok(w, *calc);
+    const auto fault = w.treebase->object("fault_points");
+    ASSERT_TRUE(fault->prop.contains("Z2"));
+    EXPECT_EQ(fault->prop.at("Z2").array1d->value_at(3),
+              2 * fault->prop.at("Z").array1d->value_at(3));
+
+    // The canvas as PNG: the fault's points show where they project, the empty corner of the
+    // view is background; then the cube section shows over its area.
+    set_checked(w, {"fault_points"});
+    canvas->reset_camera();
+    const QString png = QString::fromStdString((dir / "canvas.png").string());
+    auto export_png = [&]
+    {
+        trigger(w, "view_export_canvas");
+        auto* snap = canvas->findChildren<dialogs::snapshot::Dialog*>().back();
+        snap->output->lineedit->edit->setText(png);
+        snap->cbClipboard->setChecked(false);
+        press_ok(w, *snap);
+        QImage image(png);
+        EXPECT_FALSE(image.isNull());
+        return image;
+    };
+    const QColor background = canvas->bgcolor();
+    QImage image = export_png();
+    vtkRenderer* renderer = canvas->canvas00->renderer();
+    const auto* fxyz = std::dynamic_pointer_cast<gopoint::point::Point>(fault)
+                           ->vertexes.xyz.array.values<double>()
+                           .data();
+    EXPECT_NE(pixel_at(image, renderer, fxyz[0], fxyz[1], fxyz[2]), background);
+    const DictVxyz& c = cube->dict_vxyz;
+    set_checked(w, {"sample_cube"});
+    canvas->reset_camera();
+    image = export_png();
+    const double mx = (c.AXIS_ILX + c.AXIS_XLX) / 2, my = (c.AXIS_ILY + c.AXIS_XLY) / 2;
+    EXPECT_NE(pixel_at(image, renderer, mx, my, c.AXIS_ORZ), background);
+    EXPECT_EQ(image.pixelColor(0, 0), background);
+
+    // Save, reopen, and find every new object and property.
+    trigger(w, "file_save");
+    AppWindow again;
+    again.open_project(project);
+    for (const char* name : {"mid_horizon", "line_two_parts", "top_grid", "mid_grid", "picked"})
+    {
+        EXPECT_TRUE(again.treebase->object_data.contains(name)) << name;
+    }
+    EXPECT_TRUE(again.treebase->object("sample_cube")->prop.contains("Z"));
+    EXPECT_TRUE(again.treebase->object("fault_points")->prop.contains("Z2"));
+    EXPECT_EQ(again.treebase->object("picked")->geometry_type(), "Line");
+    EXPECT_TRUE(dialogs->calls.size() == 1) << dialogs->calls.back().text.toStdString();
+}
