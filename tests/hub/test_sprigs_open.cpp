@@ -110,6 +110,25 @@ TEST(HostForms, RangesBecomeIndexRecordsAndBadNumbersEmitNothing)
     EXPECT_EQ(vidx.DP_NCRT, 2);
     EXPECT_THROW((dialogs::hostforms::unpack<QString, QString>(form.payload())), TypeError);
 
+    // A surface index takes whole line numbers only: a fraction is refused, never cut off.
+    HostForm grid(w.tree, "tavik.gogsurf.new.from_point");
+    fill_numbers(grid);
+    const auto [src, out, sidx, method] =
+        dialogs::hostforms::unpack<QString, QString, DictSidx, QString>(grid.payload());
+    EXPECT_EQ(sidx, (DictSidx{10, 20, 2, 6, 10, 20, 2, 6}));
+    EXPECT_EQ(method, "linear");
+    auto* sframe = qobject_cast<widgets::formkit::CubeFrame*>(grid.row(2));
+    QSignalSpy grid_start(&grid, &HostForm::sig_start);
+    for (const auto& [edit, text] :
+         {std::pair{sframe->le_il_ncrt, "2.5"}, std::pair{sframe->le_xl_frst, "10.5"}})
+    {
+        const QString kept = edit->text();
+        edit->setText(text);
+        EXPECT_THROW(grid.apply(), ValueError) << text;
+        edit->setText(kept);
+    }
+    EXPECT_EQ(grid_start.count(), 0);
+
     HostForm translate(w.tree, "tavik.dialogs.translate_xyz");
     translate.edit(1)->setText("east");
     QSignalSpy start(&translate, &HostForm::sig_start);

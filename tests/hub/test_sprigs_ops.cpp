@@ -234,6 +234,37 @@ TEST(SubCube, CutsEveryPropertyAndTakesTheTreesSurvey)
     EXPECT_EQ(sub->current_property, "amp");
 }
 
+TEST(SubCube, EveryOtherTraceKeepsItsMapStepsInTheParameterFile)
+{
+    TempDir dir;
+    HubWorld w;
+    auto source = make_isum_cube("cube", 5, 5, 5, "amp");
+    DictParm parm;
+    parm.TRACE_START = 0, parm.PANEL_START = 0, parm.SAMPLE_START = 0, parm.SAMPLE_INC = 4;
+    parm.TRDX = 10, parm.TRDY = 0, parm.PNDX = 0, parm.PNDY = 10;
+    parm.TRACE_INC = 10, parm.PANEL_INC = 10;
+    source->dict_parm = parm;
+    w.tree->add_object(source);
+    // Every other inline, crossline and sample: the steps on the map double.
+    w.hub->cube_extract_subcube_worker("cube", "sub", vidx(101, 103, 2, 200, 204, 3, 4, 12, 2));
+    const auto sub = std::dynamic_pointer_cast<gocube::cube::Cube>(w.tree->object("sub"));
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->dict_vxyz.AXIS_XLX, 40);
+    w.hub->cube_export_parms_worker("sub", "amp", (dir / "sub.parm").string());
+    const DictParm back = utils::volbin::read_parm((dir / "sub.parm").string());
+    EXPECT_EQ(back.NPANEL, 2);
+    EXPECT_EQ(back.NTRACE, 3);
+    EXPECT_EQ(back.PANEL_START, 10);
+    EXPECT_EQ(back.SAMPLE_START, 4);
+    EXPECT_EQ(back.SAMPLE_INC, 8);
+    // The last trace of the file lies where the sub-cube's crossline corner lies.
+    EXPECT_EQ(back.TRDX, 20);
+    EXPECT_EQ(back.PNDY, 20);
+    EXPECT_EQ(back.TRACE_INC, 20);
+    EXPECT_EQ(back.PANEL_INC, 20);
+    EXPECT_EQ(*back.TRACE_START + 2 * *back.TRDX, sub->dict_vxyz.AXIS_XLX);
+}
+
 TEST(SubCube, RequestsOffTheGridOrWithoutTheCubeEmitNothing)
 {
     HubWorld w;

@@ -197,11 +197,24 @@ FormValue HostForm::value_of(std::size_t index) const
         const auto xl = axis_of(f->le_xl_frst, f->le_xl_last, f->le_xl_ncrt, "Xline");
         if (r.kind == RowKind::sidx)
         {
+            // A surface index holds line numbers: a fraction would be cut off and leave a
+            // record whose count does not reach its last line.
+            const auto whole = [&r](double value)
+            {
+                const std::int64_t n = trunc_to_int64(value);
+                if (static_cast<double>(n) != value)
+                {
+                    throw ValueError(std::string("'") + r.label +
+                                     "' needs whole line numbers and steps, not " +
+                                     format_double(value));
+                }
+                return n;
+            };
             DictSidx s;
-            s.IL_FRST = trunc_to_int64(il[0]), s.IL_LAST = trunc_to_int64(il[1]);
-            s.IL_NCRT = trunc_to_int64(il[2]), s.IL_AMNT = trunc_to_int64(il[3]);
-            s.XL_FRST = trunc_to_int64(xl[0]), s.XL_LAST = trunc_to_int64(xl[1]);
-            s.XL_NCRT = trunc_to_int64(xl[2]), s.XL_AMNT = trunc_to_int64(xl[3]);
+            s.IL_FRST = whole(il[0]), s.IL_LAST = whole(il[1]);
+            s.IL_NCRT = whole(il[2]), s.IL_AMNT = whole(il[3]);
+            s.XL_FRST = whole(xl[0]), s.XL_LAST = whole(xl[1]);
+            s.XL_NCRT = whole(xl[2]), s.XL_AMNT = whole(xl[3]);
             return s;
         }
         const auto dp = axis_of(f->le_dp_frst, f->le_dp_last, f->le_dp_ncrt, "Depth");

@@ -348,6 +348,20 @@ CubeCut Cube::extract_subset(const DictVidx& vidx) const
     parm.PANEL_START = or_[1];
     parm.SAMPLE_START = vidx.DP_FRST;
     parm.SAMPLE_INC = vidx.DP_NCRT;
+    // A cut that keeps every n-th trace or panel steps n times as far on the map.
+    const auto scale = [](std::optional<double>& step, std::int64_t stride)
+    {
+        if (step)
+        {
+            *step *= static_cast<double>(stride);
+        }
+    };
+    scale(parm.TRDX, xc.stride);
+    scale(parm.TRDY, xc.stride);
+    scale(parm.TRACE_INC, std::abs(xc.stride));
+    scale(parm.PNDX, ic.stride);
+    scale(parm.PNDY, ic.stride);
+    scale(parm.PANEL_INC, std::abs(ic.stride));
     cut.dict_parm = parm;
     return cut;
 }

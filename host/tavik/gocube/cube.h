@@ -77,7 +77,9 @@ public:
     /// The cube cut over `vidx`: every requested inline, crossline and depth number must lie on
     /// the cube's grid (first plus a whole number of increments, within the cube) and the counts
     /// must be at least 1; otherwise ValueError, before anything is copied. The arrays are new
-    /// (IL_AMNT, XL_AMNT, DP_AMNT) arrays of each property's element type.
+    /// (IL_AMNT, XL_AMNT, DP_AMNT) arrays of each property's element type; the parameter record
+    /// starts at the cut's origin and its map steps span as many source traces and panels as the
+    /// cut's increments do.
     CubeCut extract_subset(const DictVidx& vidx) const;
     /// Keeps `section` (an arbitrary-line section) with the cube.
     void add_aline_section(const CubeSection& section);
