@@ -94,6 +94,23 @@ TEST(HubPoints, FaultSeparationSerialAndParallelGiveOneSet)
     EXPECT_FALSE(w.tree->object_data.contains("x"));
 }
 
+TEST(HubPoints, FaultSeparationLogsEachStepOnceInOrder)
+{
+    HubWorld w;
+    points(w, "P");
+    fault(w, "F");
+    for (const std::int64_t nthread : {1, 3})
+    {
+        CaptureSink sink;
+        w.hub->point_separate_near_fault_worker("P", "F", "S" + std::to_string(nthread), "remove",
+                                                1.0, nthread);
+        EXPECT_THAT(sink.texts(),
+                    ElementsAre("Number of threads to run: " + std::to_string(nthread),
+                                "processing vertex 1 of 9", "Number of vertexes separated: 2",
+                                "Before, number of vertexes: 9", "After, number of vertexes: 7"));
+    }
+}
+
 TEST(HubPoints, NewSetsAndEditsInPlace)
 {
     HubWorld w;
