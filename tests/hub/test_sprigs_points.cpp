@@ -182,6 +182,44 @@ TEST(HubPoints, TextExportRunsOnWorkerThreads)
     EXPECT_FALSE(std::filesystem::exists(fn + "2"));
 }
 
+TEST(HubPoints, TextExportWritesTheSetAsItWasWhenAsked)
+{
+    // Edits made on the GUI thread while an export runs, in place as the calculator writes or
+    // by new arrays as a clip does, never reach the file being written.
+    HubWorld w;
+    const std::int64_t n = 200000;
+    std::vector<double> xyz;
+    std::vector<double> amp;
+    for (std::int64_t i = 0; i < n; ++i)
+    {
+        xyz.insert(xyz.end(), {static_cast<double>(i), 0, 1});
+        amp.push_back(static_cast<double>(i % 7));
+    }
+    auto p = std::make_shared<Point>("P");
+    p->set_vertexes(NdArray::from_values(xyz, {n, 3}));
+    p->add_property("amp", NdArray::from_values(amp));
+    w.tree->add_object(p);
+    test::TempDir dir;
+    const std::string fn = (dir / "p.txt").string();
+    w.hub->point_export_ascii_manager({fn, "P", {"amp", "X"}, {0, 0}, ",", false});
+    w.hub->property_operation("P", "amp = -1");
+    w.hub->point_clip_by_prop_range_worker("P", "amp", 0, 10);
+    w.hub->workerThreads.back()->wait();
+    ASSERT_TRUE(w.hub->workerThreads.back()->succeeded());
+    std::ifstream in(fn);
+    std::string row;
+    std::int64_t rows = 0;
+    std::int64_t changed = 0;
+    while (std::getline(in, row))
+    {
+        changed += row.rfind("-1,", 0) == 0 ? 1 : 0;
+        ++rows;
+    }
+    EXPECT_EQ(rows, n);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(p->n_vertexes(), 0); // the edits themselves took place
+}
+
 TEST(HubLines, LinesAndTargetLines)
 {
     HubWorld w;
