@@ -111,6 +111,35 @@ TEST(HubPoints, FaultSeparationLogsEachStepOnceInOrder)
     }
 }
 
+TEST(HubPoints, FaultSeparationBatchesHoldAsManyVertexesAsThreadsAsked)
+{
+    // One batch of 70000 vertexes, however many threads the machine can run at once: the bar
+    // moves once, to N, and the progress line is written for the first batch only.
+    HubWorld w;
+    const std::int64_t n = 70001;
+    auto p = std::make_shared<Point>("P");
+    p->set_vertexes(NdArray::zeros(DType::float64, {n, 3}));
+    w.tree->add_object(p);
+    fault(w, "F");
+    std::vector<int> values;
+    QObject::connect(w.window->progress_bar, &QProgressBar::valueChanged,
+                     [&values](int v)
+                     {
+                         values.push_back(v);
+                     });
+    CaptureSink sink;
+    w.hub->point_separate_near_fault_worker("P", "F", "S", "keep", 1.0, 70000);
+    EXPECT_THAT(values, ElementsAre(70000, 70001));
+    const auto texts = sink.texts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& t)
+                            {
+                                return t.starts_with("processing vertex");
+                            }),
+              2);
+    EXPECT_THAT(texts, ::testing::Contains("processing vertex 70001 of 70001"));
+}
+
 TEST(HubPoints, NewSetsAndEditsInPlace)
 {
     HubWorld w;

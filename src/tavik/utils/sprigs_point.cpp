@@ -131,9 +131,8 @@ void Dava::point_separate_near_fault_worker(const std::string& point_name,
     const std::vector<std::int64_t> sepIndexes =
         nthread == 1
             ? nearfault::separate_serial(horizon_vertexes, fault_vertexes, distance, progress)
-            : nearfault::separate_parallel(
-                  horizon_vertexes, fault_vertexes, distance,
-                  static_cast<int>(std::min<std::int64_t>(nthread, 1 << 16)), progress);
+            : nearfault::separate_parallel(horizon_vertexes, fault_vertexes, distance, nthread,
+                                           progress);
     logger.info("Number of vertexes separated: {}", sepIndexes.size());
     const bool keep = method == "keep";
     if (!keep && method != "remove")
