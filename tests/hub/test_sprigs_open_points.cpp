@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTreeWidgetItem>
 
 #include <gmock/gmock.h>
@@ -317,6 +318,29 @@ TEST(PointOpeners, ManagementFormsReachTheTreeSlots)
     EXPECT_FALSE(forms.back()->isVisible());
     delete w.tree->itemRightClicked;
     w.tree->itemRightClicked = nullptr;
+}
+
+TEST(PointOpeners, SurveyViewShowsTheProjectsSurvey)
+{
+    HubWorld w;
+    w.hub->view_survey();
+    auto* text = last_form(w.tree)->findChild<QPlainTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(last_form(w.tree)->isVisible());
+    EXPECT_EQ(text->toPlainText(), "The project has no survey.");
+
+    w.tree->survey = test::make_survey();
+    w.hub->view_survey();
+    text = last_form(w.tree)->findChild<QPlainTextEdit*>();
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_EQ(text->toPlainText().toStdString(), "Survey: north\n"
+                                                 "P1: inline 100, crossline 200, x 0, y 0\n"
+                                                 "P2: inline 100, crossline 300, x 1000, y 0\n"
+                                                 "P3: inline 200, crossline 200, x 0, y 1000\n"
+                                                 "Step between inlines: dx 0, dy 10\n"
+                                                 "Step between crosslines: dx 10, dy 0\n"
+                                                 "Azimuth of inlines: 0, of crosslines: 90\n"
+                                                 "Handedness: up");
 }
 
 } // namespace

@@ -189,7 +189,7 @@ std::vector<FormSpec> make_forms()
         {"tavik.dialogs.survey_geometry",
          "SurveyGeometry",
          "Survey geometry",
-         {},
+         {{K::survey, "Survey"}},
          SignalKind::none},
     };
 }
