@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QThread>
 #include <QTreeWidgetItem>
 
 #include <gmock/gmock.h>
@@ -171,6 +172,8 @@ TEST(PointOpeners, ReceiverErrorsAreLoggedAndRightClickTakesTheObject)
     w.tree->add_object(test::make_points("P"));
     w.hub->point_separate_vertexes_near_fault();
     HostForm* form = last_form(w.tree);
+    // The thread count starts at the number of processors.
+    EXPECT_EQ(form->edit(5)->text(), QString::number(QThread::idealThreadCount()));
     type(*form, {"P", "P", "S", "", "1", "0"});
     CaptureSink sink;
     form->apply();
