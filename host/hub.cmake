@@ -32,5 +32,5 @@ tavik_module(tavik.dialogs.hostforms
     LOADS tavik.core tavik.widgets.formkit tavik.config.base tavik.api.dataobject
           tavik.widgets.scenepane tavik.gui.mainwindow tavik.utils.logger tavik.widgets.lookpane
           tavik.utils.icon_manager tavik.gopoint.point tavik.goline.line tavik.gotsurf.surface
-          tavik.gogsurf.surface tavik.gocube.cube
+          tavik.gogsurf.surface tavik.gocube.cube tavik.gosurvey.survey
     LIBS Qt5::Widgets VTK::RenderingCore)

@@ -2,6 +2,7 @@
 // runs its receiver with the form's values.
 #include "hub_fixture.h"
 
+#include "tavik/core/error.h"
 #include "tavik/dialogs/hostforms.h"
 #include "tavik/gopoint/edit/gridindexer.h"
 #include "tavik/gopoint/new/ptsunion.h"
@@ -12,6 +13,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QThread>
+#include <QTreeWidgetItem>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -168,6 +172,8 @@ TEST(PointOpeners, ReceiverErrorsAreLoggedAndRightClickTakesTheObject)
     w.tree->add_object(test::make_points("P"));
     w.hub->point_separate_vertexes_near_fault();
     HostForm* form = last_form(w.tree);
+    // The thread count starts at the number of processors.
+    EXPECT_EQ(form->edit(5)->text(), QString::number(QThread::idealThreadCount()));
     type(*form, {"P", "P", "S", "", "1", "0"});
     CaptureSink sink;
     form->apply();
@@ -200,6 +206,144 @@ TEST(PointOpeners, SystemFormsRunTheirWorkers)
     lines->apply();
     EXPECT_TRUE(w.tree->object("U")->prop.contains("ILINE_NO"));
     EXPECT_TRUE(w.tree->object("U")->prop.contains("XLINE_NO"));
+}
+
+TEST(PointOpeners, ManagementFormsReachTheTreeSlots)
+{
+    HubWorld w;
+    w.tree->add_object(test::make_points("P"));
+    w.tree->add_object(test::make_points("Q"));
+    using Dava = utils::sprigs::Dava;
+    struct Case
+    {
+        void (Dava::*open)();
+        bool right_click;
+        std::vector<QString> rows;
+        std::function<bool()> done;
+    };
+    const std::vector<Case> cases{
+        {&Dava::open_create_property,
+         false,
+         {"P", "c1", "2"},
+         [&]
+         {
+             return w.tree->object("P")->prop.at("c1").array1d->value_at(8) == 2;
+         }},
+        {&Dava::create_property_rc,
+         true,
+         {"", "c2", "3"},
+         [&]
+         {
+             return w.tree->object("P")->prop.contains("c2");
+         }},
+        {&Dava::open_rename_property,
+         false,
+         {"P", "c1", "c3"},
+         [&]
+         {
+             return w.tree->object("P")->prop.contains("c3") &&
+                    !w.tree->object("P")->prop.contains("c1");
+         }},
+        {&Dava::open_remove_property,
+         false,
+         {"P", "c2, c3"},
+         [&]
+         {
+             return !w.tree->object("P")->prop.contains("c2");
+         }},
+        {&Dava::open_copy_object,
+         false,
+         {"P", "P2"},
+         [&]
+         {
+             return vertexes(w, "P2") == 9;
+         }},
+        {&Dava::copy_object_rc,
+         true,
+         {"", "P3"},
+         [&]
+         {
+             return vertexes(w, "P3") == 9;
+         }},
+        {&Dava::open_rename_object,
+         false,
+         {"P2", "P4"},
+         [&]
+         {
+             return w.tree->object_data.contains("P4") && !w.tree->object_data.contains("P2");
+         }},
+        {&Dava::rename_object_rc,
+         true,
+         {"", "P5"},
+         [&]
+         {
+             return w.tree->object_data.contains("P5") && !w.tree->object_data.contains("P");
+         }},
+        {&Dava::open_remove_object,
+         false,
+         {"P3, P4"},
+         [&]
+         {
+             return w.tree->object_data.size() == 2;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        // The right-click variants take the object of the clicked item ("P", then "P5").
+        w.tree->itemRightClicked = nullptr;
+        if (c.right_click)
+        {
+            w.tree->itemRightClicked = w.tree->topLevelItem(0)->child(0);
+        }
+        (w.hub.get()->*c.open)();
+        HostForm* form = last_form(w.tree);
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->isVisible());
+        if (c.right_click)
+        {
+            EXPECT_EQ(form->edit(0)->text(), w.tree->topLevelItem(0)->child(0)->text(0));
+        }
+        type(*form, c.rows);
+        CaptureSink sink;
+        form->apply();
+        EXPECT_TRUE(sink.texts(utils::logger::Level::error).empty())
+            << form->spec().title << ": " << ::testing::PrintToString(sink.texts());
+        EXPECT_TRUE(c.done()) << form->spec().title;
+        form->close();
+    }
+
+    // A right-click variant whose object cannot be taken shows no form and connects nothing.
+    w.tree->itemRightClicked = new QTreeWidgetItem(QStringList{"gone"});
+    const auto before = w.tree->findChildren<HostForm*>().size();
+    EXPECT_THROW(w.hub->copy_object_rc(), KeyError);
+    const auto forms = w.tree->findChildren<HostForm*>();
+    ASSERT_EQ(forms.size(), before + 1);
+    EXPECT_FALSE(forms.back()->isVisible());
+    delete w.tree->itemRightClicked;
+    w.tree->itemRightClicked = nullptr;
+}
+
+TEST(PointOpeners, SurveyViewShowsTheProjectsSurvey)
+{
+    HubWorld w;
+    w.hub->view_survey();
+    auto* text = last_form(w.tree)->findChild<QPlainTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(last_form(w.tree)->isVisible());
+    EXPECT_EQ(text->toPlainText(), "The project has no survey.");
+
+    w.tree->survey = test::make_survey();
+    w.hub->view_survey();
+    text = last_form(w.tree)->findChild<QPlainTextEdit*>();
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_EQ(text->toPlainText().toStdString(), "Survey: north\n"
+                                                 "P1: inline 100, crossline 200, x 0, y 0\n"
+                                                 "P2: inline 100, crossline 300, x 1000, y 0\n"
+                                                 "P3: inline 200, crossline 200, x 0, y 1000\n"
+                                                 "Step between inlines: dx 0, dy 10\n"
+                                                 "Step between crosslines: dx 10, dy 0\n"
+                                                 "Azimuth of inlines: 0, of crosslines: 90\n"
+                                                 "Handedness: up");
 }
 
 } // namespace

@@ -94,6 +94,52 @@ TEST(HubPoints, FaultSeparationSerialAndParallelGiveOneSet)
     EXPECT_FALSE(w.tree->object_data.contains("x"));
 }
 
+TEST(HubPoints, FaultSeparationLogsEachStepOnceInOrder)
+{
+    HubWorld w;
+    points(w, "P");
+    fault(w, "F");
+    for (const std::int64_t nthread : {1, 3})
+    {
+        CaptureSink sink;
+        w.hub->point_separate_near_fault_worker("P", "F", "S" + std::to_string(nthread), "remove",
+                                                1.0, nthread);
+        EXPECT_THAT(sink.texts(),
+                    ElementsAre("Number of threads to run: " + std::to_string(nthread),
+                                "processing vertex 1 of 9", "Number of vertexes separated: 2",
+                                "Before, number of vertexes: 9", "After, number of vertexes: 7"));
+    }
+}
+
+TEST(HubPoints, FaultSeparationBatchesHoldAsManyVertexesAsThreadsAsked)
+{
+    // One batch of 70000 vertexes, however many threads the machine can run at once: the bar
+    // moves once, to N, and the progress line is written for the first batch only.
+    HubWorld w;
+    const std::int64_t n = 70001;
+    auto p = std::make_shared<Point>("P");
+    p->set_vertexes(NdArray::zeros(DType::float64, {n, 3}));
+    w.tree->add_object(p);
+    fault(w, "F");
+    std::vector<int> values;
+    QObject::connect(w.window->progress_bar, &QProgressBar::valueChanged,
+                     [&values](int v)
+                     {
+                         values.push_back(v);
+                     });
+    CaptureSink sink;
+    w.hub->point_separate_near_fault_worker("P", "F", "S", "keep", 1.0, 70000);
+    EXPECT_THAT(values, ElementsAre(70000, 70001));
+    const auto texts = sink.texts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& t)
+                            {
+                                return t.starts_with("processing vertex");
+                            }),
+              2);
+    EXPECT_THAT(texts, ::testing::Contains("processing vertex 70001 of 70001"));
+}
+
 TEST(HubPoints, NewSetsAndEditsInPlace)
 {
     HubWorld w;
@@ -163,6 +209,44 @@ TEST(HubPoints, TextExportRunsOnWorkerThreads)
     text << in.rdbuf();
     EXPECT_EQ(text.str().substr(0, 10), "0,0\n50,50\n");
     EXPECT_FALSE(std::filesystem::exists(fn + "2"));
+}
+
+TEST(HubPoints, TextExportWritesTheSetAsItWasWhenAsked)
+{
+    // Edits made on the GUI thread while an export runs, in place as the calculator writes or
+    // by new arrays as a clip does, never reach the file being written.
+    HubWorld w;
+    const std::int64_t n = 200000;
+    std::vector<double> xyz;
+    std::vector<double> amp;
+    for (std::int64_t i = 0; i < n; ++i)
+    {
+        xyz.insert(xyz.end(), {static_cast<double>(i), 0, 1});
+        amp.push_back(static_cast<double>(i % 7));
+    }
+    auto p = std::make_shared<Point>("P");
+    p->set_vertexes(NdArray::from_values(xyz, {n, 3}));
+    p->add_property("amp", NdArray::from_values(amp));
+    w.tree->add_object(p);
+    test::TempDir dir;
+    const std::string fn = (dir / "p.txt").string();
+    w.hub->point_export_ascii_manager({fn, "P", {"amp", "X"}, {0, 0}, ",", false});
+    w.hub->property_operation("P", "amp = -1");
+    w.hub->point_clip_by_prop_range_worker("P", "amp", 0, 10);
+    w.hub->workerThreads.back()->wait();
+    ASSERT_TRUE(w.hub->workerThreads.back()->succeeded());
+    std::ifstream in(fn);
+    std::string row;
+    std::int64_t rows = 0;
+    std::int64_t changed = 0;
+    while (std::getline(in, row))
+    {
+        changed += row.rfind("-1,", 0) == 0 ? 1 : 0;
+        ++rows;
+    }
+    EXPECT_EQ(rows, n);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(p->n_vertexes(), 0); // the edits themselves took place
 }
 
 TEST(HubLines, LinesAndTargetLines)

@@ -5,10 +5,12 @@
 #include "tavik/core/checked.h"
 #include "tavik/core/error.h"
 #include "tavik/core/numtext.h"
+#include "tavik/gosurvey/survey.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
@@ -93,7 +95,43 @@ NdArray ln_table_of(const QString& text)
     return NdArray::from_values(values, {static_cast<std::int64_t>(values.size() / 2), 2});
 }
 
+QString number(double v)
+{
+    return QString::fromStdString(format_double(v));
+}
+
 } // namespace
+
+QString survey_summary(const gui::objtree::ObjectTree* tree)
+{
+    if (tree == nullptr || !tree->survey)
+    {
+        return _("The project has no survey.");
+    }
+    const gosurvey::survey::Survey& s = *tree->survey;
+    QStringList lines{_("Survey: %1").arg(QString::fromStdString(s.name()))};
+    const DictSgmt& g = s.geometry();
+    const auto corner = [&](const char* name, std::int64_t il, std::int64_t xl, double x, double y)
+    {
+        lines << _("%1: inline %2, crossline %3, x %4, y %5")
+                     .arg(QString::fromLatin1(name))
+                     .arg(il)
+                     .arg(xl)
+                     .arg(number(x), number(y));
+    };
+    corner("P1", g.P1_ILNO, g.P1_XLNO, g.P1_CRSX, g.P1_CRSY);
+    corner("P2", g.P2_ILNO, g.P2_XLNO, g.P2_CRSX, g.P2_CRSY);
+    corner("P3", g.P3_ILNO, g.P3_XLNO, g.P3_CRSX, g.P3_CRSY);
+    const auto& step = s.step();
+    lines
+        << _("Step between inlines: dx %1, dy %2").arg(number(step.iline[0]), number(step.iline[1]))
+        << _("Step between crosslines: dx %1, dy %2")
+               .arg(number(step.xline[0]), number(step.xline[1]))
+        << _("Azimuth of inlines: %1, of crosslines: %2")
+               .arg(number(s.azimuth().iline), number(s.azimuth().xline))
+        << _("Handedness: %1").arg(QString::fromStdString(s.thumb()));
+    return lines.join('\n');
+}
 
 HostForm::HostForm(QWidget* parent, std::string_view module)
     : HandyDialog(parent, widgets::formkit::form_texts(_(form_spec(module).title)))
@@ -137,6 +175,13 @@ HostForm::HostForm(QWidget* parent, std::string_view module)
             auto* box = new QCheckBox(label, this);
             box->setChecked(std::string_view(r.default_) == "1");
             w = box;
+            break;
+        }
+        case RowKind::survey:
+        {
+            auto* text = new QPlainTextEdit(survey_summary(treebase), this);
+            text->setReadOnly(true);
+            w = text;
             break;
         }
         case RowKind::vidx:
@@ -185,6 +230,8 @@ FormValue HostForm::value_of(std::size_t index) const
         return number_of(edit(index)->text(), r.label);
     case RowKind::ln_table:
         return ln_table_of(edit(index)->text());
+    case RowKind::survey:
+        return qobject_cast<QPlainTextEdit*>(w)->toPlainText();
     case RowKind::choice:
         return qobject_cast<ChoiceRow*>(w)->combobox->currentText();
     case RowKind::flag:

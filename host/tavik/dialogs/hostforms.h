@@ -49,6 +49,7 @@ enum class RowKind
     vidx,     ///< first, last, step of inline, crossline and depth: a volume index
     sidx,     ///< first, last, step of inline and crossline: a surface index
     ln_table, ///< inline, crossline pairs "il xl; il xl; ...": a float64 (N, 2) array
+    survey,   ///< read only: the tree's current survey, its corners and what derives from them
 };
 
 /// One row of a form.
@@ -132,6 +133,11 @@ private:
     const FormSpec& spec_;
     std::vector<QWidget*> rows_;
 };
+
+/// The text a survey row shows: the survey's name, its three corners (line numbers and map
+/// coordinates), the map steps between neighbouring inlines and crosslines, the azimuths and the
+/// handedness; "The project has no survey." for none.
+QString survey_summary(const gui::objtree::ObjectTree* tree);
 
 using widgets::lookpane::ConfigDialog;
 

@@ -3,6 +3,11 @@
 
 #include "tavik/core/error.h"
 
+#include <QThread>
+
+#include <algorithm>
+#include <string>
+
 namespace tavik::dialogs::hostforms
 {
 
@@ -10,6 +15,14 @@ namespace
 {
 
 using K = RowKind;
+
+/// The number of logical processors as text (1 when the system cannot tell): the first value of
+/// a thread-count row.
+const char* processor_count()
+{
+    static const std::string text = std::to_string(std::max(1, QThread::idealThreadCount()));
+    return text.c_str();
+}
 
 const RowSpec k_coordinate_type{K::choice, "Coordinate type", "", {"X Y Z", "IL XL Z"}};
 const RowSpec k_method{K::choice, "Method", "", {"linear", "nearest", "cubic"}};
@@ -171,7 +184,7 @@ std::vector<FormSpec> make_forms()
           {K::text, "Output Point"},
           {K::choice, "Method", "", {"remove", "keep"}},
           {K::real, "Distance", "100"},
-          {K::integer, "Number of threads", "1"}}},
+          {K::integer, "Number of threads", processor_count()}}},
         {"tavik.goline.new.from_coordinate",
          "LineCoordDialog",
          "New line from coordinates",
@@ -189,7 +202,7 @@ std::vector<FormSpec> make_forms()
         {"tavik.dialogs.survey_geometry",
          "SurveyGeometry",
          "Survey geometry",
-         {},
+         {{K::survey, "Survey"}},
          SignalKind::none},
     };
 }

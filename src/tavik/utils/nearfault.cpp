@@ -38,6 +38,8 @@ inline bool pair_near(double xh, double yh, double zh_abs, double xf, double yf,
 // put a pair within the distance more than one cell apart (for cell numbers below k_max_cell).
 constexpr double k_cell_margin = 1.0 + 1e-7;
 constexpr double k_max_cell = 1e8;
+// Threads of the parallel pass's pool at most.
+constexpr std::int64_t k_max_pool = 1 << 16;
 
 struct Cell
 {
@@ -263,7 +265,7 @@ std::vector<std::int64_t> separate_serial(const NdArray& horizon_vertexes,
 
 std::vector<std::int64_t> separate_parallel(const NdArray& horizon_vertexes,
                                             const NdArray& fault_vertexes, double distance,
-                                            int nthread, const Progress& progress)
+                                            std::int64_t nthread, const Progress& progress)
 {
     if (nthread < 1)
     {
@@ -278,7 +280,8 @@ std::vector<std::int64_t> separate_parallel(const NdArray& horizon_vertexes,
         progress.set_range(0, n);
     }
     std::vector<std::int64_t> lista(static_cast<std::size_t>(n), -1);
-    tbb::task_arena arena(nthread);
+    // A batch holds `nthread` rows whatever the count; the pool need not be larger than that.
+    tbb::task_arena arena(static_cast<int>(std::min<std::int64_t>(nthread, k_max_pool)));
     arena.execute(
         [&]
         {

@@ -56,12 +56,12 @@ std::vector<std::int64_t> separate_serial(const NdArray& horizon_vertexes,
                                           const NdArray& fault_vertexes, double distance,
                                           const Progress& progress = {});
 
-/// Parallel pass in a pool of `nthread` threads (> 1): batches of `nthread` rows, one pool run
-/// per batch, the value set to the rows done after each batch; logs "processing vertex {} of
-/// {}" at batch starts that are multiples of 5000. Same result as the serial pass. Throws
-/// ValueError "Invalid number of threads." for a count below 1.
+/// Parallel pass (`nthread` > 1): batches of `nthread` rows, one pool run per batch on up to
+/// `nthread` threads (at most 65536), the value set to the rows done after each batch; logs
+/// "processing vertex {} of {}" at batch starts that are multiples of 5000. Same result as the
+/// serial pass. Throws ValueError "Invalid number of threads." for a count below 1.
 std::vector<std::int64_t> separate_parallel(const NdArray& horizon_vertexes,
                                             const NdArray& fault_vertexes, double distance,
-                                            int nthread, const Progress& progress = {});
+                                            std::int64_t nthread, const Progress& progress = {});
 
 } // namespace tavik::utils::nearfault

@@ -40,6 +40,47 @@ void check_per_vertex(const DataObject& dob, std::int64_t n)
     }
 }
 
+/// The point set `name` of `registry` as an export is to write it, detached on the GUI thread:
+/// its own handle of the vertexes and its own copies of the arrays of `props`, so that edits made
+/// on the GUI thread while the export runs (new arrays, or values written in place as the
+/// calculator does) never reach the worker. Without a point set of that name, what the registry
+/// holds under it, if anything: the worker's lookup then fails on its thread.
+ObjectData detached_points(const ObjectData& registry, const std::string& name,
+                           const std::vector<std::string>& props)
+{
+    const auto found = registry.find(name);
+    const auto* point =
+        found == registry.end() ? nullptr : dynamic_cast<const Point*>(found->second.get());
+    ObjectData out;
+    if (point == nullptr)
+    {
+        if (found != registry.end())
+        {
+            out.insert(*found);
+        }
+        return out;
+    }
+    auto copy = std::make_shared<Point>(point->name);
+    copy->vertexes.xyz.array = point->vertexes.xyz.array; // replaced, never written in place
+    copy->prop_array_key = point->prop_array_key;
+    for (const std::string& p : props)
+    {
+        const auto it = point->prop.find(p);
+        if (it == point->prop.end() || copy->prop.contains(p))
+        {
+            continue;
+        }
+        PropEntry own = it->second;
+        if (own.array1d)
+        {
+            own.array1d = own.array1d->copy();
+        }
+        copy->prop[p] = std::move(own);
+    }
+    out.insert({name, copy});
+    return out;
+}
+
 void export_ascii(const ObjectData& registry, const std::string& fn, const std::string& object_name,
                   const std::vector<std::string>& props, const std::vector<int>& formats,
                   const std::string& delimiter, bool headers)
@@ -90,9 +131,8 @@ void Dava::point_separate_near_fault_worker(const std::string& point_name,
     const std::vector<std::int64_t> sepIndexes =
         nthread == 1
             ? nearfault::separate_serial(horizon_vertexes, fault_vertexes, distance, progress)
-            : nearfault::separate_parallel(
-                  horizon_vertexes, fault_vertexes, distance,
-                  static_cast<int>(std::min<std::int64_t>(nthread, 1 << 16)), progress);
+            : nearfault::separate_parallel(horizon_vertexes, fault_vertexes, distance, nthread,
+                                           progress);
     logger.info("Number of vertexes separated: {}", sepIndexes.size());
     const bool keep = method == "keep";
     if (!keep && method != "remove")
@@ -245,9 +285,10 @@ void Dava::point_cross_plot_worker(const std::string& point_name, const std::str
 void Dava::point_export_ascii_manager(const AsciiPayload& p)
 {
     start_worker("point_export_ascii_worker",
-                 [p](const ObjectData& registry)
+                 [p, points = detached_points(base->object_data, p.object_name, p.props)](
+                     const ObjectData& /*registry*/)
                  {
-                     export_ascii(registry, p.fn, p.object_name, p.props, p.formats, p.delimiter,
+                     export_ascii(points, p.fn, p.object_name, p.props, p.formats, p.delimiter,
                                   p.headers);
                  });
 }
