@@ -8,6 +8,7 @@
 //   memory of the pool path (peak above the surfaces) <= result + surfaces + 10 %.
 // Usage: bench_layerfill [inlines crosslines samples, default 400 400 1000]
 //        bench_layerfill --memory fill|mask IL XL DP   (one pool run; prints its peak memory)
+//        bench_layerfill --pool ROUNDS                 (the pool paths alone, 16 and 1 threads)
 #include "tavik/utils/logger.h"
 #include "tavik/utils/sprigs.h"
 
@@ -165,6 +166,47 @@ long current_kib()
     return 0;
 }
 
+void row(const char* name, const Series& s)
+{
+    std::printf("%-34s min %8.3f s   median %8.3f s\n", name, s.min(), s.median());
+}
+
+// The pool paths alone, rounds interleaved: the quick check of their scaling.
+int pool_runs(const Dims& d, int rounds)
+{
+    const LayerStack stack = make_stack(d);
+    const std::vector<double> DP = axis(d);
+    Series fill16, fill1, mask16, mask1;
+    for (int r = 0; r < rounds; ++r)
+    {
+        for (const auto& [series, threads] : {std::pair{&fill16, k_threads}, std::pair{&fill1, 1}})
+        {
+            series->t.push_back(seconds(
+                [&]
+                {
+                    utils::sprigs::layerfill_volume(stack, DP, d.nil, d.nxl, {}, k_threads,
+                                                    threads);
+                }));
+        }
+        for (const auto& [series, threads] : {std::pair{&mask16, k_threads}, std::pair{&mask1, 1}})
+        {
+            series->t.push_back(seconds(
+                [&]
+                {
+                    utils::sprigs::layerclip_volume(stack.depth_arrays[1], DP, d.nil, d.nxl,
+                                                    k_threads, threads);
+                }));
+        }
+    }
+    row("layer fill, pool, 16 threads", fill16);
+    row("layer fill, pool, 1-thread arena", fill1);
+    row("mask, pool, 16 threads", mask16);
+    row("mask, pool, 1-thread arena", mask1);
+    std::printf("ratios (median): layer fill %.2fx, mask %.2fx\n", fill1.median() / fill16.median(),
+                mask1.median() / mask16.median());
+    return 0;
+}
+
 int memory_run(const std::string& which, const Dims& d)
 {
     const LayerStack stack = make_stack(d);
@@ -219,6 +261,10 @@ int main(int argc, char** argv)
         d = {std::atoll(argv[3]), std::atoll(argv[4]), std::atoll(argv[5])};
         return memory_run(argv[2], d);
     }
+    if (argc == 3 && std::string(argv[1]) == "--pool")
+    {
+        return pool_runs(d, std::max(1, std::atoi(argv[2])));
+    }
     if (argc == 4)
     {
         d = {std::atoll(argv[1]), std::atoll(argv[2]), std::atoll(argv[3])};
@@ -239,6 +285,7 @@ int main(int argc, char** argv)
 
     Series fill16, fill1, fill_serial, fill_np, mask16, mask1, mask_serial, mask_np;
     bool same = true;
+    // Each timed run starts with the previous result freed: unmapping it is not the work timed.
     for (int r = 0; r < k_rounds; ++r)
     {
         NdArray out;
@@ -248,12 +295,14 @@ int main(int argc, char** argv)
                 out = utils::sprigs::layerfill_volume(stack, DP, d.nil, d.nxl, {}, k_threads);
             }));
         const std::uint64_t fp32 = fingerprint(out);
+        out = NdArray();
         fill1.t.push_back(seconds(
             [&]
             {
                 out = utils::sprigs::layerfill_volume(stack, DP, d.nil, d.nxl, {}, k_threads, 1);
             }));
         same = same && fingerprint(out) == fp32;
+        out = NdArray();
         fill_serial.t.push_back(seconds(
             [&]
             {
@@ -272,6 +321,7 @@ int main(int argc, char** argv)
                                                       k_threads);
             }));
         const std::uint64_t mfp32 = fingerprint(out);
+        out = NdArray();
         mask1.t.push_back(seconds(
             [&]
             {
@@ -279,6 +329,7 @@ int main(int argc, char** argv)
                                                       k_threads, 1);
             }));
         same = same && fingerprint(out) == mfp32;
+        out = NdArray();
         mask_serial.t.push_back(seconds(
             [&]
             {
@@ -293,10 +344,6 @@ int main(int argc, char** argv)
     }
     std::filesystem::remove_all(dir);
 
-    const auto row = [](const char* name, const Series& s)
-    {
-        std::printf("%-34s min %8.3f s   median %8.3f s\n", name, s.min(), s.median());
-    };
     row("layer fill, pool, 16 threads", fill16);
     row("layer fill, pool, 1-thread arena", fill1);
     row("layer fill, serial float64", fill_serial);
