@@ -153,7 +153,7 @@ TEST(LayerFill, InvalidThreadCountFailsAfterTheLogLinesAndTouchesNothing)
 TEST(LayerFill, ProgressMovesPerInlineSeriallyAndPerBatchInThePool)
 {
     const std::vector<std::pair<std::int64_t, std::vector<int>>> cases{
-        {1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, {4, {4, 8, 10}}, {20, {10}}};
+        {1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, {4, {4, 8, 10}}, {20, {10}}, {1000000000, {10}}};
     for (const auto& [nthread, expected] : cases)
     {
         HubWorld w;

@@ -127,7 +127,8 @@ void run_in_order(std::int64_t NIL, std::int64_t pool_threads,
                   const std::function<void(std::int64_t)>& prefix_done)
 {
     check_threads(pool_threads);
-    const int threads = clamp_to_int(pool_threads);
+    // More threads than inlines would find nothing to do.
+    const int threads = clamp_to_int(std::min(pool_threads, std::max<std::int64_t>(NIL, 1)));
     tbb::task_arena arena(threads);
     std::vector<std::atomic<bool>> done(static_cast<std::size_t>(NIL));
     std::atomic<std::int64_t> next{0};
@@ -262,7 +263,8 @@ void make_present(std::byte* data, std::int64_t bytes, std::int64_t pool_threads
     const std::uintptr_t first = begin / chunk;
     const std::uintptr_t last = (begin + static_cast<std::uintptr_t>(bytes) - 1) / chunk;
     volatile std::byte* const base = data;
-    tbb::task_arena arena(clamp_to_int(std::max<std::int64_t>(pool_threads, 1)));
+    const auto chunks = static_cast<std::int64_t>(last - first + 1);
+    tbb::task_arena arena(clamp_to_int(std::clamp<std::int64_t>(pool_threads, 1, chunks)));
     arena.execute(
         [&]
         {
