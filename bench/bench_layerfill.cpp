@@ -6,10 +6,19 @@
 //               serial path (float64) >= 5x numpy;
 //   mask:       serial path >= 1x numpy's compare; pool path on 16 threads >= 8x one thread;
 //   memory of the pool path (peak above the surfaces) <= result + surfaces + 10 %.
+// Next to them, what the machine allows: its copy bandwidth, and the time to write a fresh array
+// of the pool result's size on 1 and 16 threads (the kernel clears each new page before it is
+// written), whose ratio caps the scaling of any path that delivers a new result of that size.
 // Usage: bench_layerfill [inlines crosslines samples, default 400 400 1000]
 //        bench_layerfill --memory fill|mask IL XL DP   (one pool run; prints its peak memory)
+//        bench_layerfill --pool ROUNDS                 (the pool paths alone, 16 and 1 threads)
 #include "tavik/utils/logger.h"
 #include "tavik/utils/sprigs.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -165,6 +174,147 @@ long current_kib()
     return 0;
 }
 
+void row(const char* name, const Series& s)
+{
+    std::printf("%-34s min %8.3f s   median %8.3f s\n", name, s.min(), s.median());
+}
+
+// What the machine allows, for the pool paths' result of `bytes` bytes: the time to write a fresh
+// array of that size (mapped, cleared by the kernel as it is first touched, then written) from a
+// task arena of `threads` threads, 2 MiB per task, as the pool paths' floor; and a copy between
+// two arrays already present, as the copy bandwidth.
+double fresh_result_seconds(std::int64_t bytes, int threads)
+{
+    NdArray out;
+    const double t = seconds(
+        [&]
+        {
+            out = NdArray::uninitialized_for_parallel_fill(DType::float32, {bytes / 4});
+            std::byte* p = out.data();
+            constexpr std::int64_t chunk = std::int64_t{1} << 21;
+            tbb::task_arena arena(threads);
+            arena.execute(
+                [&]
+                {
+                    tbb::parallel_for(
+                        tbb::blocked_range<std::int64_t>(0, (bytes + chunk - 1) / chunk, 1),
+                        [&](const tbb::blocked_range<std::int64_t>& r)
+                        {
+                            for (std::int64_t c = r.begin(); c != r.end(); ++c)
+                            {
+                                const std::int64_t n = std::min(chunk, bytes - c * chunk);
+                                std::memset(p + c * chunk, 1, static_cast<std::size_t>(n));
+                            }
+                        },
+                        tbb::simple_partitioner());
+                });
+        });
+    return t;
+}
+
+double copy_seconds(const NdArray& from, NdArray& to, int threads)
+{
+    const std::int64_t bytes = from.nbytes();
+    constexpr std::int64_t chunk = std::int64_t{1} << 21;
+    return seconds(
+        [&]
+        {
+            tbb::task_arena arena(threads);
+            arena.execute(
+                [&]
+                {
+                    tbb::parallel_for(
+                        tbb::blocked_range<std::int64_t>(0, (bytes + chunk - 1) / chunk, 1),
+                        [&](const tbb::blocked_range<std::int64_t>& r)
+                        {
+                            for (std::int64_t c = r.begin(); c != r.end(); ++c)
+                            {
+                                const std::int64_t n = std::min(chunk, bytes - c * chunk);
+                                std::memcpy(to.data() + c * chunk, from.data() + c * chunk,
+                                            static_cast<std::size_t>(n));
+                            }
+                        },
+                        tbb::simple_partitioner());
+                });
+        });
+}
+
+struct MachineSeries
+{
+    Series fresh16, fresh1, copy16, copy1;
+
+    void measure(std::int64_t bytes, const NdArray& from, NdArray& to)
+    {
+        fresh16.t.push_back(fresh_result_seconds(bytes, k_threads));
+        fresh1.t.push_back(fresh_result_seconds(bytes, 1));
+        copy16.t.push_back(copy_seconds(from, to, k_threads));
+        copy1.t.push_back(copy_seconds(from, to, 1));
+    }
+
+    void print(std::int64_t bytes, const Series& fill16, const Series& mask16) const
+    {
+        const double gb = static_cast<double>(bytes) / 1e9;
+        std::printf("machine: copy %.1f GB/s on 1 thread, %.1f GB/s on %d (median, bytes "
+                    "copied)\n",
+                    gb / copy1.median(), gb / copy16.median(), k_threads);
+        std::printf("machine: a fresh %.0f MiB result written in %.3f s on 1 thread, %.3f s on "
+                    "%d: scaling ceiling %.2fx (median)\n",
+                    static_cast<double>(bytes) / 1048576.0, fresh1.median(), fresh16.median(),
+                    k_threads, fresh1.median() / fresh16.median());
+        std::printf("pool paths on %d threads against that floor: layer fill %.0f %%, mask %.0f "
+                    "%% of its speed; result written at %.1f and %.1f GB/s\n",
+                    k_threads, 100.0 * fresh16.median() / fill16.median(),
+                    100.0 * fresh16.median() / mask16.median(), gb / fill16.median(),
+                    gb / mask16.median());
+    }
+};
+
+// The pool paths alone, rounds interleaved: the quick check of their scaling.
+int pool_runs(const Dims& d, int rounds)
+{
+    const LayerStack stack = make_stack(d);
+    const std::vector<double> DP = axis(d);
+    const std::int64_t bytes = d.nil * d.nxl * d.ndp * 4;
+    const NdArray from = NdArray::zeros(DType::float32, {bytes / 4});
+    NdArray to = NdArray::zeros(DType::float32, {bytes / 4});
+    Series fill16, fill1, mask16, mask1;
+    MachineSeries machine;
+    NdArray out;
+    for (int r = 0; r < rounds; ++r)
+    {
+        for (const auto& [series, threads] : {std::pair{&fill16, k_threads}, std::pair{&fill1, 1}})
+        {
+            out = NdArray();
+            series->t.push_back(seconds(
+                [&]
+                {
+                    out = utils::sprigs::layerfill_volume(stack, DP, d.nil, d.nxl, {}, k_threads,
+                                                          threads);
+                }));
+        }
+        for (const auto& [series, threads] : {std::pair{&mask16, k_threads}, std::pair{&mask1, 1}})
+        {
+            out = NdArray();
+            series->t.push_back(seconds(
+                [&]
+                {
+                    out = utils::sprigs::layerclip_volume(stack.depth_arrays[1], DP, d.nil, d.nxl,
+                                                          k_threads, threads);
+                }));
+        }
+        out = NdArray();
+        machine.measure(bytes, from, to);
+    }
+    row("layer fill, pool, 16 threads", fill16);
+    row("layer fill, pool, 1-thread arena", fill1);
+    row("mask, pool, 16 threads", mask16);
+    row("mask, pool, 1-thread arena", mask1);
+    std::printf("ratios (median): layer fill %.2fx, mask %.2fx\n", fill1.median() / fill16.median(),
+                mask1.median() / mask16.median());
+    machine.print(bytes, fill16, mask16);
+    return 0;
+}
+
 int memory_run(const std::string& which, const Dims& d)
 {
     const LayerStack stack = make_stack(d);
@@ -219,6 +369,10 @@ int main(int argc, char** argv)
         d = {std::atoll(argv[3]), std::atoll(argv[4]), std::atoll(argv[5])};
         return memory_run(argv[2], d);
     }
+    if (argc == 3 && std::string(argv[1]) == "--pool")
+    {
+        return pool_runs(d, std::max(1, std::atoi(argv[2])));
+    }
     if (argc == 4)
     {
         d = {std::atoll(argv[1]), std::atoll(argv[2]), std::atoll(argv[3])};
@@ -238,7 +392,12 @@ int main(int argc, char** argv)
                 static_cast<long long>(d.ndp), k_rounds);
 
     Series fill16, fill1, fill_serial, fill_np, mask16, mask1, mask_serial, mask_np;
+    MachineSeries machine;
+    const std::int64_t bytes = d.nil * d.nxl * d.ndp * 4;
+    const NdArray copy_from = NdArray::zeros(DType::float32, {bytes / 4});
+    NdArray copy_to = NdArray::zeros(DType::float32, {bytes / 4});
     bool same = true;
+    // Each timed run starts with the previous result freed: unmapping it is not the work timed.
     for (int r = 0; r < k_rounds; ++r)
     {
         NdArray out;
@@ -248,12 +407,14 @@ int main(int argc, char** argv)
                 out = utils::sprigs::layerfill_volume(stack, DP, d.nil, d.nxl, {}, k_threads);
             }));
         const std::uint64_t fp32 = fingerprint(out);
+        out = NdArray();
         fill1.t.push_back(seconds(
             [&]
             {
                 out = utils::sprigs::layerfill_volume(stack, DP, d.nil, d.nxl, {}, k_threads, 1);
             }));
         same = same && fingerprint(out) == fp32;
+        out = NdArray();
         fill_serial.t.push_back(seconds(
             [&]
             {
@@ -272,6 +433,7 @@ int main(int argc, char** argv)
                                                       k_threads);
             }));
         const std::uint64_t mfp32 = fingerprint(out);
+        out = NdArray();
         mask1.t.push_back(seconds(
             [&]
             {
@@ -279,6 +441,7 @@ int main(int argc, char** argv)
                                                       k_threads, 1);
             }));
         same = same && fingerprint(out) == mfp32;
+        out = NdArray();
         mask_serial.t.push_back(seconds(
             [&]
             {
@@ -290,13 +453,10 @@ int main(int argc, char** argv)
         const NumpyResult np_mask = run_numpy(dir, "mask", d);
         mask_np.t.push_back(np_mask.seconds);
         same = same && np_mask.fingerprint == mfp64;
+        machine.measure(bytes, copy_from, copy_to);
     }
     std::filesystem::remove_all(dir);
 
-    const auto row = [](const char* name, const Series& s)
-    {
-        std::printf("%-34s min %8.3f s   median %8.3f s\n", name, s.min(), s.median());
-    };
     row("layer fill, pool, 16 threads", fill16);
     row("layer fill, pool, 1-thread arena", fill1);
     row("layer fill, serial float64", fill_serial);
@@ -310,6 +470,7 @@ int main(int argc, char** argv)
     verdict("mask: serial / numpy (median)", mask_np.median() / mask_serial.median(), 1);
     verdict("mask: pool 16 / pool 1 (median)", mask1.median() / mask16.median(), 8);
     std::printf("values identical (pool, one thread, serial, numpy): %s\n", same ? "yes" : "NO");
+    machine.print(bytes, fill16, mask16);
 
     const long surfaces_kib = static_cast<long>(
         (stack.depth_arrays.size() + stack.prop_arrays.size()) * d.nil * d.nxl * 8 / 1024);

@@ -1,4 +1,5 @@
 # The hub's cube property from gridded surfaces and cube mask against numpy (bench_layerfill.py,
 # run by the program), with pool scaling and memory.
-tavik_bench(bench_layerfill SOURCES bench_layerfill.cpp LIBS tavik.utils.sprigs tavik.utils.logger)
+tavik_bench(bench_layerfill SOURCES bench_layerfill.cpp LIBS tavik.utils.sprigs tavik.utils.logger
+    TBB::tbb)
 target_compile_definitions(bench_layerfill PRIVATE TAVIK_BENCH_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

@@ -9,7 +9,9 @@
 #include <QSignalSpy>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -151,7 +153,7 @@ TEST(LayerFill, InvalidThreadCountFailsAfterTheLogLinesAndTouchesNothing)
 TEST(LayerFill, ProgressMovesPerInlineSeriallyAndPerBatchInThePool)
 {
     const std::vector<std::pair<std::int64_t, std::vector<int>>> cases{
-        {1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, {4, {4, 8, 10}}, {20, {10}}};
+        {1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, {4, {4, 8, 10}}, {20, {10}}, {1000000000, {10}}};
     for (const auto& [nthread, expected] : cases)
     {
         HubWorld w;
@@ -271,6 +273,195 @@ TEST(JobFunctions, OneInlineAsTheWorkerComputesIt)
     EXPECT_EQ(mask.value_at(2), 0);
     EXPECT_EQ(mask.value_at(3), 1);
     EXPECT_THROW(utils::sprigs::mask_line(0, 3, 6, DP, grid(100)), IndexError);
+}
+
+// The layer fill one sample at a time, as the rule states it: the layer index advances while the
+// sample lies below the layer's bottom.
+std::vector<double> fill_by_sample(const std::vector<double>& DP, const std::vector<double>& depth,
+                                   const std::vector<double>& value)
+{
+    std::vector<double> out;
+    std::size_t isurf = 0;
+    for (const double z : DP)
+    {
+        while (z > depth[isurf + 1])
+        {
+            if (++isurf + 1 == depth.size())
+            {
+                throw IndexError("Bottom layer depth is too small.");
+            }
+        }
+        const double thickness = depth[isurf + 1] - depth[isurf];
+        const double weight = thickness > 1.0 ? (z - depth[isurf]) / thickness : 0.0;
+        out.push_back(value[isurf] + (value[isurf + 1] - value[isurf]) * weight);
+    }
+    return out;
+}
+
+bool same_value(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Random stacks with crossing surfaces, thin layers, surfaces not a number and property values
+// that are infinite, over increasing, decreasing and unordered depth axes of lengths that leave
+// every remainder of a group of samples: every inline, serial and in the pool, holds the values
+// of the per-sample rule, and fails exactly where it does.
+TEST(LayerFill, EveryTraceHoldsTheValuesOfThePerSampleRule)
+{
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> unit(0, 1);
+    constexpr std::int64_t NIL = 3;
+    constexpr std::int64_t NXL = 40;
+    int compared = 0;
+    for (const std::int64_t ndp : {1, 2, 3, 4, 5, 7, 13, 64, 301})
+    {
+        for (const int axis_kind : {0, 1, 2})
+        {
+            std::vector<double> DP(static_cast<std::size_t>(ndp));
+            for (std::int64_t k = 0; k < ndp; ++k)
+            {
+                const double z = 1000.0 * static_cast<double>(k) / static_cast<double>(ndp);
+                DP[static_cast<std::size_t>(k)] = axis_kind == 0   ? z
+                                                  : axis_kind == 1 ? 1000.0 - z
+                                                                   : 1000.0 * unit(rng);
+            }
+            const std::size_t n = 2 + static_cast<std::size_t>(rng() % 6);
+            utils::sprigs::LayerStack stack;
+            for (std::size_t s = 0; s < n; ++s)
+            {
+                std::vector<double> depth(NIL * NXL);
+                std::vector<double> value(NIL * NXL);
+                for (std::size_t node = 0; node < depth.size(); ++node)
+                {
+                    const double r = unit(rng);
+                    // The deepest surface lies below the axis but under one trace of the last
+                    // inline, where the deeper samples fail.
+                    depth[node] = s + 1 == n ? (node == 2 * NXL + 5 ? 950.0 : 2000.0)
+                                  : r < 0.03 ? k_nan
+                                  : r < 0.1  ? 500.0 + unit(rng)
+                                             : 1100.0 * unit(rng) - 50.0;
+                    value[node] = r > 0.98 ? std::numeric_limits<double>::infinity()
+                                           : 100.0 * unit(rng) - 50.0;
+                }
+                stack.depth_arrays.push_back(NdArray::from_values(depth, {NIL, NXL}));
+                stack.prop_arrays.push_back(NdArray::from_values(value, {NIL, NXL}));
+            }
+            for (std::int64_t i = 0; i < NIL; ++i)
+            {
+                bool fails = false;
+                std::vector<std::vector<double>> expected;
+                for (std::int64_t j = 0; j < NXL; ++j)
+                {
+                    std::vector<double> depth;
+                    std::vector<double> value;
+                    for (std::size_t s = 0; s < n; ++s)
+                    {
+                        depth.push_back(stack.depth_arrays[s].value_at(i * NXL + j));
+                        value.push_back(stack.prop_arrays[s].value_at(i * NXL + j));
+                    }
+                    try
+                    {
+                        expected.push_back(fill_by_sample(DP, depth, value));
+                    }
+                    catch (const IndexError&)
+                    {
+                        fails = true;
+                    }
+                }
+                compared += fails ? 0 : 1;
+                if (fails)
+                {
+                    EXPECT_THROW(utils::sprigs::cube_prop_line(i, NXL, ndp, DP, stack.depth_arrays,
+                                                               stack.prop_arrays),
+                                 IndexError);
+                    continue;
+                }
+                const NdArray line = utils::sprigs::cube_prop_line(
+                    i, NXL, ndp, DP, stack.depth_arrays, stack.prop_arrays);
+                for (std::int64_t j = 0; j < NXL; ++j)
+                {
+                    for (std::int64_t k = 0; k < ndp; ++k)
+                    {
+                        const double want =
+                            expected[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)];
+                        ASSERT_TRUE(same_value(line.value_at(j * ndp + k), want))
+                            << "ndp " << ndp << " axis " << axis_kind << " inline " << i
+                            << " trace " << j << " sample " << k;
+                    }
+                }
+            }
+            // The whole volume, serial and in the pool, fails or not as its inlines do.
+            bool any_fails = false;
+            NdArray lines[NIL];
+            for (std::int64_t i = 0; i < NIL; ++i)
+            {
+                try
+                {
+                    lines[i] = utils::sprigs::cube_prop_line(i, NXL, ndp, DP, stack.depth_arrays,
+                                                             stack.prop_arrays);
+                }
+                catch (const IndexError&)
+                {
+                    any_fails = true;
+                }
+            }
+            for (const std::int64_t nthread : {1, 2})
+            {
+                if (any_fails)
+                {
+                    EXPECT_THROW(utils::sprigs::layerfill_volume(stack, DP, NIL, NXL, {}, nthread),
+                                 IndexError);
+                    continue;
+                }
+                const NdArray volume =
+                    utils::sprigs::layerfill_volume(stack, DP, NIL, NXL, {}, nthread);
+                for (std::int64_t i = 0; i < NIL; ++i)
+                {
+                    for (std::int64_t e = 0; e < NXL * ndp; ++e)
+                    {
+                        const double want = lines[i].value_at(e);
+                        ASSERT_TRUE(same_value(
+                            volume.value_at(i * NXL * ndp + e),
+                            nthread == 1 ? want : static_cast<double>(static_cast<float>(want))))
+                            << "ndp " << ndp << " axis " << axis_kind << " threads " << nthread;
+                    }
+                }
+            }
+        }
+    }
+    // Most inlines are compared sample by sample.
+    EXPECT_GT(compared, 9 * 3 * 2);
+}
+
+// The bar moves per batch while the batches succeed; an inline that fails stops it before its
+// batch, and the cube gains nothing.
+TEST(LayerFill, AFailingInlineStopsTheProgressBeforeItsBatch)
+{
+    const std::vector<std::pair<std::int64_t, std::vector<int>>> cases{
+        {5, {4}}, {1, {}}, {9, {4, 8}}};
+    for (const auto& [failing, expected] : cases)
+    {
+        HubWorld w;
+        auto cube = make_cube("cube", 10, 2, 3, 0, 5e6);
+        w.tree->add_object(cube);
+        // The bottom guard lies 4,000,000 below the surface: above the last sample only on the
+        // failing inline.
+        std::vector<double> depth(20, 2e6);
+        depth[static_cast<std::size_t>(failing * 2 + 1)] = 0;
+        auto surf = make_flat_gsurf("S", 10, 2, 0, "P", 1);
+        surf->set_gridz(NdArray::from_values(depth, {10, 2}));
+        w.tree->add_object(surf);
+        QSignalSpy values(w.window->progress_bar, &QProgressBar::valueChanged);
+        EXPECT_THROW(w.hub->cube_layerfill_worker("cube", "S", "P", 4), IndexError);
+        std::vector<int> seen;
+        for (const auto& args : values)
+        {
+            seen.push_back(args.at(0).toInt());
+        }
+        EXPECT_EQ(seen, expected) << failing;
+        EXPECT_TRUE(cube->prop.empty());
+    }
 }
 
 TEST(NamesText, SplitsAtEveryCommaKeepingEmptyPieces)

@@ -15,8 +15,13 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace tavik::utils::sprigs
 {
@@ -108,53 +113,178 @@ void run_serial(std::int64_t NIL, const Progress& progress,
     }
 }
 
+namespace
+{
+
+// Runs `job(i)` for i = 0 … NIL − 1 on the threads of a task arena of `pool_threads` threads.
+// The inlines are handed out in order from one counter, so the inlines done form a prefix that
+// grows steadily; `prefix_done(count)` is called on the calling thread with the length of that
+// prefix whenever the calling thread has finished an inline, and once at the end. An inline's
+// error stops the hand-out of further inlines; the inlines handed out before it are finished, and
+// the error of the first failing inline is raised after the run.
+void run_in_order(std::int64_t NIL, std::int64_t pool_threads,
+                  const std::function<void(std::int64_t)>& job,
+                  const std::function<void(std::int64_t)>& prefix_done)
+{
+    check_threads(pool_threads);
+    // More threads than inlines would find nothing to do.
+    const int threads = clamp_to_int(std::min(pool_threads, std::max<std::int64_t>(NIL, 1)));
+    tbb::task_arena arena(threads);
+    std::vector<std::atomic<bool>> done(static_cast<std::size_t>(NIL));
+    std::atomic<std::int64_t> next{0};
+    std::atomic<std::int64_t> stop{NIL};
+    std::mutex error_mutex;
+    std::int64_t error_at = NIL;
+    std::exception_ptr error;
+    const auto fail = [&](std::int64_t at)
+    {
+        const std::lock_guard lock(error_mutex);
+        if (at < error_at)
+        {
+            error_at = at;
+            error = std::current_exception();
+        }
+        std::int64_t limit = stop.load();
+        while (at < limit && !stop.compare_exchange_weak(limit, at))
+        {
+        }
+    };
+    std::int64_t prefix = 0;
+    const auto report = [&]
+    {
+        while (prefix < NIL && done[static_cast<std::size_t>(prefix)].load())
+        {
+            ++prefix;
+        }
+        prefix_done(prefix);
+    };
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto take_inlines = [&]
+    {
+        for (std::int64_t i = next.fetch_add(1); i < stop.load(); i = next.fetch_add(1))
+        {
+            try
+            {
+                job(i);
+                done[static_cast<std::size_t>(i)].store(true);
+            }
+            catch (...)
+            {
+                fail(i);
+            }
+            if (std::this_thread::get_id() == caller)
+            {
+                try
+                {
+                    report();
+                }
+                catch (...)
+                {
+                    // A failing report stops everything and is what the run raises.
+                    fail(-1);
+                }
+            }
+        }
+    };
+    arena.execute(
+        [&]
+        {
+            tbb::parallel_for(
+                tbb::blocked_range<int>(0, threads, 1),
+                [&](const tbb::blocked_range<int>& r)
+                {
+                    for (int t = r.begin(); t != r.end(); ++t)
+                    {
+                        take_inlines();
+                    }
+                },
+                tbb::simple_partitioner());
+        });
+    if (error)
+    {
+        if (error_at >= 0)
+        {
+            report();
+        }
+        std::rethrow_exception(error);
+    }
+    report();
+}
+
+} // namespace
+
 void run_batches(std::int64_t NIL, std::int64_t nthread, std::int64_t pool_threads,
                  const Progress& progress, const std::function<void(std::int64_t)>& job)
 {
     check_threads(nthread);
-    tbb::task_arena arena(clamp_to_int(pool_threads > 0 ? pool_threads : nthread));
     if (progress.set_range)
     {
         progress.set_range(0, clamp_to_int(NIL));
     }
-    for (std::int64_t b = 0; b < NIL; b += nthread)
+    // The bar moves once per batch of `nthread` inlines, to the inlines done, once every inline
+    // of the batch is done: the batches' values in order, whichever thread finished which inline.
+    std::int64_t reported = 0;
+    const auto prefix_done = [&](std::int64_t count)
     {
-        const std::int64_t e = std::min(NIL, b + nthread);
-        arena.execute(
-            [&]
-            {
-                tbb::parallel_for(tbb::blocked_range<std::int64_t>(b, e, 1),
-                                  [&](const tbb::blocked_range<std::int64_t>& r)
-                                  {
-                                      for (std::int64_t i = r.begin(); i != r.end(); ++i)
-                                      {
-                                          job(i);
-                                      }
-                                  });
-            });
-        if (progress.set_value)
+        while (reported < NIL)
         {
-            progress.set_value(clamp_to_int(e));
+            const std::int64_t batch_end = NIL - reported > nthread ? reported + nthread : NIL;
+            if (batch_end > count)
+            {
+                return;
+            }
+            reported = batch_end;
+            if (progress.set_value)
+            {
+                progress.set_value(clamp_to_int(reported));
+            }
         }
-    }
+    };
+    run_in_order(NIL, pool_threads > 0 ? pool_threads : nthread, job, prefix_done);
 }
 
 void run_pool(std::int64_t NIL, std::int64_t pool_threads,
               const std::function<void(std::int64_t)>& job)
 {
-    check_threads(pool_threads);
-    tbb::task_arena arena(clamp_to_int(pool_threads));
+    run_in_order(NIL, pool_threads, job, [](std::int64_t) {});
+}
+
+void make_present(std::byte* data, std::int64_t bytes, std::int64_t pool_threads)
+{
+    // Huge pages are 2 MiB: a chunk is touched by one thread, so that no two threads fault on the
+    // same page (the kernel would clear it twice and keep one).
+    constexpr std::uintptr_t chunk = std::uintptr_t{1} << 21;
+    constexpr std::int64_t page = 4096;
+    if (bytes <= 0)
+    {
+        return;
+    }
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = begin / chunk;
+    const std::uintptr_t last = (begin + static_cast<std::uintptr_t>(bytes) - 1) / chunk;
+    volatile std::byte* const base = data;
+    const auto chunks = static_cast<std::int64_t>(last - first + 1);
+    tbb::task_arena arena(clamp_to_int(std::clamp<std::int64_t>(pool_threads, 1, chunks)));
     arena.execute(
         [&]
         {
-            tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, NIL, 1),
-                              [&](const tbb::blocked_range<std::int64_t>& r)
-                              {
-                                  for (std::int64_t i = r.begin(); i != r.end(); ++i)
-                                  {
-                                      job(i);
-                                  }
-                              });
+            tbb::parallel_for(
+                tbb::blocked_range<std::uintptr_t>(first, last + 1, 1),
+                [&](const tbb::blocked_range<std::uintptr_t>& r)
+                {
+                    for (std::uintptr_t c = r.begin(); c != r.end(); ++c)
+                    {
+                        const auto lo =
+                            static_cast<std::int64_t>(std::max(begin, c * chunk) - begin);
+                        const auto hi =
+                            std::min(bytes, static_cast<std::int64_t>((c + 1) * chunk - begin));
+                        for (std::int64_t o = lo; o < hi; o += page)
+                        {
+                            base[o] = std::byte{0};
+                        }
+                    }
+                },
+                tbb::simple_partitioner());
         });
 }
 

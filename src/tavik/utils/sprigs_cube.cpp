@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <span>
+#include <type_traits>
 
 namespace tavik::utils::sprigs
 {
@@ -46,13 +48,62 @@ void check_grid(const NdArray& grid, std::int64_t i, std::int64_t NXL)
     }
 }
 
+// Four samples of the blend at a time. Each lane is computed with the operations of the scalar
+// expression in the same order, so the values are those of the one-sample-at-a-time loop.
+using Doubles4 = double __attribute__((vector_size(32)));
+using Floats4 = float __attribute__((vector_size(16)));
+
+// out[k] = vtop + delta * ((z[k] - top) / thickness) for k in [0, n).
+template <class T>
+void blend_segment(const double* z, std::int64_t n, double top, double thickness, double vtop,
+                   double delta, T* out)
+{
+    std::int64_t k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        Doubles4 zv;
+        std::memcpy(&zv, z + k, sizeof zv);
+        const Doubles4 v = vtop + delta * ((zv - top) / thickness);
+        if constexpr (std::is_same_v<T, float>)
+        {
+            const Floats4 f = __builtin_convertvector(v, Floats4);
+            std::memcpy(out + k, &f, sizeof f);
+        }
+        else
+        {
+            std::memcpy(out + k, &v, sizeof v);
+        }
+    }
+    for (; k < n; ++k)
+    {
+        out[k] = static_cast<T>(vtop + delta * ((z[k] - top) / thickness));
+    }
+}
+
+// The first sample from `k` on whose depth lies below `bottom` (NDP when none does). On an axis
+// known to increase (finite values) a binary search finds it; otherwise the samples are walked.
+std::int64_t leave_layer(const double* DP, std::int64_t k, std::int64_t NDP, double bottom,
+                         bool increasing)
+{
+    if (increasing)
+    {
+        return std::upper_bound(DP + k, DP + NDP, bottom) - DP;
+    }
+    while (k < NDP && !(DP[k] > bottom))
+    {
+        ++k;
+    }
+    return k;
+}
+
 // One inline of the layer fill written into `out` (NXL × NDP, row j the trace at crossline j).
 // A sample takes the first layer whose bottom lies at or below it: the layer index advances
 // while the sample lies below the layer's bottom, so a depth step larger than a layer never
-// extrapolates along a layer the sample has left.
+// extrapolates along a layer the sample has left. The trace is walked layer by layer: the run of
+// samples that stay in a layer is blended in one pass.
 template <class T>
 void fill_prop_line(std::int64_t i, std::int64_t NXL, std::int64_t NDP, const double* DP,
-                    const std::vector<NdArray>& depth_arrays,
+                    bool increasing, const std::vector<NdArray>& depth_arrays,
                     const std::vector<NdArray>& prop_arrays, T* out)
 {
     const std::size_t n = depth_arrays.size();
@@ -73,31 +124,49 @@ void fill_prop_line(std::int64_t i, std::int64_t NXL, std::int64_t NDP, const do
             value[s] = prow[s][j];
         }
         std::size_t isurf = 0;
-        double top = depth[0];
-        double bottom = depth[1];
-        double vtop = value[0];
-        double vbottom = value[1];
         T* trace = out + j * NDP;
-        for (std::int64_t k = 0; k < NDP; ++k)
+        std::int64_t k = 0;
+        while (k < NDP)
         {
             const double z = DP[k];
-            while (z > bottom)
+            while (z > depth[isurf + 1])
             {
                 ++isurf;
                 if (isurf + 1 == n)
                 {
                     throw IndexError("Bottom layer depth is too small.");
                 }
-                top = depth[isurf];
-                bottom = depth[isurf + 1];
-                vtop = value[isurf];
-                vbottom = value[isurf + 1];
             }
+            const double top = depth[isurf];
+            const double bottom = depth[isurf + 1];
+            const double vtop = value[isurf];
+            const double delta = value[isurf + 1] - vtop;
+            // Sample k lies in the layer; so do the following ones up to the first below it.
+            const std::int64_t end = leave_layer(DP, k + 1, NDP, bottom, increasing);
             const double thickness = bottom - top;
-            const double weight = thickness > 1.0 ? (z - top) / thickness : 0.0;
-            trace[k] = static_cast<T>(vtop + (vbottom - vtop) * weight);
+            if (thickness > 1.0)
+            {
+                blend_segment(DP + k, end - k, top, thickness, vtop, delta, trace + k);
+            }
+            else
+            {
+                std::fill(trace + k, trace + end, static_cast<T>(vtop + delta * 0.0));
+            }
+            k = end;
         }
     }
+}
+
+// True when the depth axis is finite and never decreases: a layer's samples are then found by
+// a binary search.
+bool finite_increasing(const std::vector<double>& DP)
+{
+    return std::all_of(DP.begin(), DP.end(),
+                       [](double z)
+                       {
+                           return std::isfinite(z);
+                       }) &&
+           std::is_sorted(DP.begin(), DP.end());
 }
 
 void check_stack(std::int64_t i, std::int64_t NXL, const std::vector<NdArray>& depth_arrays,
@@ -298,7 +367,8 @@ NdArray cube_prop_line(std::int64_t i, std::int64_t NXL, std::int64_t NDP,
                          std::to_string(NDP));
     }
     NdArray out = NdArray::uninitialized(DType::float64, {NXL, NDP});
-    fill_prop_line(i, NXL, NDP, DP.data(), depth_arrays, prop_arrays, out.values<double>().data());
+    fill_prop_line(i, NXL, NDP, DP.data(), finite_increasing(DP), depth_arrays, prop_arrays,
+                   out.values<double>().data());
     logger.info("Done IL = {}", i);
     return out;
 }
@@ -332,11 +402,17 @@ NdArray layerfill_typed(const LayerStack& stack, const std::vector<double>& DP, 
     NdArray volume = nthread == 1
                          ? NdArray::uninitialized(dtype_of<T>(), {NIL, NXL, NDP})
                          : NdArray::uninitialized_for_parallel_fill(dtype_of<T>(), {NIL, NXL, NDP});
+    if (nthread != 1)
+    {
+        detail::make_present(volume.data(), volume.nbytes(),
+                             pool_threads > 0 ? pool_threads : nthread);
+    }
     T* data = volume.values<T>().data();
     const std::int64_t line = NXL * NDP;
+    const bool increasing = finite_increasing(DP);
     auto job = [&](std::int64_t i)
     {
-        fill_prop_line(i, NXL, NDP, DP.data(), stack.depth_arrays, stack.prop_arrays,
+        fill_prop_line(i, NXL, NDP, DP.data(), increasing, stack.depth_arrays, stack.prop_arrays,
                        data + i * line);
         logger.info("Done IL = {}", i);
     };
@@ -392,6 +468,7 @@ NdArray layerclip_volume(const NdArray& depth_array, const std::vector<double>& 
         return volume;
     }
     NdArray volume = NdArray::uninitialized_for_parallel_fill(DType::float32, {NIL, NXL, NDP});
+    detail::make_present(volume.data(), volume.nbytes(), pool_threads > 0 ? pool_threads : nthread);
     float* data = volume.values<float>().data();
     detail::run_pool(NIL, pool_threads > 0 ? pool_threads : nthread,
                      [&](std::int64_t i)
