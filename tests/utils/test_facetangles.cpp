@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -458,7 +459,8 @@ TEST(VertexNormalsTest, LargeMeshMatchesFaceByFaceAccumulationOnAnyThreadCount)
 // several threads; other mesh data take them vertex by vertex through the face lists. Both must
 // give the same numbers on any thread count: here a mesh large enough for several blocks, its
 // vertexes partly renumbered at random so that many are used by faces of several blocks, with
-// faces that hold a vertex two or three times and a vertex that no face uses.
+// faces that hold a vertex two or three times and a vertex that no face uses; and the same faces
+// in random order.
 TEST(VertexNormalsTest, SweepOverFacesGivesTheFaceListsNumbersOnAnyThreadCount)
 {
     constexpr std::int64_t k_side = 200;
@@ -508,10 +510,25 @@ TEST(VertexNormalsTest, SweepOverFacesGivesTheFaceListsNumbersOnAnyThreadCount)
             ijk[c + (k + 2) % 3] = ijk[c + k];
         }
     }
-    for (const DType dtype : {DType::float64, DType::float32})
+    // The same faces in random order: most vertexes are then used by several blocks.
+    std::vector<std::int64_t> shuffled(ijk.size());
+    std::vector<std::size_t> order(ijk.size() / 3);
+    for (std::size_t f = 0; f < order.size(); ++f)
+    {
+        order[f] = f;
+    }
+    std::shuffle(order.begin(), order.end(), rng);
+    for (std::size_t f = 0; f < order.size(); ++f)
+    {
+        std::copy_n(ijk.begin() + static_cast<std::ptrdiff_t>(3 * order[f]), 3,
+                    shuffled.begin() + static_cast<std::ptrdiff_t>(3 * f));
+    }
+    for (const auto& [dtype, corners] :
+         {std::pair{DType::float64, &ijk}, std::pair{DType::float32, &ijk},
+          std::pair{DType::float64, &shuffled}})
     {
         const NdArray vertices = positions(xyz).astype(dtype);
-        const ReplacedMesh by_lists(vertices, triangles(ijk));
+        const ReplacedMesh by_lists(vertices, triangles(*corners));
         NdArray want;
         tbb::task_arena(1).execute(
             [&]
@@ -521,7 +538,7 @@ TEST(VertexNormalsTest, SweepOverFacesGivesTheFaceListsNumbersOnAnyThreadCount)
         EXPECT_EQ(row(want, k_vertexes - 1), (std::array<double, 3>{0, 0, 0}));
         for (const int threads : {1, 3, 16})
         {
-            const MeshData mesh(vertices, triangles(ijk));
+            const MeshData mesh(vertices, triangles(*corners));
             NdArray got;
             tbb::task_arena(threads).execute(
                 [&]

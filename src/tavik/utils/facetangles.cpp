@@ -7,9 +7,12 @@
 #include <Eigen/Core>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <cmath>
 #include <string>
 #include <typeinfo>
@@ -499,9 +502,7 @@ void sweep_faces(const T* p, const std::int64_t* faces, std::int64_t first, std:
     }
 }
 
-// Vertexes [first, last): each sum divided by its angle sum, then scaled to unit length; a row
-// that no face uses stays (0, 0, 0).
-void finish_normals(const Sums& sums, std::int64_t first, std::int64_t last)
+void finish_normals_scalar(const Sums& sums, std::int64_t first, std::int64_t last)
 {
     for (std::int64_t v = first; v < last; ++v)
     {
@@ -523,9 +524,91 @@ void finish_normals(const Sums& sums, std::int64_t first, std::int64_t last)
     }
 }
 
-// Vertex normals of a mesh data of the base class, by the sweep over faces.
+#ifdef TAVIK_SWEEP_AVX512
+// The same, eight vertexes at a time: their 24 sums are split into x, y and z registers and put
+// back in rows afterwards; the rows of vertexes without faces are written back unchanged.
+__attribute__((target("avx512f"))) void finish_normals_avx512(const Sums& sums, std::int64_t first,
+                                                              std::int64_t last)
+{
+    const __m512i x_lo = _mm512_setr_epi64(0, 3, 6, 9, 12, 15, 0, 0);
+    const __m512i x_hi = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 10, 13);
+    const __m512i y_lo = _mm512_setr_epi64(1, 4, 7, 10, 13, 0, 0, 0);
+    const __m512i y_hi = _mm512_setr_epi64(0, 1, 2, 3, 4, 8, 11, 14);
+    const __m512i z_lo = _mm512_setr_epi64(2, 5, 8, 11, 14, 0, 0, 0);
+    const __m512i z_hi = _mm512_setr_epi64(0, 1, 2, 3, 4, 9, 12, 15);
+    const __m512i row0_xy = _mm512_setr_epi64(0, 8, 0, 1, 9, 0, 2, 10);
+    const __m512i row0_z = _mm512_setr_epi64(0, 1, 8, 3, 4, 9, 6, 7);
+    const __m512i row1_xy = _mm512_setr_epi64(0, 3, 11, 0, 4, 12, 0, 5);
+    const __m512i row1_z = _mm512_setr_epi64(10, 1, 2, 11, 4, 5, 12, 7);
+    const __m512i row2_xy = _mm512_setr_epi64(13, 0, 6, 14, 0, 7, 15, 0);
+    const __m512i row2_z = _mm512_setr_epi64(0, 13, 2, 3, 14, 5, 6, 15);
+    std::int64_t v = first;
+    for (; v + 8 <= last; v += 8)
+    {
+        double* w = sums.weighted + 3 * v;
+        const __m512d a = _mm512_loadu_pd(w);
+        const __m512d b = _mm512_loadu_pd(w + 8);
+        const __m512d c = _mm512_loadu_pd(w + 16);
+        const __m512d angle_sum = _mm512_loadu_pd(sums.angles + v);
+        // Lanes whose angle sum is -0 (no face) keep their rows.
+        const __mmask8 keep =
+            _mm512_cmpeq_epi64_mask(_mm512_castpd_si512(angle_sum), _mm512_set1_epi64(INT64_MIN));
+        __m512d x = _mm512_permutex2var_pd(_mm512_permutex2var_pd(a, x_lo, b), x_hi, c);
+        __m512d y = _mm512_permutex2var_pd(_mm512_permutex2var_pd(a, y_lo, b), y_hi, c);
+        __m512d z = _mm512_permutex2var_pd(_mm512_permutex2var_pd(a, z_lo, b), z_hi, c);
+        x = _mm512_div_pd(x, angle_sum);
+        y = _mm512_div_pd(y, angle_sum);
+        z = _mm512_div_pd(z, angle_sum);
+        const __m512d length = _mm512_maskz_sqrt_pd(
+            0xFF, _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(x, x), _mm512_mul_pd(y, y)),
+                                _mm512_mul_pd(z, z)));
+        x = _mm512_div_pd(x, length);
+        y = _mm512_div_pd(y, length);
+        z = _mm512_div_pd(z, length);
+        const __m512d xy0 = _mm512_permutex2var_pd(x, row0_xy, y);
+        const __m512d xy1 = _mm512_permutex2var_pd(x, row1_xy, y);
+        const __m512d xy2 = _mm512_permutex2var_pd(x, row2_xy, y);
+        const __m512d row0 = _mm512_permutex2var_pd(xy0, row0_z, z);
+        const __m512d row1 = _mm512_permutex2var_pd(xy1, row1_z, z);
+        const __m512d row2 = _mm512_permutex2var_pd(xy2, row2_z, z);
+        // Row element e of the 24 belongs to vertex e / 3.
+        const auto keep0 = static_cast<__mmask8>((keep & 1 ? 0x07 : 0) | (keep & 2 ? 0x38 : 0) |
+                                                 (keep & 4 ? 0xC0 : 0));
+        const auto keep1 = static_cast<__mmask8>((keep & 4 ? 0x01 : 0) | (keep & 8 ? 0x0E : 0) |
+                                                 (keep & 16 ? 0x70 : 0) | (keep & 32 ? 0x80 : 0));
+        const auto keep2 = static_cast<__mmask8>((keep & 32 ? 0x03 : 0) | (keep & 64 ? 0x1C : 0) |
+                                                 (keep & 128 ? 0xE0 : 0));
+        _mm512_storeu_pd(w, _mm512_mask_blend_pd(keep0, row0, a));
+        _mm512_storeu_pd(w + 8, _mm512_mask_blend_pd(keep1, row1, b));
+        _mm512_storeu_pd(w + 16, _mm512_mask_blend_pd(keep2, row2, c));
+    }
+    finish_normals_scalar(sums, v, last);
+}
+#endif
+
+// Vertexes [first, last): each sum divided by its angle sum, then scaled to unit length; a row
+// that no face uses stays (0, 0, 0).
+void finish_normals(const Sums& sums, std::int64_t first, std::int64_t last)
+{
+#ifdef TAVIK_SWEEP_AVX512
+    if (have_avx512())
+    {
+        finish_normals_avx512(sums, first, last);
+        return;
+    }
+#endif
+    finish_normals_scalar(sums, first, last);
+}
+
+// Above this share of the vertexes used by the faces of several blocks, the corners set aside
+// would take more memory than the face lists (five numbers each against one): a mesh whose
+// vertexes are numbered in no order close to that of its faces takes its normals through them.
+constexpr double k_most_shared = 0.2;
+
+// Vertex normals of a mesh data of the base class, by the sweep over faces; none on several
+// threads when the blocks share too many vertexes (see k_most_shared).
 template <class T>
-NdArray swept_normals(const MeshData& mesh)
+std::optional<NdArray> swept_normals(const MeshData& mesh)
 {
     const T* p = mesh.vertices().values<T>().data();
     const std::int64_t* faces = mesh.faces().values<std::int64_t>().data();
@@ -561,23 +644,36 @@ NdArray swept_normals(const MeshData& mesh)
     {
         return n_faces / blocks * b + std::min(b, n_faces % blocks);
     };
-    // Which block alone uses each vertex, if one does.
-    tbb::parallel_for(
-        std::int64_t{0}, blocks,
-        [&](std::int64_t b)
+    // Which block alone uses each vertex, if one does; and how many vertexes several blocks use.
+    const std::int64_t shared = tbb::parallel_reduce(
+        tbb::blocked_range<std::int64_t>(0, blocks, 1), std::int64_t{0},
+        [&](const tbb::blocked_range<std::int64_t>& r, std::int64_t count)
         {
-            const auto mark = static_cast<std::int32_t>(b + 1);
-            for (std::int64_t c = 3 * block_begin(b); c < 3 * block_begin(b + 1); ++c)
+            for (std::int64_t b = r.begin(); b != r.end(); ++b)
             {
-                std::atomic_ref owner(sums.owners[faces[c]]);
-                std::int32_t seen = owner.load(std::memory_order_relaxed);
-                while (seen != mark && seen != k_several_blocks &&
-                       !owner.compare_exchange_weak(seen, seen == 0 ? mark : k_several_blocks,
-                                                    std::memory_order_relaxed))
+                const auto mark = static_cast<std::int32_t>(b + 1);
+                for (std::int64_t c = 3 * block_begin(b); c < 3 * block_begin(b + 1); ++c)
                 {
+                    std::atomic_ref owner(sums.owners[faces[c]]);
+                    std::int32_t seen = owner.load(std::memory_order_relaxed);
+                    while (seen != mark && seen != k_several_blocks)
+                    {
+                        const std::int32_t next = seen == 0 ? mark : k_several_blocks;
+                        if (owner.compare_exchange_weak(seen, next, std::memory_order_relaxed))
+                        {
+                            count += next == k_several_blocks;
+                            break;
+                        }
+                    }
                 }
             }
-        });
+            return count;
+        },
+        std::plus<>());
+    if (static_cast<double>(shared) > k_most_shared * static_cast<double>(n_vertexes))
+    {
+        return std::nullopt;
+    }
     // The set-aside corners go to ranges of vertexes, about four per thread, each of which then
     // adds its corners block after block and finishes its vertexes.
     int shift = 0;
@@ -653,8 +749,13 @@ NdArray get_vertex_normals(const MeshData& meshdata)
     // may hand others, so it is asked.
     if (typeid(meshdata) == typeid(MeshData))
     {
-        return meshdata.vertices().dtype() == DType::float32 ? swept_normals<float>(meshdata)
-                                                             : swept_normals<double>(meshdata);
+        std::optional<NdArray> swept = meshdata.vertices().dtype() == DType::float32
+                                           ? swept_normals<float>(meshdata)
+                                           : swept_normals<double>(meshdata);
+        if (swept)
+        {
+            return *std::move(swept);
+        }
     }
     const std::int64_t n = meshdata.vertices().rows();
     NdArray normals = NdArray::uninitialized_for_parallel_fill(DType::float64, {n, 3});
