@@ -98,10 +98,19 @@ std::optional<std::vector<std::int64_t>> lowest_index(std::span<const double> xy
     {
         const std::uint64_t x = std::bit_cast<std::uint64_t>(xy[2 * i] + 0.0);
         const std::uint64_t y = std::bit_cast<std::uint64_t>(xy[2 * i + 1] + 0.0);
-        std::uint64_t h =
-            x * 0x9E3779B97F4A7C15ULL ^ (y + 0x632BE59BD9B4E019ULL) * 0xC2B2AE3D27D4EB4FULL;
-        h ^= h >> 29;
-        return static_cast<std::size_t>(h) & mask;
+        // Every bit of both coordinates reaches the low bits that pick the slot: whole numbers
+        // (points on a lattice) have dozens of trailing zero bits, which a plain product keeps
+        // in the low bits, so that their slots would crowd together.
+        const auto mix = [](std::uint64_t z)
+        {
+            z ^= z >> 33;
+            z *= 0xFF51AFD7ED558CCDULL;
+            z ^= z >> 33;
+            z *= 0xC4CEB9FE1A85EC53ULL;
+            z ^= z >> 33;
+            return z;
+        };
+        return static_cast<std::size_t>(mix(x ^ mix(y + 0x9E3779B97F4A7C15ULL))) & mask;
     };
     using Range = tbb::blocked_range<std::int64_t>;
     // The number of positions: the slots taken.
