@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -452,6 +453,109 @@ TEST(VertexNormalsTest, LargeMeshMatchesFaceByFaceAccumulationOnAnyThreadCount)
             serial = get_vertex_normals(mesh);
         });
     EXPECT_EQ(serial, n);
+}
+
+// Mesh data of the base class take their normals in one sweep over the faces, cut into blocks on
+// several threads; other mesh data take them vertex by vertex through the face lists. Both must
+// give the same numbers on any thread count: here a mesh large enough for several blocks, its
+// vertexes partly renumbered at random so that many are used by faces of several blocks, with
+// faces that hold a vertex two or three times and a vertex that no face uses; and the same faces
+// in random order.
+TEST(VertexNormalsTest, SweepOverFacesGivesTheFaceListsNumbersOnAnyThreadCount)
+{
+    constexpr std::int64_t k_side = 200;
+    constexpr std::int64_t k_vertexes = k_side * k_side + 1;
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+    std::vector<std::int64_t> id(k_vertexes);
+    for (std::int64_t v = 0; v < k_vertexes; ++v)
+    {
+        id[static_cast<std::size_t>(v)] = v;
+    }
+    for (int swap = 0; swap < 5000; ++swap)
+    {
+        std::swap(id[rng() % (k_vertexes - 1)], id[rng() % (k_vertexes - 1)]);
+    }
+    std::vector<double> xyz(3 * k_vertexes, 0.0);
+    for (std::int64_t i = 0; i < k_side; ++i)
+    {
+        for (std::int64_t j = 0; j < k_side; ++j)
+        {
+            const auto v = static_cast<std::size_t>(id[static_cast<std::size_t>(i * k_side + j)]);
+            xyz[3 * v] = i + jitter(rng);
+            xyz[3 * v + 1] = j + jitter(rng);
+            xyz[3 * v + 2] = 5 * jitter(rng);
+        }
+    }
+    std::vector<std::int64_t> ijk;
+    for (std::int64_t i = 0; i + 1 < k_side; ++i)
+    {
+        for (std::int64_t j = 0; j + 1 < k_side; ++j)
+        {
+            const std::int64_t a = i * k_side + j;
+            for (const std::int64_t v : {a, a + k_side, a + 1, a + 1, a + k_side, a + k_side + 1})
+            {
+                ijk.push_back(id[static_cast<std::size_t>(v)]);
+            }
+        }
+    }
+    // Faces that hold a vertex twice (at each pair of corners) or three times.
+    for (const std::int64_t f : {100, 20000, 20001, 40000, 70000})
+    {
+        const auto c = static_cast<std::size_t>(3 * f);
+        const auto k = static_cast<std::size_t>(f % 3);
+        ijk[c + (k + 1) % 3] = ijk[c + k];
+        if (f == 70000)
+        {
+            ijk[c + (k + 2) % 3] = ijk[c + k];
+        }
+    }
+    // The same faces in random order: most vertexes are then used by several blocks.
+    std::vector<std::int64_t> shuffled(ijk.size());
+    std::vector<std::size_t> order(ijk.size() / 3);
+    for (std::size_t f = 0; f < order.size(); ++f)
+    {
+        order[f] = f;
+    }
+    std::shuffle(order.begin(), order.end(), rng);
+    for (std::size_t f = 0; f < order.size(); ++f)
+    {
+        std::copy_n(ijk.begin() + static_cast<std::ptrdiff_t>(3 * order[f]), 3,
+                    shuffled.begin() + static_cast<std::ptrdiff_t>(3 * f));
+    }
+    for (const auto& [dtype, corners] :
+         {std::pair{DType::float64, &ijk}, std::pair{DType::float32, &ijk},
+          std::pair{DType::float64, &shuffled}})
+    {
+        const NdArray vertices = positions(xyz).astype(dtype);
+        const ReplacedMesh by_lists(vertices, triangles(*corners));
+        NdArray want;
+        tbb::task_arena(1).execute(
+            [&]
+            {
+                want = get_vertex_normals(by_lists);
+            });
+        EXPECT_EQ(row(want, k_vertexes - 1), (std::array<double, 3>{0, 0, 0}));
+        for (const int threads : {1, 3, 16})
+        {
+            const MeshData mesh(vertices, triangles(*corners));
+            NdArray got;
+            tbb::task_arena(threads).execute(
+                [&]
+                {
+                    got = get_vertex_normals(mesh);
+                });
+            ASSERT_EQ(got.shape(), want.shape());
+            std::int64_t differing = 0;
+            for (std::int64_t i = 0; i < want.size(); ++i)
+            {
+                const double a = got.value_at(i);
+                const double b = want.value_at(i);
+                differing += std::isnan(b) ? !std::isnan(a) : a != b;
+            }
+            EXPECT_EQ(differing, 0) << want.dtype_name() << " on " << threads << " threads";
+        }
+    }
 }
 
 } // namespace

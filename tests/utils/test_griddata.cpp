@@ -236,6 +236,65 @@ TEST(GriddataTest, PointsAtOnePositionTakeTheValueOfTheLowestIndex)
     EXPECT_NEAR(linear.values<double>()[1], 5.0, 1e-12);
 }
 
+// Enough points that the nearest-point tree splits its large parts on every core: a lattice, so
+// that many points share a coordinate and many nodes lie equally near several points, with
+// repeated positions of other values. Each node takes the value of the nearest point, the lowest
+// index among equally near ones, as a search of every point finds, on any thread count.
+TEST(GriddataTest, NearestOnManyPointsIsTheBruteForceNearestOnAnyThreadCount)
+{
+    constexpr int k_side = 600;
+    std::vector<double> xy, v;
+    for (int k = 0; k < k_side * k_side; ++k)
+    {
+        xy.insert(xy.end(), {static_cast<double>(k % k_side), static_cast<double>(k / k_side)});
+        v.push_back(k);
+    }
+    for (int k = 0; k < 1000; ++k)
+    {
+        const int from = (k * 7919) % (k_side * k_side);
+        xy.insert(xy.end(), {xy[2 * from], xy[2 * from + 1]});
+        v.push_back(-1);
+    }
+    std::vector<double> xi, yi;
+    for (int k = 0; k < 15; ++k)
+    {
+        xi.push_back(-3.5 + k * 43.0);
+        yi.push_back(0.5 + k * 41.5);
+    }
+    const auto n = static_cast<std::int64_t>(v.size());
+    std::vector<double> want;
+    for (const double x : xi)
+    {
+        for (const double y : yi)
+        {
+            double best = INFINITY;
+            std::int64_t found = -1;
+            for (std::int64_t i = 0; i < n; ++i)
+            {
+                const double dx = xy[2 * i] - x, dy = xy[2 * i + 1] - y;
+                if (dx * dx + dy * dy < best)
+                {
+                    best = dx * dx + dy * dy;
+                    found = i;
+                }
+            }
+            want.push_back(v[static_cast<std::size_t>(found)]);
+        }
+    }
+    for (const int threads : {1, 16})
+    {
+        NdArray got;
+        tbb::task_arena(threads).execute(
+            [&]
+            {
+                ScatteredGrid grid(pts(xy));
+                got = grid.interpolate(NdArray::from_values(v), xi, yi, Method::nearest);
+            });
+        const auto out = got.values<double>();
+        EXPECT_EQ(std::vector<double>(out.begin(), out.end()), want) << threads << " threads";
+    }
+}
+
 TEST(GriddataTest, NearestServesPointsOnOneLine)
 {
     ScatteredGrid grid(pts({0, 0, 2, 2, 1, 1, 2, 2, 5, 5}));

@@ -13,13 +13,16 @@
 #include <CGAL/spatial_sort.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 #include <tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -62,7 +65,13 @@ std::vector<double> read_points(const NdArray& points)
 
 } // namespace
 
-std::vector<std::int64_t> lowest_index_at_position(std::span<const double> xy)
+namespace
+{
+
+// lowest_index_at_position; with `only_if_shared`, nothing when no two points share a position,
+// which the filling of the table tells without the second pass.
+std::optional<std::vector<std::int64_t>> lowest_index(std::span<const double> xy,
+                                                      bool only_if_shared)
 {
     const auto n = static_cast<std::int64_t>(xy.size() / 2);
     // An open-addressing table keyed by position, filled from every core: each slot keeps the
@@ -89,36 +98,54 @@ std::vector<std::int64_t> lowest_index_at_position(std::span<const double> xy)
     {
         const std::uint64_t x = std::bit_cast<std::uint64_t>(xy[2 * i] + 0.0);
         const std::uint64_t y = std::bit_cast<std::uint64_t>(xy[2 * i + 1] + 0.0);
-        std::uint64_t h =
-            x * 0x9E3779B97F4A7C15ULL ^ (y + 0x632BE59BD9B4E019ULL) * 0xC2B2AE3D27D4EB4FULL;
-        h ^= h >> 29;
-        return static_cast<std::size_t>(h) & mask;
+        // Every bit of both coordinates reaches the low bits that pick the slot: whole numbers
+        // (points on a lattice) have dozens of trailing zero bits, which a plain product keeps
+        // in the low bits, so that their slots would crowd together.
+        const auto mix = [](std::uint64_t z)
+        {
+            z ^= z >> 33;
+            z *= 0xFF51AFD7ED558CCDULL;
+            z ^= z >> 33;
+            z *= 0xC4CEB9FE1A85EC53ULL;
+            z ^= z >> 33;
+            return z;
+        };
+        return static_cast<std::size_t>(mix(x ^ mix(y + 0x9E3779B97F4A7C15ULL))) & mask;
     };
     using Range = tbb::blocked_range<std::int64_t>;
-    tbb::parallel_for(Range(0, n, 1 << 12),
-                      [&](const Range& r)
-                      {
-                          for (std::int64_t i = r.begin(); i != r.end(); ++i)
-                          {
-                              for (std::size_t s = first_slot(i);; s = (s + 1) & mask)
-                              {
-                                  std::atomic_ref slot(table[s]);
-                                  std::int64_t held = slot.load(std::memory_order_relaxed);
-                                  if (held < 0 && slot.compare_exchange_strong(held, i))
-                                  {
-                                      break;
-                                  }
-                                  if (!same_position(held, i))
-                                  {
-                                      continue;
-                                  }
-                                  while (i < held && !slot.compare_exchange_weak(held, i))
-                                  {
-                                  }
-                                  break;
-                              }
-                          }
-                      });
+    // The number of positions: the slots taken.
+    const std::int64_t positions = tbb::parallel_reduce(
+        Range(0, n, 1 << 12), std::int64_t{0},
+        [&](const Range& r, std::int64_t taken)
+        {
+            for (std::int64_t i = r.begin(); i != r.end(); ++i)
+            {
+                for (std::size_t s = first_slot(i);; s = (s + 1) & mask)
+                {
+                    std::atomic_ref slot(table[s]);
+                    std::int64_t held = slot.load(std::memory_order_relaxed);
+                    if (held < 0 && slot.compare_exchange_strong(held, i))
+                    {
+                        ++taken;
+                        break;
+                    }
+                    if (!same_position(held, i))
+                    {
+                        continue;
+                    }
+                    while (i < held && !slot.compare_exchange_weak(held, i))
+                    {
+                    }
+                    break;
+                }
+            }
+            return taken;
+        },
+        std::plus<>());
+    if (only_if_shared && positions == n)
+    {
+        return std::nullopt;
+    }
     std::vector<std::int64_t> rep(static_cast<std::size_t>(n));
     tbb::parallel_for(Range(0, n, 1 << 12),
                       [&](const Range& r)
@@ -134,6 +161,18 @@ std::vector<std::int64_t> lowest_index_at_position(std::span<const double> xy)
                           }
                       });
     return rep;
+}
+
+} // namespace
+
+std::vector<std::int64_t> lowest_index_at_position(std::span<const double> xy)
+{
+    return *lowest_index(xy, false);
+}
+
+std::optional<std::vector<std::int64_t>> lowest_index_if_shared(std::span<const double> xy)
+{
+    return lowest_index(xy, true);
 }
 
 struct Delaunay2d::Impl

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -17,6 +18,10 @@ namespace tavik::utils::delaunay2d
 /// For each of the N points (x, y interleaved in `xy`), the lowest index of a point at the same
 /// position (its own index unless an earlier point is there).
 std::vector<std::int64_t> lowest_index_at_position(std::span<const double> xy);
+
+/// The same when some of the points share a position; nothing when every point has a position of
+/// its own (each its own lowest index), which takes half the time to tell.
+std::optional<std::vector<std::int64_t>> lowest_index_if_shared(std::span<const double> xy);
 
 /// A Delaunay triangulation of N points (x, y). Triangles and vertexes are named by indexes of
 /// the input rows, so values given per input point stay attached.

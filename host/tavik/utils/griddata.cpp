@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,8 @@ NdArray as_float64(const NdArray& a)
 struct NearestPoint
 {
     static constexpr std::int64_t k_leaf = 16;
+    // Parts of more points than this are split on every core (select_in_parallel).
+    static constexpr std::int64_t k_parallel_select = 1 << 17;
     // A point with its input index, moved about as a whole so that the splitting and the
     // searching read memory in order.
     struct Entry
@@ -132,7 +135,9 @@ struct NearestPoint
         double c[2];
         std::int64_t i;
     };
-    std::vector<Entry> order;
+    // Left unset when made: the points are written into it on every core.
+    std::vector<Entry, DefaultInitAllocator<Entry>> order;
+    std::vector<Entry, DefaultInitAllocator<Entry>> scratch; // while the tree is built
     std::vector<double> split;
     std::vector<std::uint8_t> axis;
 
@@ -165,19 +170,23 @@ struct NearestPoint
             throw ValueError("cannot interpolate: point " + std::to_string(bad / 2) +
                              " is not finite");
         }
-        const std::vector<std::int64_t> rep = delaunay2d::lowest_index_at_position(xy);
-        const auto n = static_cast<std::int64_t>(rep.size());
-        const std::int64_t distinct = tbb::parallel_reduce(
-            Range(0, n, 1 << 14), std::int64_t{0},
-            [&](const Range& r, std::int64_t count)
-            {
-                for (std::int64_t i = r.begin(); i != r.end(); ++i)
-                {
-                    count += rep[i] == i ? 1 : 0;
-                }
-                return count;
-            },
-            std::plus<>());
+        // Each point with a position of its own, or else the lowest index at each position.
+        const std::optional<std::vector<std::int64_t>> shared =
+            delaunay2d::lowest_index_if_shared(xy);
+        const auto n = static_cast<std::int64_t>(xy.size() / 2);
+        const std::int64_t distinct =
+            !shared ? n
+                    : tbb::parallel_reduce(
+                          Range(0, n, 1 << 14), std::int64_t{0},
+                          [&](const Range& r, std::int64_t count)
+                          {
+                              for (std::int64_t i = r.begin(); i != r.end(); ++i)
+                              {
+                                  count += (*shared)[static_cast<std::size_t>(i)] == i ? 1 : 0;
+                              }
+                              return count;
+                          },
+                          std::plus<>());
         order.resize(static_cast<std::size_t>(distinct));
         if (distinct == n)
         {
@@ -193,9 +202,10 @@ struct NearestPoint
         else
         {
             std::size_t k = 0;
+            const std::vector<std::int64_t>& rep = *shared;
             for (std::int64_t i = 0; i < n; ++i)
             {
-                if (rep[i] == i)
+                if (rep[static_cast<std::size_t>(i)] == i)
                 {
                     order[k++] = {{xy[2 * i], xy[2 * i + 1]}, i};
                 }
@@ -231,7 +241,99 @@ struct NearestPoint
         axis.resize(nodes);
         const std::array<double, 2> lo = {box[0], box[1]};
         const std::array<double, 2> hi = {box[2], box[3]};
+        if (distinct > k_parallel_select)
+        {
+            scratch.resize(static_cast<std::size_t>(distinct));
+        }
         build(0, 0, static_cast<std::int64_t>(order.size()), lo, hi);
+        scratch = {};
+    }
+
+    // Puts the point of rank m - b of part [b, e) at m, those before it in [b, m) and those after
+    // it in (m, e), as nth_element does, on every core: the part is cut at two points of a
+    // sample on either side of the rank, the points of each side are moved together (block by
+    // block in order, through `scratch`, so that the order does not depend on the thread count),
+    // and only the points between the two are left to nth_element.
+    template <class Less>
+    void select_in_parallel(std::int64_t b, std::int64_t m, std::int64_t e, const Less& less)
+    {
+        constexpr std::int64_t k_sample = 2048;
+        constexpr std::int64_t k_margin = 96;
+        constexpr std::int64_t k_block = 1 << 14;
+        const std::int64_t n = e - b;
+        Entry* part = order.data() + b;
+        std::vector<Entry> sample(static_cast<std::size_t>(k_sample));
+        for (std::int64_t s = 0; s < k_sample; ++s)
+        {
+            sample[static_cast<std::size_t>(s)] = part[s * n / k_sample];
+        }
+        std::sort(sample.begin(), sample.end(), less);
+        const std::int64_t rank = (m - b) * k_sample / n;
+        const Entry low =
+            sample[static_cast<std::size_t>(std::max<std::int64_t>(0, rank - k_margin))];
+        const Entry high =
+            sample[static_cast<std::size_t>(std::min(k_sample - 1, rank + k_margin))];
+        // Side 0: before `low`; side 2: after `high`; side 1: between (both included).
+        const auto side = [&](const Entry& p)
+        {
+            return less(p, low) ? 0 : less(high, p) ? 2 : 1;
+        };
+        const std::int64_t blocks = (n + k_block - 1) / k_block;
+        std::vector<std::array<std::int64_t, 3>> count(static_cast<std::size_t>(blocks));
+        tbb::parallel_for(std::int64_t{0}, blocks,
+                          [&](std::int64_t k)
+                          {
+                              std::array<std::int64_t, 3> c{0, 0, 0};
+                              for (std::int64_t j = k * k_block; j < std::min(n, (k + 1) * k_block);
+                                   ++j)
+                              {
+                                  ++c[static_cast<std::size_t>(side(part[j]))];
+                              }
+                              count[static_cast<std::size_t>(k)] = c;
+                          });
+        std::array<std::int64_t, 3> total{0, 0, 0};
+        for (const auto& c : count)
+        {
+            for (std::size_t s = 0; s < 3; ++s)
+            {
+                total[s] += c[s];
+            }
+        }
+        if (m - b < total[0] || m - b >= total[0] + total[1])
+        {
+            // The sample missed the rank (a rare draw): the plain way.
+            std::nth_element(part, order.data() + m, part + n, less);
+            return;
+        }
+        // Where each block's points of each side go.
+        std::array<std::int64_t, 3> next{0, total[0], total[0] + total[1]};
+        for (auto& c : count)
+        {
+            for (std::size_t s = 0; s < 3; ++s)
+            {
+                const std::int64_t here = c[s];
+                c[s] = next[s];
+                next[s] += here;
+            }
+        }
+        Entry* moved = scratch.data() + b;
+        tbb::parallel_for(std::int64_t{0}, blocks,
+                          [&](std::int64_t k)
+                          {
+                              std::array<std::int64_t, 3> to = count[static_cast<std::size_t>(k)];
+                              for (std::int64_t j = k * k_block; j < std::min(n, (k + 1) * k_block);
+                                   ++j)
+                              {
+                                  moved[to[static_cast<std::size_t>(side(part[j]))]++] = part[j];
+                              }
+                          });
+        tbb::parallel_for(std::int64_t{0}, blocks,
+                          [&](std::int64_t k)
+                          {
+                              std::copy(moved + k * k_block, moved + std::min(n, (k + 1) * k_block),
+                                        part + k * k_block);
+                          });
+        std::nth_element(part + total[0], order.data() + m, part + total[0] + total[1], less);
     }
 
     // Splits part [b, e) of node `node`, whose points lie in the box [lo, hi].
@@ -244,11 +346,18 @@ struct NearestPoint
         }
         const int a = hi[1] - lo[1] > hi[0] - lo[0] ? 1 : 0;
         const std::int64_t m = b + (e - b) / 2;
-        std::nth_element(order.begin() + b, order.begin() + m, order.begin() + e,
-                         [a](const Entry& p, const Entry& q)
-                         {
-                             return p.c[a] < q.c[a] || (p.c[a] == q.c[a] && p.i < q.i);
-                         });
+        const auto less = [a](const Entry& p, const Entry& q)
+        {
+            return p.c[a] < q.c[a] || (p.c[a] == q.c[a] && p.i < q.i);
+        };
+        if (e - b > k_parallel_select)
+        {
+            select_in_parallel(b, m, e, less);
+        }
+        else
+        {
+            std::nth_element(order.begin() + b, order.begin() + m, order.begin() + e, less);
+        }
         axis[node] = static_cast<std::uint8_t>(a);
         split[node] = order[m].c[a];
         const auto left = [&]

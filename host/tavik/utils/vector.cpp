@@ -54,4 +54,24 @@ void angles_from_cross_dot(const double* cross_norms, const double* dots, double
     }
 }
 
+void angles_from_cross_dot_n(const double* cross_norms, const double* dots, double* angles,
+                             std::size_t n) noexcept
+{
+#ifdef TAVIK_VECTOR_ATAN2
+    if (have_512_bit_vectors())
+    {
+        for (std::size_t i = 0; i < n; i += k_angle_lanes)
+        {
+            atan2_lanes(cross_norms + i, dots + i, angles + i,
+                        static_cast<int>(std::min<std::size_t>(k_angle_lanes, n - i)));
+        }
+        return;
+    }
+#endif
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        angles[i] = std::atan2(cross_norms[i], dots[i]);
+    }
+}
+
 } // namespace tavik::utils::vector

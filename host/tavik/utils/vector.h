@@ -4,6 +4,8 @@
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 
+#include <cstddef>
+
 namespace tavik::utils::vector
 {
 
@@ -18,6 +20,11 @@ constexpr int k_angle_lanes = 8;
 /// as fast as the scalar atan2), else the scalar atan2.
 void angles_from_cross_dot(const double* cross_norms, const double* dots, double* angles,
                            int n) noexcept;
+
+/// The same for any number `n` of pairs, taken k_angle_lanes at a time: each angle is the one
+/// `angles_from_cross_dot` and `angle_between` give for its pair.
+void angles_from_cross_dot_n(const double* cross_norms, const double* dots, double* angles,
+                             std::size_t n) noexcept;
 
 /// The parts of angle_between before the arc tangent: |a x b| and a . b. Adding +0 turns a dot
 /// product of -0 into +0, so that a zero vector gives the angle 0, never pi.

@@ -1,15 +1,29 @@
 #include "tavik/utils/facetangles.h"
 
+#include "tavik/core/default_init.h"
 #include "tavik/core/error.h"
 #include "tavik/utils/vector.h"
 
 #include <Eigen/Core>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <optional>
 #include <cmath>
 #include <string>
+#include <typeinfo>
+#include <vector>
+
+// The sweep over faces takes its geometry eight faces at a time where the processor has 512-bit
+// vectors.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TAVIK_SWEEP_AVX512 1
+#include <immintrin.h>
+#endif
 
 namespace tavik::utils::facetangles
 {
@@ -252,6 +266,446 @@ void fill_normals(const MeshData& mesh, const VertexFaces& vertex_faces,
     }
 }
 
+// ---- The sweep over faces, for a mesh data of the base class ----
+//
+// There the vertex faces are known to be the faces that use each vertex in increasing face
+// order (a face once per corner that holds the vertex), so that a vertex's sum in its list's
+// order is the sum over the faces in face order. One pass over the faces then takes each face's
+// three corner angles and its unit normal once (where the list order takes them once per
+// corner, through the face's indexes again) and adds them to its corners' sums, without the
+// vertex faces or the face normals being made. On several threads the faces are cut into
+// blocks: a vertex that only the faces of one block use is summed by that block's task; the
+// corners of a vertex used by several blocks are set aside and added afterwards in block order.
+// Either way every sum runs in face order, so the result has the same bits as the list order
+// and does not depend on the thread count.
+
+// Faces per batch of the sweep: their corners and angles stay in the first-level cache.
+constexpr std::int64_t k_batch = 128;
+
+// At least this many faces per block on several threads, so that few vertexes span blocks.
+constexpr std::int64_t k_min_block_faces = 16384;
+
+// The owner (see Sums) of a vertex that the faces of several blocks use.
+constexpr std::int32_t k_several_blocks = -1;
+
+// One batch of faces: their corner indexes and positions, and for each of the three corners the
+// length of the cross product of its two edges, their dot product and the angle (corner c of
+// batch face j at c * k_batch + j), and the face's unit normal.
+struct Batch
+{
+    alignas(64) std::int64_t corner[3][k_batch];
+    alignas(64) double x[3][k_batch];
+    alignas(64) double y[3][k_batch];
+    alignas(64) double z[3][k_batch];
+    alignas(64) double cross_norm[3 * k_batch];
+    alignas(64) double dot[3 * k_batch];
+    alignas(64) double angle[3 * k_batch];
+    alignas(64) double unit[3][k_batch];
+};
+
+// A corner of a vertex that several blocks use: its weighted unit normal and its angle.
+struct SetAside
+{
+    std::int64_t vertex;
+    double weighted[3];
+    double angle;
+};
+
+template <class T>
+void load_batch(const T* p, const std::int64_t* faces, std::int64_t first, std::int64_t n, Batch& b)
+{
+    for (std::int64_t j = 0; j < n; ++j)
+    {
+        for (int c = 0; c < 3; ++c)
+        {
+            const std::int64_t v = faces[3 * (first + j) + c];
+            b.corner[c][j] = v;
+            b.x[c][j] = static_cast<double>(p[3 * v]);
+            b.y[c][j] = static_cast<double>(p[3 * v + 1]);
+            b.z[c][j] = static_cast<double>(p[3 * v + 2]);
+        }
+    }
+}
+
+// The edges of corner c run to the two other corners in the order corner_edges takes them:
+// (1, 2), (0, 2), (0, 1).
+constexpr int k_edge_to[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+
+// The corner angles' cross products and dot products, and the unit normals, as angle_between,
+// the face normals and their unit lengths take them: the cross product at corner 0 is the face
+// normal, and its length the normal's length.
+void batch_geometry_scalar(std::int64_t n, Batch& b)
+{
+    for (std::int64_t j = 0; j < n; ++j)
+    {
+        for (int c = 0; c < 3; ++c)
+        {
+            const int e = k_edge_to[c][0];
+            const int f = k_edge_to[c][1];
+            const Eigen::Vector3d at(b.x[c][j], b.y[c][j], b.z[c][j]);
+            const Eigen::Vector3d ab = Eigen::Vector3d(b.x[e][j], b.y[e][j], b.z[e][j]) - at;
+            const Eigen::Vector3d ac = Eigen::Vector3d(b.x[f][j], b.y[f][j], b.z[f][j]) - at;
+            const Eigen::Vector3d cross = ab.cross(ac);
+            const double length = cross.norm();
+            b.cross_norm[c * k_batch + j] = length;
+            b.dot[c * k_batch + j] = ab.dot(ac) + 0.0;
+            if (c == 0)
+            {
+                for (int k = 0; k < 3; ++k)
+                {
+                    b.unit[k][j] = cross[k] / length;
+                }
+            }
+        }
+    }
+}
+
+#ifdef TAVIK_SWEEP_AVX512
+// The same, eight faces at a time in 512-bit registers. Every operation is the scalar one on
+// each lane, in the same order (the module is built without contracting products and sums), so
+// the results are the same bits.
+__attribute__((target("avx512f"))) void batch_geometry_avx512(std::int64_t n, Batch& b)
+{
+    for (std::int64_t j = 0; j < n; j += 8)
+    {
+        const auto lanes = static_cast<unsigned>(std::min<std::int64_t>(8, n - j));
+        const auto used = static_cast<__mmask8>((1u << lanes) - 1u);
+        __m512d x[3];
+        __m512d y[3];
+        __m512d z[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            x[c] = _mm512_maskz_loadu_pd(used, &b.x[c][j]);
+            y[c] = _mm512_maskz_loadu_pd(used, &b.y[c][j]);
+            z[c] = _mm512_maskz_loadu_pd(used, &b.z[c][j]);
+        }
+        for (int c = 0; c < 3; ++c)
+        {
+            const int e = k_edge_to[c][0];
+            const int f = k_edge_to[c][1];
+            const __m512d abx = _mm512_sub_pd(x[e], x[c]);
+            const __m512d aby = _mm512_sub_pd(y[e], y[c]);
+            const __m512d abz = _mm512_sub_pd(z[e], z[c]);
+            const __m512d acx = _mm512_sub_pd(x[f], x[c]);
+            const __m512d acy = _mm512_sub_pd(y[f], y[c]);
+            const __m512d acz = _mm512_sub_pd(z[f], z[c]);
+            const __m512d qx = _mm512_sub_pd(_mm512_mul_pd(aby, acz), _mm512_mul_pd(abz, acy));
+            const __m512d qy = _mm512_sub_pd(_mm512_mul_pd(abz, acx), _mm512_mul_pd(abx, acz));
+            const __m512d qz = _mm512_sub_pd(_mm512_mul_pd(abx, acy), _mm512_mul_pd(aby, acx));
+            const __m512d length = _mm512_maskz_sqrt_pd(
+                0xFF, _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(qx, qx), _mm512_mul_pd(qy, qy)),
+                                    _mm512_mul_pd(qz, qz)));
+            const __m512d dot =
+                _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(abx, acx), _mm512_mul_pd(aby, acy)),
+                              _mm512_mul_pd(abz, acz));
+            _mm512_storeu_pd(&b.cross_norm[c * k_batch + j], length);
+            _mm512_storeu_pd(&b.dot[c * k_batch + j], _mm512_add_pd(dot, _mm512_setzero_pd()));
+            if (c == 0)
+            {
+                _mm512_storeu_pd(&b.unit[0][j], _mm512_div_pd(qx, length));
+                _mm512_storeu_pd(&b.unit[1][j], _mm512_div_pd(qy, length));
+                _mm512_storeu_pd(&b.unit[2][j], _mm512_div_pd(qz, length));
+            }
+        }
+    }
+}
+
+bool have_avx512() noexcept
+{
+    static const bool have = __builtin_cpu_supports("avx512f");
+    return have;
+}
+#endif
+
+void batch_geometry(std::int64_t n, Batch& b)
+{
+#ifdef TAVIK_SWEEP_AVX512
+    if (have_avx512())
+    {
+        batch_geometry_avx512(n, b);
+        return;
+    }
+#endif
+    batch_geometry_scalar(n, b);
+}
+
+// The running sums of every vertex, all starting at 0: the weighted unit normals in the result's
+// rows, the angles apart; and per vertex the block whose faces alone use it (1 + its number),
+// k_several_blocks, or 0 for a vertex that no face uses.
+struct Sums
+{
+    double* weighted;
+    double* angles;
+    std::int32_t* owners;
+
+    void add(std::int64_t v, const double* weighted_corner, double angle) const
+    {
+        double* w = weighted + 3 * v;
+        for (int k = 0; k < 3; ++k)
+        {
+            w[k] += weighted_corner[k];
+        }
+        angles[v] += angle;
+    }
+};
+
+// The corners set aside by one block, by range of vertexes (see SetAsideRanges).
+using SetAsideLists = std::vector<std::vector<SetAside>>;
+
+// Sweeps faces [first, last) of block `block`: adds each corner to its vertex's sums when the
+// block alone uses the vertex, else sets it aside by the vertex's range (v >> shift). `Alone`:
+// the only block; every corner is added and its vertex marked used.
+template <bool Alone, class T>
+void sweep_faces(const T* p, const std::int64_t* faces, std::int64_t first, std::int64_t last,
+                 std::int32_t block, const Sums& sums, int shift, SetAsideLists& aside)
+{
+    Batch b;
+    for (std::int64_t start = first; start < last; start += k_batch)
+    {
+        const std::int64_t n = std::min(k_batch, last - start);
+        load_batch(p, faces, start, n, b);
+        batch_geometry(n, b);
+        for (std::int64_t c = 0; c < 3; ++c)
+        {
+            vector::angles_from_cross_dot_n(b.cross_norm + c * k_batch, b.dot + c * k_batch,
+                                            b.angle + c * k_batch, static_cast<std::size_t>(n));
+        }
+        for (std::int64_t j = 0; j < n; ++j)
+        {
+            const std::int64_t i0 = b.corner[0][j];
+            const std::int64_t i1 = b.corner[1][j];
+            const std::int64_t i2 = b.corner[2][j];
+            // A vertex at two corners of the face takes the angle of the first, as the list
+            // order does.
+            const double a0 = b.angle[j];
+            const double a1 = i1 == i0 ? a0 : b.angle[k_batch + j];
+            const double a2 = i2 == i0 ? a0 : i2 == i1 ? a1 : b.angle[2 * k_batch + j];
+            for (const auto& [v, a] : {std::pair{i0, a0}, std::pair{i1, a1}, std::pair{i2, a2}})
+            {
+                const double weighted[3] = {b.unit[0][j] * a, b.unit[1][j] * a, b.unit[2][j] * a};
+                if constexpr (Alone)
+                {
+                    sums.add(v, weighted, a);
+                    sums.owners[v] = 1;
+                }
+                else if (sums.owners[v] == block + 1)
+                {
+                    sums.add(v, weighted, a);
+                }
+                else
+                {
+                    aside[static_cast<std::size_t>(v >> shift)].push_back(
+                        {v, {weighted[0], weighted[1], weighted[2]}, a});
+                }
+            }
+        }
+    }
+}
+
+void finish_normals_scalar(const Sums& sums, std::int64_t first, std::int64_t last)
+{
+    for (std::int64_t v = first; v < last; ++v)
+    {
+        if (sums.owners[v] == 0)
+        {
+            continue;
+        }
+        double* w = sums.weighted + 3 * v;
+        const double angle_sum = sums.angles[v];
+        for (int c = 0; c < 3; ++c)
+        {
+            w[c] /= angle_sum;
+        }
+        const double length = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+        for (int c = 0; c < 3; ++c)
+        {
+            w[c] /= length;
+        }
+    }
+}
+
+#ifdef TAVIK_SWEEP_AVX512
+// The same, eight vertexes at a time: their 24 sums are split into x, y and z registers and put
+// back in rows afterwards; the rows of vertexes without faces are written back unchanged.
+__attribute__((target("avx512f"))) void finish_normals_avx512(const Sums& sums, std::int64_t first,
+                                                              std::int64_t last)
+{
+    const __m512i x_lo = _mm512_setr_epi64(0, 3, 6, 9, 12, 15, 0, 0);
+    const __m512i x_hi = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 10, 13);
+    const __m512i y_lo = _mm512_setr_epi64(1, 4, 7, 10, 13, 0, 0, 0);
+    const __m512i y_hi = _mm512_setr_epi64(0, 1, 2, 3, 4, 8, 11, 14);
+    const __m512i z_lo = _mm512_setr_epi64(2, 5, 8, 11, 14, 0, 0, 0);
+    const __m512i z_hi = _mm512_setr_epi64(0, 1, 2, 3, 4, 9, 12, 15);
+    const __m512i row0_xy = _mm512_setr_epi64(0, 8, 0, 1, 9, 0, 2, 10);
+    const __m512i row0_z = _mm512_setr_epi64(0, 1, 8, 3, 4, 9, 6, 7);
+    const __m512i row1_xy = _mm512_setr_epi64(0, 3, 11, 0, 4, 12, 0, 5);
+    const __m512i row1_z = _mm512_setr_epi64(10, 1, 2, 11, 4, 5, 12, 7);
+    const __m512i row2_xy = _mm512_setr_epi64(13, 0, 6, 14, 0, 7, 15, 0);
+    const __m512i row2_z = _mm512_setr_epi64(0, 13, 2, 3, 14, 5, 6, 15);
+    std::int64_t v = first;
+    for (; v + 8 <= last; v += 8)
+    {
+        double* w = sums.weighted + 3 * v;
+        const __m512d a = _mm512_loadu_pd(w);
+        const __m512d b = _mm512_loadu_pd(w + 8);
+        const __m512d c = _mm512_loadu_pd(w + 16);
+        const __m512d angle_sum = _mm512_loadu_pd(sums.angles + v);
+        // Lanes whose angle sum is -0 (no face) keep their rows.
+        const __mmask8 keep =
+            _mm512_cmpeq_epi64_mask(_mm512_castpd_si512(angle_sum), _mm512_set1_epi64(INT64_MIN));
+        __m512d x = _mm512_permutex2var_pd(_mm512_permutex2var_pd(a, x_lo, b), x_hi, c);
+        __m512d y = _mm512_permutex2var_pd(_mm512_permutex2var_pd(a, y_lo, b), y_hi, c);
+        __m512d z = _mm512_permutex2var_pd(_mm512_permutex2var_pd(a, z_lo, b), z_hi, c);
+        x = _mm512_div_pd(x, angle_sum);
+        y = _mm512_div_pd(y, angle_sum);
+        z = _mm512_div_pd(z, angle_sum);
+        const __m512d length = _mm512_maskz_sqrt_pd(
+            0xFF, _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(x, x), _mm512_mul_pd(y, y)),
+                                _mm512_mul_pd(z, z)));
+        x = _mm512_div_pd(x, length);
+        y = _mm512_div_pd(y, length);
+        z = _mm512_div_pd(z, length);
+        const __m512d xy0 = _mm512_permutex2var_pd(x, row0_xy, y);
+        const __m512d xy1 = _mm512_permutex2var_pd(x, row1_xy, y);
+        const __m512d xy2 = _mm512_permutex2var_pd(x, row2_xy, y);
+        const __m512d row0 = _mm512_permutex2var_pd(xy0, row0_z, z);
+        const __m512d row1 = _mm512_permutex2var_pd(xy1, row1_z, z);
+        const __m512d row2 = _mm512_permutex2var_pd(xy2, row2_z, z);
+        // Row element e of the 24 belongs to vertex e / 3.
+        const auto keep0 = static_cast<__mmask8>((keep & 1 ? 0x07 : 0) | (keep & 2 ? 0x38 : 0) |
+                                                 (keep & 4 ? 0xC0 : 0));
+        const auto keep1 = static_cast<__mmask8>((keep & 4 ? 0x01 : 0) | (keep & 8 ? 0x0E : 0) |
+                                                 (keep & 16 ? 0x70 : 0) | (keep & 32 ? 0x80 : 0));
+        const auto keep2 = static_cast<__mmask8>((keep & 32 ? 0x03 : 0) | (keep & 64 ? 0x1C : 0) |
+                                                 (keep & 128 ? 0xE0 : 0));
+        _mm512_storeu_pd(w, _mm512_mask_blend_pd(keep0, row0, a));
+        _mm512_storeu_pd(w + 8, _mm512_mask_blend_pd(keep1, row1, b));
+        _mm512_storeu_pd(w + 16, _mm512_mask_blend_pd(keep2, row2, c));
+    }
+    finish_normals_scalar(sums, v, last);
+}
+#endif
+
+// Vertexes [first, last): each sum divided by its angle sum, then scaled to unit length; a row
+// that no face uses stays (0, 0, 0).
+void finish_normals(const Sums& sums, std::int64_t first, std::int64_t last)
+{
+#ifdef TAVIK_SWEEP_AVX512
+    if (have_avx512())
+    {
+        finish_normals_avx512(sums, first, last);
+        return;
+    }
+#endif
+    finish_normals_scalar(sums, first, last);
+}
+
+// Above this share of the vertexes used by the faces of several blocks, the corners set aside
+// would take more memory than the face lists (five numbers each against one): a mesh whose
+// vertexes are numbered in no order close to that of its faces takes its normals through them.
+constexpr double k_most_shared = 0.2;
+
+// Vertex normals of a mesh data of the base class, by the sweep over faces; none on several
+// threads when the blocks share too many vertexes (see k_most_shared).
+template <class T>
+std::optional<NdArray> swept_normals(const MeshData& mesh)
+{
+    const T* p = mesh.vertices().values<T>().data();
+    const std::int64_t* faces = mesh.faces().values<std::int64_t>().data();
+    const std::int64_t n_faces = mesh.faces().rows();
+    const std::int64_t n_vertexes = mesh.vertices().rows();
+    NdArray normals = NdArray::uninitialized_for_parallel_fill(DType::float64, {n_vertexes, 3});
+    std::vector<double, DefaultInitAllocator<double>> angle_sums(
+        static_cast<std::size_t>(n_vertexes));
+    std::vector<std::int32_t, DefaultInitAllocator<std::int32_t>> owners(
+        static_cast<std::size_t>(n_vertexes));
+    const Sums sums{normals.values<double>().data(), angle_sums.data(), owners.data()};
+    // Every sum starts at 0, written in order by every thread: new pages that the threads first
+    // touched all over the sweep cost several times as much.
+    tbb::parallel_for(Range(0, n_vertexes, 4 * k_grain),
+                      [&](const Range& r)
+                      {
+                          std::fill(sums.weighted + 3 * r.begin(), sums.weighted + 3 * r.end(),
+                                    0.0);
+                          std::fill(sums.angles + r.begin(), sums.angles + r.end(), 0.0);
+                          std::fill(sums.owners + r.begin(), sums.owners + r.end(), 0);
+                      });
+    const std::int64_t threads = tbb::this_task_arena::max_concurrency();
+    const std::int64_t blocks =
+        threads == 1 ? 1 : std::clamp<std::int64_t>(n_faces / k_min_block_faces, 1, 4 * threads);
+    if (blocks == 1)
+    {
+        SetAsideLists none;
+        sweep_faces<true>(p, faces, 0, n_faces, 0, sums, 0, none);
+        finish_normals(sums, 0, n_vertexes);
+        return normals;
+    }
+    const auto block_begin = [&](std::int64_t b)
+    {
+        return n_faces / blocks * b + std::min(b, n_faces % blocks);
+    };
+    // Which block alone uses each vertex, if one does; and how many vertexes several blocks use.
+    const std::int64_t shared = tbb::parallel_reduce(
+        tbb::blocked_range<std::int64_t>(0, blocks, 1), std::int64_t{0},
+        [&](const tbb::blocked_range<std::int64_t>& r, std::int64_t count)
+        {
+            for (std::int64_t b = r.begin(); b != r.end(); ++b)
+            {
+                const auto mark = static_cast<std::int32_t>(b + 1);
+                for (std::int64_t c = 3 * block_begin(b); c < 3 * block_begin(b + 1); ++c)
+                {
+                    std::atomic_ref owner(sums.owners[faces[c]]);
+                    std::int32_t seen = owner.load(std::memory_order_relaxed);
+                    while (seen != mark && seen != k_several_blocks)
+                    {
+                        const std::int32_t next = seen == 0 ? mark : k_several_blocks;
+                        if (owner.compare_exchange_weak(seen, next, std::memory_order_relaxed))
+                        {
+                            count += next == k_several_blocks;
+                            break;
+                        }
+                    }
+                }
+            }
+            return count;
+        },
+        std::plus<>());
+    if (static_cast<double>(shared) > k_most_shared * static_cast<double>(n_vertexes))
+    {
+        return std::nullopt;
+    }
+    // The set-aside corners go to ranges of vertexes, about four per thread, each of which then
+    // adds its corners block after block and finishes its vertexes.
+    int shift = 0;
+    while ((n_vertexes >> shift) > 4 * threads)
+    {
+        ++shift;
+    }
+    const std::int64_t ranges = (n_vertexes >> shift) + 1;
+    std::vector<SetAsideLists> aside(static_cast<std::size_t>(blocks),
+                                     SetAsideLists(static_cast<std::size_t>(ranges)));
+    tbb::parallel_for(std::int64_t{0}, blocks,
+                      [&](std::int64_t b)
+                      {
+                          sweep_faces<false>(p, faces, block_begin(b), block_begin(b + 1),
+                                             static_cast<std::int32_t>(b), sums, shift,
+                                             aside[static_cast<std::size_t>(b)]);
+                      });
+    tbb::parallel_for(std::int64_t{0}, ranges,
+                      [&](std::int64_t r)
+                      {
+                          for (const SetAsideLists& block : aside)
+                          {
+                              for (const SetAside& c : block[static_cast<std::size_t>(r)])
+                              {
+                                  sums.add(c.vertex, c.weighted, c.angle);
+                              }
+                          }
+                          finish_normals(sums, r << shift, std::min(n_vertexes, (r + 1) << shift));
+                      });
+    return normals;
+}
+
 void checked_vertex_faces_rows(const VertexFaces& vertex_faces, std::int64_t n_vertexes)
 {
     if (vertex_faces.rows() != n_vertexes)
@@ -290,6 +744,19 @@ VertexAngles get_vertex_angles(const MeshData& meshdata)
 
 NdArray get_vertex_normals(const MeshData& meshdata)
 {
+    // The base class's vertex faces and face normals are its own, made from the vertexes and
+    // faces: the sweep over faces gives what they would, without making them. A derived class
+    // may hand others, so it is asked.
+    if (typeid(meshdata) == typeid(MeshData))
+    {
+        std::optional<NdArray> swept = meshdata.vertices().dtype() == DType::float32
+                                           ? swept_normals<float>(meshdata)
+                                           : swept_normals<double>(meshdata);
+        if (swept)
+        {
+            return *std::move(swept);
+        }
+    }
     const std::int64_t n = meshdata.vertices().rows();
     NdArray normals = NdArray::uninitialized_for_parallel_fill(DType::float64, {n, 3});
     const NdArray& face_normals = meshdata.get_face_normals();
