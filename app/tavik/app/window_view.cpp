@@ -131,7 +131,8 @@ void AppWindow::sync_viewer()
     {
         canvas->reset_camera();
     }
-    canvas->update();
+    // The canvas shows only what VTK rendered last: a Qt repaint alone would keep the old scene.
+    canvas->canvas->request_render();
 }
 
 QTreeWidgetItem* AppWindow::object_item_of(const std::string& name) const

@@ -5,14 +5,20 @@
 #include "tavik/gui/slotguard.h"
 #include "tavik/plotting/scene_visual.h"
 
+#include <QAbstractEventDispatcher>
 #include <QEvent>
 #include <QImageWriter>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSaveFile>
+#include <QTimer>
 #include <QVTKOpenGLNativeWidget.h>
 #include <QWidget>
+#include <vtkAssemblyNode.h>
+#include <vtkAssemblyPath.h>
+#include <vtkCallbackCommand.h>
 #include <vtkCamera.h>
+#include <vtkCommand.h>
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkImageData.h>
 #include <vtkMatrix4x4.h>
@@ -23,8 +29,10 @@
 #include <vtkPropPicker.h>
 #include <vtkRenderer.h>
 #include <vtkRendererCollection.h>
+#include <vtkTimeStamp.h>
 #include <vtkWindowToImageFilter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -96,6 +104,41 @@ struct Figure::Impl
     vtkNew<vtkGenericOpenGLRenderWindow> window;
     std::map<std::pair<int, int>, std::unique_ptr<PlotCell>> cells;
     std::vector<std::function<void(const MouseEvent&)>> handlers;
+    // A render was asked for and has not run yet.
+    bool render_due = false;
+    // A render is queued in the event loop.
+    bool render_queued = false;
+    // When the window last finished a render, whoever asked for it (this figure, the
+    // interactor, the widget's own first paint).
+    vtkTimeStamp rendered;
+    vtkNew<vtkCallbackCommand> on_rendered;
+
+    // The latest change to anything the cells draw: the renderers, their cameras and every
+    // part of every prop, with the data and style it draws.
+    vtkMTimeType scene_mtime() const
+    {
+        vtkMTimeType latest = 0;
+        for (const auto& [key, cell] : cells)
+        {
+            vtkRenderer* renderer = cell->renderer();
+            latest = std::max(latest, renderer->GetMTime());
+            latest = std::max(latest, renderer->GetActiveCamera()->GetMTime());
+            vtkPropCollection* props = renderer->GetViewProps();
+            vtkCollectionSimpleIterator it;
+            props->InitTraversal(it);
+            while (vtkProp* prop = props->GetNextProp(it))
+            {
+                latest = std::max(latest, prop->GetRedrawMTime());
+                // The parts of an assembly: their mappers and data are not in its own time.
+                prop->InitPathTraversal();
+                while (vtkAssemblyPath* path = prop->GetNextPath())
+                {
+                    latest = std::max(latest, path->GetLastNode()->GetViewProp()->GetRedrawMTime());
+                }
+            }
+        }
+        return latest;
+    }
 };
 
 Figure::Figure(QWidget* parent)
@@ -113,11 +156,35 @@ Figure::Figure(QWidget* parent)
     }
     impl_->widget->setRenderWindow(impl_->window);
     impl_->widget->installEventFilter(this);
+    impl_->on_rendered->SetClientData(impl_.get());
+    impl_->on_rendered->SetCallback(
+        [](vtkObject*, unsigned long, void* client, void*)
+        {
+            auto* impl = static_cast<Impl*>(client);
+            impl->render_due = false;
+            impl->rendered.Modified();
+        });
+    impl_->window->AddObserver(vtkCommand::EndEvent, impl_->on_rendered);
+    // Changes made anywhere (a form restyling a visual, a section moved) reach the screen once
+    // the events that made them are handled.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(thread()))
+    {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                [this]
+                {
+                    gui::slotguard::slot_guard("Render check",
+                                               [&]
+                                               {
+                                                   render_if_changed();
+                                               });
+                });
+    }
     cell(0, 0);
 }
 
 Figure::~Figure()
 {
+    impl_->window->RemoveObserver(impl_->on_rendered);
     if (impl_->widget != nullptr)
     {
         impl_->widget->removeEventFilter(this);
@@ -192,6 +259,7 @@ void Figure::set_parent(const Visual& visual, PlotCell* target)
     {
         target->renderer()->AddViewProp(node);
     }
+    request_render();
 }
 
 PlotCell* Figure::parent_of(const Visual& visual) const
@@ -238,6 +306,11 @@ MouseButton button_of(Qt::MouseButton button)
 
 bool Figure::eventFilter(QObject* watched, QEvent* event)
 {
+    // A resized widget shows its last picture stretched until VTK renders at the new size.
+    if (watched == impl_->widget && event->type() == QEvent::Resize)
+    {
+        request_render();
+    }
     if (watched == impl_->widget && event->type() == QEvent::MouseButtonPress)
     {
         const auto* press = static_cast<QMouseEvent*>(event);
@@ -383,6 +456,54 @@ QImage Figure::render()
                     pixels + row_bytes * static_cast<std::size_t>(r), row_bytes);
     }
     return image;
+}
+
+bool Figure::drawable() const
+{
+    const QVTKOpenGLNativeWidget* widget = impl_->widget;
+    return widget != nullptr && widget->isVisible() && widget->isValid() && widget->width() > 0 &&
+           widget->height() > 0;
+}
+
+void Figure::request_render()
+{
+    impl_->render_due = true;
+    queue_render();
+}
+
+void Figure::queue_render()
+{
+    // A figure not shown queues nothing: the idle check renders it once it is shown.
+    if (impl_->render_queued || !drawable())
+    {
+        return;
+    }
+    impl_->render_queued = true;
+    QTimer::singleShot(0, this,
+                       [this]
+                       {
+                           impl_->render_queued = false;
+                           gui::slotguard::slot_guard("Render",
+                                                      [&]
+                                                      {
+                                                          if (drawable())
+                                                          {
+                                                              impl_->window->Render();
+                                                              // Even a render VTK skipped
+                                                              // settles the request.
+                                                              impl_->render_due = false;
+                                                              impl_->rendered.Modified();
+                                                          }
+                                                      });
+                       });
+}
+
+void Figure::render_if_changed()
+{
+    if (impl_->render_due || impl_->scene_mtime() > impl_->rendered.GetMTime())
+    {
+        queue_render();
+    }
 }
 
 void write_png(const QImage& image, const QString& path)

@@ -160,6 +160,13 @@ public:
     /// has no drawable size or no graphics context.
     QImage render();
 
+    /// Asks for the scene to be drawn again on screen. The native widget shows what was last
+    /// rendered, and a Qt repaint does not render; so the figure renders once from the event
+    /// loop, however many requests came before. A figure that is not shown renders once it is.
+    /// The figure also renders by itself whenever the event loop goes idle after anything its
+    /// cells draw has changed (a visual's data or style, a camera, a background).
+    void request_render();
+
 Q_SIGNALS:
     /// Pick records emitted by whoever holds the figure; a canvas passes them on as its own.
     void sigPickedPoint(const tavik::plotting::figure::PickRecord& point);
@@ -170,6 +177,9 @@ protected:
 private:
     void layout_cells();
     void deliver(const MouseEvent& event);
+    bool drawable() const;
+    void queue_render();
+    void render_if_changed();
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -8,9 +8,9 @@
 
 #include <vtkActor.h>
 #include <vtkAssembly.h>
-#include <vtkBillboardTextActor3D.h>
 #include <vtkCellArray.h>
 #include <vtkColorTransferFunction.h>
+#include <vtkCoordinate.h>
 #include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
 #include <vtkIdTypeArray.h>
@@ -23,6 +23,7 @@
 #include <vtkPropAssembly.h>
 #include <vtkProperty.h>
 #include <vtkSmartPointer.h>
+#include <vtkTextActor.h>
 #include <vtkTextProperty.h>
 #include <vtkVertexGlyphFilter.h>
 
@@ -181,15 +182,20 @@ public:
                                 label_.text_style.qcolor.blueF()});
         for (std::int64_t i = 0; texts && i < d.rows() && i < texts->array.size(); ++i)
         {
-            vtkNew<vtkBillboardTextActor3D> text;
+            // Texts are drawn over the scene at their vertexes' places: billboard texts held in
+            // an assembly are not drawn at all once opaque geometry shares the view.
+            vtkNew<vtkTextActor> text;
             text->SetInput(texts->array.text_at(i).c_str());
             const auto r = static_cast<std::size_t>(3 * i);
-            text->SetPosition(v[r], v[r + 1], v[r + 2]);
+            text->GetPositionCoordinate()->SetCoordinateSystemToWorld();
+            text->GetPositionCoordinate()->SetValue(v[r], v[r + 1], v[r + 2]);
             text->GetTextProperty()->SetFontSize(
                 static_cast<int>(std::clamp(label_.text_style.font_size, 4.0, 200.0)));
             text->GetTextProperty()->SetColor(c[0], c[1], c[2]);
             assembly_->AddPart(text);
         }
+        // Emptied of every text, the assembly still counts as changed for the viewer.
+        assembly_->Modified();
     }
     vtkProp* node() const override
     {

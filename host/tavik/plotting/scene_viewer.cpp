@@ -51,6 +51,7 @@ void SceneViewer::reset_camera()
     camera->SetViewUp(0, 1, 0);
     renderer->ResetCamera();
     renderer->ResetCameraClippingRange();
+    canvas->request_render();
 }
 
 void SceneViewer::clear()

@@ -17,6 +17,19 @@
 namespace tavik::plotting::surface_visual
 {
 
+namespace
+{
+
+// A new visual draws its faces in the colour of the surface's own style (red, green, blue
+// fractions), as a style form would set it.
+void paint_faces(vtkActor& actor, const utils::plotting::SurfStyle& style)
+{
+    const auto& c = style.face_color;
+    actor.GetProperty()->SetColor(c[0], c[1], c[2]);
+}
+
+} // namespace
+
 struct SurfaceVisual::Impl
 {
     vtkNew<vtkActor> actor;
@@ -36,8 +49,10 @@ SurfaceVisual::~SurfaceVisual() = default;
 
 std::shared_ptr<SurfaceVisual> SurfaceVisual::of_tsurf(gotsurf::surface::Tsurface& tsurf)
 {
-    return std::shared_ptr<SurfaceVisual>(
+    std::shared_ptr<SurfaceVisual> visual(
         new SurfaceVisual(tsurf, tsurf.vertexes.xyz.array, tsurf.triangles.ijk.array));
+    paint_faces(*visual->impl_->actor, tsurf.surf_style);
+    return visual;
 }
 
 std::shared_ptr<SurfaceVisual> SurfaceVisual::of_gsurf(gogsurf::surface::Gsurface& gsurf)
@@ -91,8 +106,10 @@ std::shared_ptr<SurfaceVisual> SurfaceVisual::of_gsurf(gogsurf::surface::Gsurfac
         }
     }
     const auto nf = static_cast<std::int64_t>(faces.size() / 3);
-    return std::shared_ptr<SurfaceVisual>(
+    std::shared_ptr<SurfaceVisual> visual(
         new SurfaceVisual(gsurf, std::move(vertices), NdArray::from_values(faces, {nf, 3})));
+    paint_faces(*visual->impl_->actor, gsurf.surf_style);
+    return visual;
 }
 
 void SurfaceVisual::handy_update(const api::dataobject::VisualUpdate& values)

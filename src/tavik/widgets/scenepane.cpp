@@ -221,6 +221,7 @@ void ScenePane::set_bgcolor(const std::array<double, 4>& rgba)
         throw ValueError("the canvas has no view: its viewer has not set one");
     }
     view->set_bgcolor(rgba);
+    canvas->request_render();
 }
 
 void ScenePane::remove_item(const std::shared_ptr<Visual>& item)
