@@ -8,6 +8,7 @@
 #include "tavik/gopoint/new/new.h"
 #include "tavik/gopoint/point.h"
 #include "tavik/gosurvey/survey.h"
+#include "tavik/gotsurf/surface.h"
 #include "tavik/utils/objedit.h"
 #include "test_support.h"
 
@@ -186,6 +187,34 @@ TEST(ObjectTransforms, GsurfAndCube)
     c.flip_depth();
     EXPECT_EQ(c.dict_vxyz.AXIS_DPZ, -103);
     EXPECT_EQ(c.dict_vxyz.AXIS_ILY, 2);
+}
+
+TEST(ObjectTransforms, NeverChangeAnArrayAnotherObjectShares)
+{
+    // Copies of an NdArray share storage: a move or flip must write a new array, whichever kind
+    // moves and whatever the element type already is.
+    const NdArray shared = xyz({1, 2, 3, 4, 5, 6});
+    Point p("P");
+    p.set_vertexes(shared);
+    p.translate_xyz(10, 10, 10);
+    p.flip_depth();
+    golabel::label::Label l("L");
+    l.set_vertexes(shared);
+    l.translate_xyz(1, 1, 1);
+    gotsurf::surface::Tsurface t("T");
+    t.set_vertexes(shared);
+    t.flip_depth();
+    gogsurf::surface::Gsurface g("G");
+    const NdArray grid = NdArray::from_values<double>({1, 2, 3, 4}, {2, 2});
+    g.set_dict_sidx({10, 12, 2, 2, 20, 23, 3, 2});
+    g.set_gridz(grid);
+    g.flip_gridz();
+    g.translate_xyz(0, 0, 1);
+
+    EXPECT_THAT(values(shared), ElementsAre(1, 2, 3, 4, 5, 6));
+    EXPECT_THAT(values(grid), ElementsAre(1, 2, 3, 4));
+    EXPECT_THAT(values(p.vertexes.xyz.array), ElementsAre(11, 12, -13, 14, 15, -16));
+    EXPECT_THAT(values(t.vertexes.xyz.array), ElementsAre(1, 2, -3, 4, 5, -6));
 }
 
 TEST(PropertyCopy, OwnArrayAndTheDestinationsLayout)

@@ -286,6 +286,19 @@ ProjVault& DataObject::vault_or(const std::shared_ptr<ProjVault>& projvault) con
     return projvault != nullptr ? *projvault : vault();
 }
 
+NdArray moved_xyz(const NdArray& xyz, double x, double y, double z, bool flip)
+{
+    NdArray out = xyz.astype_copy(DType::float64);
+    const auto v = out.values<double>();
+    for (std::size_t i = 0; i + 2 < v.size(); i += 3)
+    {
+        v[i] += x;
+        v[i + 1] += y;
+        v[i + 2] = flip ? -v[i + 2] : v[i + 2] + z;
+    }
+    return out;
+}
+
 void check_xyz(const NdArray& xyz, const std::string& what)
 {
     if (xyz.dtype() == DType::text)

@@ -256,6 +256,10 @@ const std::vector<StoredKind::Creator>& property_tables();
 /// Throws ValueError unless `xyz` is a numeric (N, 3) array; `what` names it in the message.
 void check_xyz(const NdArray& xyz, const std::string& what);
 
+/// The (N, 3) positions `xyz` moved by (x, y, z), or with their depths turned over when `flip`,
+/// as a new float64 array; `xyz` itself is never changed (other objects may share it).
+NdArray moved_xyz(const NdArray& xyz, double x, double y, double z, bool flip = false);
+
 /// A name that tells databases apart: the canonical path of the store's file, or, for an
 /// in-memory or unnamed database, one that only this connection carries.
 std::string database_identity(const ProjVault& projvault);

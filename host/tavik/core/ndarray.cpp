@@ -342,6 +342,11 @@ NdArray NdArray::copy() const
     return out;
 }
 
+NdArray NdArray::astype_copy(DType dtype) const
+{
+    return dtype == dtype_ ? copy() : astype(dtype);
+}
+
 NdArray NdArray::astype(DType dtype) const
 {
     if (dtype == dtype_)

@@ -136,6 +136,9 @@ public:
     /// by truncation and throw ValueError for NaN or out-of-range values. To the array's own
     /// type, the array itself: its storage shared, nothing copied.
     NdArray astype(DType dtype) const;
+    /// The elements converted to `dtype` in a new array of their own, also when the array
+    /// already has that type: for callers that change the result.
+    NdArray astype_copy(DType dtype) const;
 
     const std::byte* data() const noexcept
     {

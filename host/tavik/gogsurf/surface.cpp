@@ -90,7 +90,7 @@ void Gsurface::set_xyz_range()
             widen(1, v[2 * r + 1]);
         }
     }
-    const NdArray z = gridz.array.array.astype(DType::float64);
+    const NdArray z = gridz.array.array.astype_copy(DType::float64);
     for (double value : z.values<double>())
     {
         widen(2, value);
@@ -169,7 +169,7 @@ void Gsurface::for_each_block(const std::function<void(Block&)>& visit)
 
 void Gsurface::flip_gridz()
 {
-    NdArray z = gridz.array.array.astype(DType::float64);
+    NdArray z = gridz.array.array.astype_copy(DType::float64);
     for (double& v : z.values<double>())
     {
         v = -v;
@@ -184,7 +184,7 @@ void Gsurface::translate_xyz(double x, double y, double z)
         throw ValueError("cannot move the gridded surface " + name +
                          " in map view: it sits on its survey's grid");
     }
-    NdArray moved = gridz.array.array.astype(DType::float64);
+    NdArray moved = gridz.array.array.astype_copy(DType::float64);
     for (double& v : moved.values<double>())
     {
         v += z;

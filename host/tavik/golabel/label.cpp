@@ -154,29 +154,9 @@ void Label::for_each_block(const std::function<void(Block&)>& visit)
     vertexes.for_each(visit);
 }
 
-namespace
-{
-
-// Moves the (N, 3) coordinates by (x, y, z), or turns their depths over, into a new float64
-// array.
-NdArray moved(const NdArray& xyz, double x, double y, double z, bool flip)
-{
-    NdArray out = xyz.astype(DType::float64);
-    const auto v = out.values<double>();
-    for (std::size_t i = 0; i + 2 < v.size(); i += 3)
-    {
-        v[i] += x;
-        v[i + 1] += y;
-        v[i + 2] = flip ? -v[i + 2] : v[i + 2] + z;
-    }
-    return out;
-}
-
-} // namespace
-
 void Label::translate_xyz(double x, double y, double z)
 {
-    set_vertexes(moved(vertexes.xyz.array, x, y, z, false));
+    set_vertexes(api::dataobject::moved_xyz(vertexes.xyz.array, x, y, z, false));
 }
 
 } // namespace tavik::golabel::label

@@ -301,27 +301,13 @@ void Point::fenceclip(const NdArray& polygon)
 
 void Point::translate_xyz(double x, double y, double z)
 {
-    NdArray xyz = vertexes.xyz.array.astype(DType::float64);
-    const auto v = xyz.values<double>();
-    for (std::size_t i = 0; i < v.size(); i += 3)
-    {
-        v[i] += x;
-        v[i + 1] += y;
-        v[i + 2] += z;
-    }
-    set_vertexes(std::move(xyz));
+    set_vertexes(api::dataobject::moved_xyz(vertexes.xyz.array, x, y, z));
     sync_coordinate_properties();
 }
 
 void Point::flip_depth()
 {
-    NdArray xyz = vertexes.xyz.array.astype(DType::float64);
-    const auto v = xyz.values<double>();
-    for (std::size_t i = 2; i < v.size(); i += 3)
-    {
-        v[i] = -v[i];
-    }
-    set_vertexes(std::move(xyz));
+    set_vertexes(api::dataobject::moved_xyz(vertexes.xyz.array, 0, 0, 0, true));
     sync_coordinate_properties();
 }
 

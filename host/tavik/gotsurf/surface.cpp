@@ -126,34 +126,14 @@ std::shared_ptr<const utils::delaunay2d::Delaunay2d> Tsurface::delaunay() const
     return delaunay_;
 }
 
-namespace
-{
-
-// Moves the (N, 3) coordinates by (x, y, z), or turns their depths over, into a new float64
-// array.
-NdArray moved(const NdArray& xyz, double x, double y, double z, bool flip)
-{
-    NdArray out = xyz.astype(DType::float64);
-    const auto v = out.values<double>();
-    for (std::size_t i = 0; i + 2 < v.size(); i += 3)
-    {
-        v[i] += x;
-        v[i + 1] += y;
-        v[i + 2] = flip ? -v[i + 2] : v[i + 2] + z;
-    }
-    return out;
-}
-
-} // namespace
-
 void Tsurface::translate_xyz(double x, double y, double z)
 {
-    set_vertexes(moved(vertexes.xyz.array, x, y, z, false));
+    set_vertexes(api::dataobject::moved_xyz(vertexes.xyz.array, x, y, z, false));
 }
 
 void Tsurface::flip_depth()
 {
-    set_vertexes(moved(vertexes.xyz.array, 0, 0, 0, true));
+    set_vertexes(api::dataobject::moved_xyz(vertexes.xyz.array, 0, 0, 0, true));
 }
 
 } // namespace tavik::gotsurf::surface

@@ -21,12 +21,8 @@ std::shared_ptr<point::Point> from_data_array(const NdArray& xyz,
                          std::to_string(names->size()));
     }
     auto dob = std::make_shared<point::Point>(object_name);
-    // astype gives a new array even for float64: the new set never shares the caller's.
-    NdArray own = xyz.astype(DType::float64);
-    if (own.data() == xyz.data())
-    {
-        own = own.copy();
-    }
+    // The new set never shares the caller's array.
+    NdArray own = xyz.astype_copy(DType::float64);
     if (names)
     {
         dob->init_property(*names, own);
