@@ -239,6 +239,14 @@ double copy_seconds(const NdArray& from, NdArray& to, int threads)
         });
 }
 
+// After a reference process has exited, the first large array mapped with huge pages waits while
+// the kernel gathers free memory into 2 MiB pages: one untimed fresh result of the pool paths'
+// size takes that wait, so that it does not fall on whichever path is timed next.
+void settle(std::int64_t bytes)
+{
+    fresh_result_seconds(bytes, k_threads);
+}
+
 struct MachineSeries
 {
     Series fresh16, fresh1, copy16, copy1;
@@ -423,6 +431,7 @@ int main(int argc, char** argv)
         const std::uint64_t fp64 = fingerprint(out);
         out = NdArray();
         const NumpyResult np_fill = run_numpy(dir, "fill", d);
+        settle(bytes);
         fill_np.t.push_back(np_fill.seconds);
         same = same && np_fill.fingerprint == fp64;
 
@@ -451,6 +460,7 @@ int main(int argc, char** argv)
         same = same && mfp64 == mfp32;
         out = NdArray();
         const NumpyResult np_mask = run_numpy(dir, "mask", d);
+        settle(bytes);
         mask_np.t.push_back(np_mask.seconds);
         same = same && np_mask.fingerprint == mfp64;
         machine.measure(bytes, copy_from, copy_to);

@@ -435,32 +435,61 @@ TEST(LayerFill, EveryTraceHoldsTheValuesOfThePerSampleRule)
 }
 
 // The bar moves per batch while the batches succeed; an inline that fails stops it before its
-// batch, and the cube gains nothing.
+// batch, and the cube gains nothing. With many small inlines a thread takes several at a time.
 TEST(LayerFill, AFailingInlineStopsTheProgressBeforeItsBatch)
 {
-    const std::vector<std::pair<std::int64_t, std::vector<int>>> cases{
-        {5, {4}}, {1, {}}, {9, {4, 8}}};
-    for (const auto& [failing, expected] : cases)
+    struct Case
+    {
+        std::int64_t nil;
+        std::int64_t nthread;
+        std::int64_t failing; // -1: none
+        std::vector<int> expected;
+    };
+    const auto steps = [](int step, int last)
+    {
+        std::vector<int> v;
+        for (int x = step; x < last; x += step)
+        {
+            v.push_back(x);
+        }
+        return v;
+    };
+    std::vector<int> all3 = steps(3, 40);
+    all3.push_back(40);
+    const std::vector<Case> cases{{10, 4, 5, {4}},           {10, 4, 1, {}},
+                                  {10, 4, 9, {4, 8}},        {40, 2, 13, steps(2, 13)},
+                                  {40, 3, 39, steps(3, 40)}, {40, 3, -1, all3}};
+    for (const Case& c : cases)
     {
         HubWorld w;
-        auto cube = make_cube("cube", 10, 2, 3, 0, 5e6);
+        auto cube = make_cube("cube", c.nil, 2, 3, 0, 5e6);
         w.tree->add_object(cube);
         // The bottom guard lies 4,000,000 below the surface: above the last sample only on the
         // failing inline.
-        std::vector<double> depth(20, 2e6);
-        depth[static_cast<std::size_t>(failing * 2 + 1)] = 0;
-        auto surf = make_flat_gsurf("S", 10, 2, 0, "P", 1);
-        surf->set_gridz(NdArray::from_values(depth, {10, 2}));
+        std::vector<double> depth(static_cast<std::size_t>(c.nil * 2), 2e6);
+        if (c.failing >= 0)
+        {
+            depth[static_cast<std::size_t>(c.failing * 2 + 1)] = 0;
+        }
+        auto surf = make_flat_gsurf("S", c.nil, 2, 0, "P", 1);
+        surf->set_gridz(NdArray::from_values(depth, {c.nil, 2}));
         w.tree->add_object(surf);
         QSignalSpy values(w.window->progress_bar, &QProgressBar::valueChanged);
-        EXPECT_THROW(w.hub->cube_layerfill_worker("cube", "S", "P", 4), IndexError);
+        if (c.failing >= 0)
+        {
+            EXPECT_THROW(w.hub->cube_layerfill_worker("cube", "S", "P", c.nthread), IndexError);
+        }
+        else
+        {
+            w.hub->cube_layerfill_worker("cube", "S", "P", c.nthread);
+        }
         std::vector<int> seen;
         for (const auto& args : values)
         {
             seen.push_back(args.at(0).toInt());
         }
-        EXPECT_EQ(seen, expected) << failing;
-        EXPECT_TRUE(cube->prop.empty());
+        EXPECT_EQ(seen, c.expected) << c.nil << " inlines, failing " << c.failing;
+        EXPECT_EQ(cube->prop.empty(), c.failing >= 0);
     }
 }
 

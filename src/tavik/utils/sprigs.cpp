@@ -116,13 +116,27 @@ void run_serial(std::int64_t NIL, const Progress& progress,
 namespace
 {
 
-// Runs `job(i)` for i = 0 … NIL − 1 on the threads of a task arena of `pool_threads` threads.
-// The inlines are handed out in order from one counter, so the inlines done form a prefix that
-// grows steadily; `prefix_done(count)` is called on the calling thread with the length of that
-// prefix whenever the calling thread has finished an inline, and once at the end. An inline's
-// error stops the hand-out of further inlines; the inlines handed out before it are finished, and
-// the error of the first failing inline is raised after the run.
-void run_in_order(std::int64_t NIL, std::int64_t pool_threads,
+// How many consecutive inlines a thread takes at a time: enough for their results to span a few
+// huge pages (2 MiB), so that a thread clears and writes pages of its own while they are still in
+// its cache and two threads rarely fault on one page (the kernel would clear it twice), but no
+// more than leaves each thread four such tasks.
+std::int64_t inlines_per_task(std::int64_t NIL, std::int64_t threads, std::int64_t line_bytes)
+{
+    constexpr std::int64_t span = std::int64_t{6} << 20;
+    const std::int64_t wanted =
+        line_bytes >= span ? 1 : span / std::max<std::int64_t>(line_bytes, 1) + 1;
+    const std::int64_t balanced =
+        std::max<std::int64_t>(1, NIL / std::max<std::int64_t>(4 * threads, 1));
+    return std::min(wanted, balanced);
+}
+
+// Runs `job(i)` for i = 0 … NIL − 1 on the threads of a task arena of `pool_threads` threads,
+// `block` consecutive inlines per task. The tasks are handed out in order from one counter, so
+// the inlines done form a prefix that grows steadily; `prefix_done(count)` is called on the calling
+// thread with the length of that prefix whenever the calling thread has finished an inline, and
+// once at the end. An inline's error stops the hand-out of further inlines; the inlines handed out
+// before it are finished, and the error of the first failing inline is raised after the run.
+void run_in_order(std::int64_t NIL, std::int64_t pool_threads, std::int64_t line_bytes,
                   const std::function<void(std::int64_t)>& job,
                   const std::function<void(std::int64_t)>& prefix_done)
 {
@@ -130,6 +144,7 @@ void run_in_order(std::int64_t NIL, std::int64_t pool_threads,
     // More threads than inlines would find nothing to do.
     const int threads = clamp_to_int(std::min(pool_threads, std::max<std::int64_t>(NIL, 1)));
     tbb::task_arena arena(threads);
+    const std::int64_t block = inlines_per_task(NIL, threads, line_bytes);
     std::vector<std::atomic<bool>> done(static_cast<std::size_t>(NIL));
     std::atomic<std::int64_t> next{0};
     std::atomic<std::int64_t> stop{NIL};
@@ -161,27 +176,30 @@ void run_in_order(std::int64_t NIL, std::int64_t pool_threads,
     const std::thread::id caller = std::this_thread::get_id();
     const auto take_inlines = [&]
     {
-        for (std::int64_t i = next.fetch_add(1); i < stop.load(); i = next.fetch_add(1))
+        for (std::int64_t b = next.fetch_add(block); b < stop.load(); b = next.fetch_add(block))
         {
-            try
-            {
-                job(i);
-                done[static_cast<std::size_t>(i)].store(true);
-            }
-            catch (...)
-            {
-                fail(i);
-            }
-            if (std::this_thread::get_id() == caller)
+            for (std::int64_t i = b; i < std::min(b + block, NIL) && i < stop.load(); ++i)
             {
                 try
                 {
-                    report();
+                    job(i);
+                    done[static_cast<std::size_t>(i)].store(true);
                 }
                 catch (...)
                 {
-                    // A failing report stops everything and is what the run raises.
-                    fail(-1);
+                    fail(i);
+                }
+                if (std::this_thread::get_id() == caller)
+                {
+                    try
+                    {
+                        report();
+                    }
+                    catch (...)
+                    {
+                        // A failing report stops everything and is what the run raises.
+                        fail(-1);
+                    }
                 }
             }
         }
@@ -214,7 +232,8 @@ void run_in_order(std::int64_t NIL, std::int64_t pool_threads,
 } // namespace
 
 void run_batches(std::int64_t NIL, std::int64_t nthread, std::int64_t pool_threads,
-                 const Progress& progress, const std::function<void(std::int64_t)>& job)
+                 std::int64_t line_bytes, const Progress& progress,
+                 const std::function<void(std::int64_t)>& job)
 {
     check_threads(nthread);
     if (progress.set_range)
@@ -240,52 +259,13 @@ void run_batches(std::int64_t NIL, std::int64_t nthread, std::int64_t pool_threa
             }
         }
     };
-    run_in_order(NIL, pool_threads > 0 ? pool_threads : nthread, job, prefix_done);
+    run_in_order(NIL, pool_threads > 0 ? pool_threads : nthread, line_bytes, job, prefix_done);
 }
 
-void run_pool(std::int64_t NIL, std::int64_t pool_threads,
+void run_pool(std::int64_t NIL, std::int64_t pool_threads, std::int64_t line_bytes,
               const std::function<void(std::int64_t)>& job)
 {
-    run_in_order(NIL, pool_threads, job, [](std::int64_t) {});
-}
-
-void make_present(std::byte* data, std::int64_t bytes, std::int64_t pool_threads)
-{
-    // Huge pages are 2 MiB: a chunk is touched by one thread, so that no two threads fault on the
-    // same page (the kernel would clear it twice and keep one).
-    constexpr std::uintptr_t chunk = std::uintptr_t{1} << 21;
-    constexpr std::int64_t page = 4096;
-    if (bytes <= 0)
-    {
-        return;
-    }
-    const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = begin / chunk;
-    const std::uintptr_t last = (begin + static_cast<std::uintptr_t>(bytes) - 1) / chunk;
-    volatile std::byte* const base = data;
-    const auto chunks = static_cast<std::int64_t>(last - first + 1);
-    tbb::task_arena arena(clamp_to_int(std::clamp<std::int64_t>(pool_threads, 1, chunks)));
-    arena.execute(
-        [&]
-        {
-            tbb::parallel_for(
-                tbb::blocked_range<std::uintptr_t>(first, last + 1, 1),
-                [&](const tbb::blocked_range<std::uintptr_t>& r)
-                {
-                    for (std::uintptr_t c = r.begin(); c != r.end(); ++c)
-                    {
-                        const auto lo =
-                            static_cast<std::int64_t>(std::max(begin, c * chunk) - begin);
-                        const auto hi =
-                            std::min(bytes, static_cast<std::int64_t>((c + 1) * chunk - begin));
-                        for (std::int64_t o = lo; o < hi; o += page)
-                        {
-                            base[o] = std::byte{0};
-                        }
-                    }
-                },
-                tbb::simple_partitioner());
-        });
+    run_in_order(NIL, pool_threads, line_bytes, job, [](std::int64_t) {});
 }
 
 } // namespace detail

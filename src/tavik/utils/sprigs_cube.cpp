@@ -402,11 +402,6 @@ NdArray layerfill_typed(const LayerStack& stack, const std::vector<double>& DP, 
     NdArray volume = nthread == 1
                          ? NdArray::uninitialized(dtype_of<T>(), {NIL, NXL, NDP})
                          : NdArray::uninitialized_for_parallel_fill(dtype_of<T>(), {NIL, NXL, NDP});
-    if (nthread != 1)
-    {
-        detail::make_present(volume.data(), volume.nbytes(),
-                             pool_threads > 0 ? pool_threads : nthread);
-    }
     T* data = volume.values<T>().data();
     const std::int64_t line = NXL * NDP;
     const bool increasing = finite_increasing(DP);
@@ -422,7 +417,8 @@ NdArray layerfill_typed(const LayerStack& stack, const std::vector<double>& DP, 
     }
     else
     {
-        detail::run_batches(NIL, nthread, pool_threads, progress, job);
+        detail::run_batches(NIL, nthread, pool_threads, line * static_cast<std::int64_t>(sizeof(T)),
+                            progress, job);
     }
     return volume;
 }
@@ -468,9 +464,9 @@ NdArray layerclip_volume(const NdArray& depth_array, const std::vector<double>& 
         return volume;
     }
     NdArray volume = NdArray::uninitialized_for_parallel_fill(DType::float32, {NIL, NXL, NDP});
-    detail::make_present(volume.data(), volume.nbytes(), pool_threads > 0 ? pool_threads : nthread);
     float* data = volume.values<float>().data();
     detail::run_pool(NIL, pool_threads > 0 ? pool_threads : nthread,
+                     line * static_cast<std::int64_t>(sizeof(float)),
                      [&](std::int64_t i)
                      {
                          fill_mask_line(i, NXL, NDP, DP.data(), depth_array, increasing,

@@ -40,20 +40,18 @@ void run_serial(std::int64_t NIL, const Progress& progress,
 /// Runs `job(i)` for every inline in a task arena of `pool_threads` threads, at most that many
 /// inlines at a time, and reports progress in batches of `nthread` inlines: the range once, then
 /// after each batch the inlines done, once every inline of the batch is done. The inlines go to
-/// the arena in one run, handed out in order, so that no batch waits for the slowest inline of
-/// the one before. The first failing inline stops the hand-out; its error leaves once the
-/// batches done before it are reported.
+/// the arena in one run, handed out in order a few at a time (enough for `line_bytes` bytes of
+/// result each to span some huge pages), so that no batch waits for the slowest inline of the
+/// one before. The first failing inline stops the hand-out; its error leaves once the batches
+/// done before it are reported.
 void run_batches(std::int64_t NIL, std::int64_t nthread, std::int64_t pool_threads,
-                 const Progress& progress, const std::function<void(std::int64_t)>& job);
+                 std::int64_t line_bytes, const Progress& progress,
+                 const std::function<void(std::int64_t)>& job);
 
-/// Runs `job(i)` for every inline in one parallel run in a task arena of `pool_threads` threads.
-void run_pool(std::int64_t NIL, std::int64_t pool_threads,
+/// Runs `job(i)` for every inline in one parallel run in a task arena of `pool_threads` threads,
+/// handed out as by `run_batches`; the first failing inline's error leaves after the run.
+void run_pool(std::int64_t NIL, std::int64_t pool_threads, std::int64_t line_bytes,
               const std::function<void(std::int64_t)>& job);
-
-/// Makes the pages of `bytes` bytes at `data` present from the threads of a task arena of
-/// `pool_threads` threads, one huge page's span per thread at a time: the pages of a new result
-/// are cleared by the kernel in parallel, and each once, before the inlines are written.
-void make_present(std::byte* data, std::int64_t bytes, std::int64_t pool_threads);
 
 /// A progress value as the bar takes it: clamped into the range of `int`.
 int clamp_to_int(std::int64_t value) noexcept;
