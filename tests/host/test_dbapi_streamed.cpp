@@ -57,3 +57,55 @@ TEST(DbapiStreamedTest, StreamedRowsReuseTheirBufferInOneTransaction)
     }
     EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 3}));
 }
+
+// Rows whose BLOB is written in place from parts: the stored values are the parts one after the
+// other; a row whose parts cannot be written (no such column) is an error naming SQLite's reason.
+TEST(DbapiStreamedTest, InPlaceRowsStoreTheirPartsOneAfterTheOther)
+{
+    test::TempDir dir;
+    auto c = Connection::open(dir / "p.db");
+    auto cur = c->cursor();
+    cur->execute("CREATE TABLE t (n INTEGER, arr BLOB)");
+    const std::vector<std::byte> head = {std::byte{1}, std::byte{2}, std::byte{3}};
+    std::vector<std::byte> body(100000);
+    for (std::size_t i = 0; i < body.size(); ++i)
+    {
+        body[i] = static_cast<std::byte>(i * 7);
+    }
+    std::int64_t n = 0;
+    const auto rows = [&](Params& row, BlobParts& parts)
+    {
+        if (n == 3)
+        {
+            return false;
+        }
+        row = {++n};
+        // Row 2 has no parts: an empty value.
+        parts = n == 2 ? BlobParts{}
+                       : BlobParts{std::span<const std::byte>(head),
+                                   std::span<const std::byte>(body).first(
+                                       static_cast<std::size_t>(1000 * n))};
+        return true;
+    };
+    cur->executemany_in_place("INSERT INTO t VALUES (?, zeroblob(?))", "t", "arr", rows);
+    EXPECT_EQ(cur->rowcount(), 3);
+    EXPECT_TRUE(c->in_transaction());
+    cur->execute("SELECT n, arr FROM t ORDER BY n");
+    std::vector<std::size_t> sizes;
+    while (auto row = cur->fetchone())
+    {
+        const Blob& got = std::get<Blob>(row->at(1));
+        sizes.push_back(got.size());
+        if (!got.empty())
+        {
+            EXPECT_TRUE(std::equal(head.begin(), head.end(), got.begin()));
+            EXPECT_TRUE(std::equal(got.begin() + 3, got.end(), body.begin()));
+        }
+    }
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{1003, 0, 3003}));
+
+    n = 0;
+    EXPECT_THROW(
+        cur->executemany_in_place("INSERT INTO t VALUES (?, zeroblob(?))", "t", "missing", rows),
+        DatabaseError);
+}

@@ -544,6 +544,76 @@ Cursor& Cursor::executemany_streamed(std::string_view sql, const RowSource& next
     return *this;
 }
 
+Cursor& Cursor::executemany_in_place(std::string_view sql, std::string_view table,
+                                     std::string_view column, const InPlaceRowSource& next_row)
+{
+    std::lock_guard lock(connection_->impl_->mutex);
+    auto& db = connection_->impl_->database();
+    finish();
+    state_->stmt.reset();
+    columns_.clear();
+    rowcount_ = 0;
+    sqlite3* handle = db.getHandle();
+    const std::string table_name(table);
+    const std::string column_name(column);
+    const auto check = [&](int rc)
+    {
+        if (rc != SQLITE_OK)
+        {
+            throw SQLite::Exception(handle, rc);
+        }
+    };
+    try
+    {
+        begin_if_needed(db, sql);
+        state_->stmt = std::make_unique<SQLite::Statement>(db, std::string(sql));
+        SQLite::Statement& stmt = *state_->stmt;
+        Params params;
+        BlobParts parts;
+        while (next_row(params, parts))
+        {
+            std::uint64_t size = 0;
+            for (const std::span<const std::byte> part : parts)
+            {
+                size += part.size();
+            }
+            // The row's other parameters, then the size of the zeros in the BLOB's place.
+            params.emplace_back(static_cast<std::int64_t>(size));
+            bind_all(stmt, params, state_->bound);
+            params.pop_back();
+            stmt.executeStep();
+            rowcount_ += stmt.getChanges();
+            stmt.reset();
+            state_->bound.clear();
+            sqlite3_blob* blob = nullptr;
+            check(sqlite3_blob_open(handle, "main", table_name.c_str(), column_name.c_str(),
+                                    sqlite3_last_insert_rowid(handle), 1, &blob));
+            int written = SQLITE_OK;
+            std::int64_t offset = 0;
+            for (const std::span<const std::byte> part : parts)
+            {
+                // sqlite3_blob_write takes an int count: pieces of at most 1 GiB.
+                for (std::size_t done = 0; written == SQLITE_OK && done < part.size();)
+                {
+                    const std::size_t n = std::min<std::size_t>(part.size() - done, 1 << 30);
+                    written = sqlite3_blob_write(blob, part.data() + done, static_cast<int>(n),
+                                                 static_cast<int>(offset));
+                    done += n;
+                    offset += static_cast<std::int64_t>(n);
+                }
+            }
+            const int closed = sqlite3_blob_close(blob);
+            check(written != SQLITE_OK ? written : closed);
+        }
+    }
+    catch (const SQLite::Exception& e)
+    {
+        finish();
+        raise(e, connection_->path());
+    }
+    return *this;
+}
+
 std::optional<Row> Cursor::fetchone()
 {
     return next_row(nullptr);

@@ -46,6 +46,13 @@ using BlobVisitor = std::function<void(const Row& earlier, std::size_t column, B
 /// reused from row to row.
 using RowSource = std::function<bool(Params& row)>;
 
+/// A BLOB value given as parts that follow one another (a header and an array's own bytes),
+/// for executemany_in_place.
+using BlobParts = std::vector<std::span<const std::byte>>;
+/// Fills the parameters of the next row to run but its BLOB, and the BLOB's parts, and returns
+/// true, or returns false when there is none. It gets the same objects on every call.
+using InPlaceRowSource = std::function<bool(Params& row, BlobParts& blob)>;
+
 /// Reads a stored value of a declared column type into a Value.
 using Converter = std::function<Value(std::span<const std::byte>)>;
 /// Turns an NdArray parameter into the bytes stored.
@@ -151,6 +158,14 @@ public:
     /// Runs `sql` once per row that `next_row` fills, as one prepared statement in one
     /// transaction like `execute`: for writing large values one at a time.
     Cursor& executemany_streamed(std::string_view sql, const RowSource& next_row);
+    /// Like executemany_streamed, for an INSERT into the rowid table `table` that puts
+    /// `zeroblob(?)` of its last parameter into the BLOB column `column`. `next_row` gives every
+    /// parameter but that last one, and the BLOB as parts: each row goes in with zeros of the
+    /// parts' total size, and the parts are then written into the stored value in place.
+    /// Neither this side nor SQLite holds a copy of the whole value, so writing a large array
+    /// takes no memory beyond SQLite's page cache.
+    Cursor& executemany_in_place(std::string_view sql, std::string_view table,
+                                 std::string_view column, const InPlaceRowSource& next_row);
     /// Runs several statements separated by ';', with no parameters and no implicit BEGIN.
     Cursor& executescript(std::string_view sql);
 

@@ -270,14 +270,13 @@ std::int64_t stored_size(const NdArray& array)
     return checked_add(header, array.nbytes());
 }
 
-void adapt_array_into(const NdArray& array, dbapi::Blob& out)
+namespace
 {
-    const std::string header = npy_header(array);
-    const auto header_len = static_cast<std::uint16_t>(header.size());
 
-    const auto payload = static_cast<std::size_t>(array.nbytes());
-    out.resize(k_magic.size() + 4 + header.size() + payload);
-    std::byte* p = out.data();
+// Writes the bytes before the elements at `p`; returns where the elements go.
+std::byte* write_header(const std::string& header, std::byte* p)
+{
+    const auto header_len = static_cast<std::uint16_t>(header.size());
     std::memcpy(p, k_magic.data(), k_magic.size());
     p += k_magic.size();
     *p++ = std::byte{1};
@@ -285,11 +284,29 @@ void adapt_array_into(const NdArray& array, dbapi::Blob& out)
     *p++ = static_cast<std::byte>(header_len & 0xFF);
     *p++ = static_cast<std::byte>(header_len >> 8);
     std::memcpy(p, header.data(), header.size());
-    p += header.size();
+    return p + header.size();
+}
+
+} // namespace
+
+void adapt_array_into(const NdArray& array, dbapi::Blob& out)
+{
+    const std::string header = npy_header(array);
+    const auto payload = static_cast<std::size_t>(array.nbytes());
+    out.resize(k_magic.size() + 4 + header.size() + payload);
+    std::byte* p = write_header(header, out.data());
     if (payload > 0)
     {
         std::memcpy(p, array.data(), payload);
     }
+}
+
+dbapi::Blob encoded_header(const NdArray& array)
+{
+    const std::string header = npy_header(array);
+    dbapi::Blob out(k_magic.size() + 4 + header.size());
+    write_header(header, out.data());
+    return out;
 }
 
 ArrayHeader read_array_header(std::span<const std::byte> blob)

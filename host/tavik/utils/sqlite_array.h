@@ -18,6 +18,10 @@ dbapi::Blob adapt_array(const NdArray& array);
 /// The same into `out`, reusing its capacity (for writing many chunks with one buffer).
 void adapt_array_into(const NdArray& array, dbapi::Blob& out);
 
+/// The bytes of the stored form of `array` before its elements, which follow as they lie in
+/// memory: a value can be written as these and then the array's own bytes.
+dbapi::Blob encoded_header(const NdArray& array);
+
 /// Bytes of the stored form of `array` (header and elements), without making it.
 std::int64_t stored_size(const NdArray& array);
 

@@ -294,28 +294,30 @@ void ProjVault::write_array(const BlockLayout& layout, const std::string& object
     // Cut before the old rows go: an array that cannot be cut leaves the stored one in place.
     const std::vector<Params> rows = split_chunks(object_name, array, prop_name);
     cur().execute(layout.delete_sql, keys);
-    // The pieces are views of the array; each is encoded into one buffer that serves every
-    // row, so a save holds the array and one encoded piece.
+    // The pieces are views of the array: each row goes in with its value's size, and then its
+    // header and the piece's own bytes are written into the stored value in place, so that a
+    // save holds the array and no copy of a piece.
     std::size_t next = 0;
-    cur().executemany_streamed(layout.insert_sql,
-                               [&](Params& row)
-                               {
-                                   if (next == rows.size())
-                                   {
-                                       return false;
-                                   }
-                                   const Params& chunk = rows[next++];
-                                   if (row.empty())
-                                   {
-                                       row.assign(chunk.begin(), chunk.end() - 1);
-                                       row.emplace_back(dbapi::Blob{});
-                                   }
-                                   std::copy(chunk.begin(), chunk.end() - 1, row.begin());
-                                   sqlite_array::adapt_array_into(
-                                       std::get<NdArray>(chunk.back()),
-                                       std::get<dbapi::Blob>(row.back()));
-                                   return true;
-                               });
+    dbapi::Blob header;
+    std::string insert_sql = layout.insert_sql;
+    insert_sql.replace(insert_sql.rfind('?'), 1, "zeroblob(?)");
+    cur().executemany_in_place(
+        insert_sql, layout.table, "arr",
+        [&](Params& row, dbapi::BlobParts& parts)
+        {
+            if (next == rows.size())
+            {
+                return false;
+            }
+            const Params& chunk = rows[next++];
+            row.assign(chunk.begin(), chunk.end() - 1);
+            const NdArray& piece = std::get<NdArray>(chunk.back());
+            header = sqlite_array::encoded_header(piece);
+            parts = {
+                std::span<const std::byte>(header),
+                std::span<const std::byte>(piece.data(), static_cast<std::size_t>(piece.nbytes()))};
+            return true;
+        });
 }
 
 void ProjVault::save_block_to_project(const BlockLayout& layout, const std::string& object_name,
