@@ -102,6 +102,12 @@ std::string error_text(F&& body)
                   }),                                                                              \
               text)
 
+/// Put before a program the tests start: in sanitizer builds the child's leak check is off, since
+/// Qt's platform plugin and the system's D-Bus and font libraries leave memory behind at exit;
+/// the test processes themselves check for leaks.
+inline const std::string k_child_env =
+    "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 ";
+
 /// Runs a form module's demonstration as a program, off screen, with the handshake: the program
 /// shows its form, prints "shown: <title>" and quits by itself; one that hangs is stopped after
 /// a minute (status 124). Standard output only. In sanitizer builds the child's leak check is
@@ -109,8 +115,8 @@ std::string error_text(F&& body)
 /// checked in the test processes.
 inline CommandResult run_demonstration(const std::string& module)
 {
-    return run_command("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
-                       "QT_QPA_PLATFORM=offscreen timeout 60 " TAVIK_BIN_DIR "/tavik-run " +
+    return run_command(k_child_env +
+                           "QT_QPA_PLATFORM=offscreen timeout 60 " TAVIK_BIN_DIR "/tavik-run " +
                            module + " --quit-when-shown",
                        false);
 }

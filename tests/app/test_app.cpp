@@ -408,7 +408,7 @@ TEST_F(AppTest, ContextMenuOffersTheKindsCommandsForTheRightClickedObject)
 
 TEST_F(AppTest, ProgramPrintsHelpRefusesMissingProjectAndQuitsByItself)
 {
-    const std::string tavik = std::string(TAVIK_BIN_DIR) + "/tavik";
+    const std::string tavik = test::k_child_env + TAVIK_BIN_DIR + "/tavik";
     const auto help = test::run_command(tavik + " --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.output.rfind("Usage: tavik", 0), 0U) << help.output;
