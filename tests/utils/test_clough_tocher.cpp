@@ -1,6 +1,7 @@
 #include "tavik/utils/clough_tocher.h"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <array>
 #include <cmath>
@@ -196,3 +197,55 @@ TEST(CloughTocherTest, AValueThatIsNotFiniteSpoilsOnlyTheTrianglesAtIt)
 }
 
 } // namespace
+
+// A large surface is swept in blocks on every thread: the gradients must not depend on the
+// thread count, nulls included, and a plane still gives its slopes.
+TEST(CloughTocherTest, LargeSurfacesGiveTheSameGradientsOnAnyNumberOfThreads)
+{
+    constexpr int k_side = 110;
+    std::vector<double> xy, wavy_v, plane_v;
+    std::uint32_t r = 7;
+    const auto jitter = [&]
+    {
+        r = r * 1664525u + 1013904223u;
+        return 0.4 * (static_cast<double>(r >> 8) / 16777216.0 - 0.5);
+    };
+    for (int k = 0; k < k_side * k_side; ++k)
+    {
+        const double x = k % k_side + jitter(), y = k / k_side + jitter();
+        xy.insert(xy.end(), {x, y});
+        wavy_v.push_back(wavy(x / 20, y / 20));
+        plane_v.push_back(2 * x - 3 * y + 1);
+    }
+    std::vector<double> with_nulls = wavy_v;
+    for (int k = 50; k < k_side * k_side; k += 997)
+    {
+        with_nulls[k] = std::nan("");
+    }
+    Delaunay2d tri(pts(xy));
+    const CloughTocher ct(tri);
+    for (const std::vector<double>* v : {&wavy_v, &with_nulls})
+    {
+        tavik::utils::clough_tocher::Gradients one, many;
+        tbb::task_arena(1).execute(
+            [&]
+            {
+                one = ct.estimate_gradients(*v);
+            });
+        tbb::task_arena(4).execute(
+            [&]
+            {
+                many = ct.estimate_gradients(*v);
+            });
+        EXPECT_TRUE(one.converged);
+        EXPECT_EQ(one.sweeps, many.sweeps);
+        EXPECT_EQ(one.xy, many.xy);
+    }
+    const auto grad = ct.estimate_gradients(plane_v);
+    EXPECT_TRUE(grad.converged);
+    for (std::size_t k = 0; k < grad.xy.size(); k += 2)
+    {
+        ASSERT_NEAR(grad.xy[k], 2.0, 1e-6) << k / 2;
+        ASSERT_NEAR(grad.xy[k + 1], -3.0, 1e-6) << k / 2;
+    }
+}

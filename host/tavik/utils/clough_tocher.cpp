@@ -1,6 +1,8 @@
 #include "tavik/utils/clough_tocher.h"
 
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
+#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +13,23 @@ namespace tavik::utils::clough_tocher
 CloughTocher::CloughTocher(const delaunay2d::Delaunay2d& tri)
     : tri_(tri)
 {
-    tri.vertex_neighbors(indptr_, indices_);
+    // The neighbour lists are made on one thread; the triangles' factors, which do not need
+    // them, are made on the other threads meanwhile.
+    tbb::parallel_invoke(
+        [&]
+        {
+            tri.vertex_neighbors(indptr_, indices_);
+        },
+        [&]
+        {
+            edge_factors();
+        });
+    vertex_factors();
+}
+
+void CloughTocher::vertex_factors()
+{
+    const delaunay2d::Delaunay2d& tri = tri_;
     const std::int64_t n = tri.n_points();
     const auto p = tri.points().values<double>();
     edge_dx_.resize(indices_.size());
@@ -48,7 +66,12 @@ CloughTocher::CloughTocher(const delaunay2d::Delaunay2d& tri)
                               q_inverse_[3 * i] = q_inverse_[3 * i + 1] = q_inverse_[3 * i + 2] = 0;
                           }
                       });
+}
 
+void CloughTocher::edge_factors()
+{
+    const delaunay2d::Delaunay2d& tri = tri_;
+    const auto p = tri.points().values<double>();
     const std::int64_t m = tri.n_simplices();
     const auto sim = tri.simplices().values<std::int64_t>();
     const auto nbr = tri.neighbors().values<std::int64_t>();
@@ -81,152 +104,188 @@ CloughTocher::CloughTocher(const delaunay2d::Delaunay2d& tri)
                       });
 }
 
+namespace
+{
+
+// What one sweep reads: vertex i's edges are `ends[i] .. ends[i + 1]` (none for a vertex that
+// keeps a zero gradient), each with its neighbour j, the offset (ex, ey) to it and its weight
+// w; and per vertex its value and inverse normal matrix.
+struct SweepTables
+{
+    const std::int64_t* ends;
+    const std::int64_t* j;
+    const double* ex;
+    const double* ey;
+    const double* w;
+    const double* values;
+    const double* q_inverse;
+};
+
+// One Gauss–Seidel sweep over vertexes [b, e) in index order, in place in `g`; a neighbour
+// outside [lo, hi) is read from `before` instead. Returns the largest relative change.
+double sweep_range(const SweepTables& s, std::int64_t b, std::int64_t e, std::int64_t lo,
+                   std::int64_t hi, double* g, const double* before)
+{
+    double err = 0;
+    for (std::int64_t i = b; i < e; ++i)
+    {
+        if (s.ends[i] == s.ends[i + 1])
+        {
+            continue;
+        }
+        const double f1 = s.values[i];
+        double s0 = 0, s1 = 0;
+        for (std::int64_t k = s.ends[i]; k < s.ends[i + 1]; ++k)
+        {
+            const std::int64_t j = s.j[k];
+            const double* gj = (j >= lo && j < hi ? g : before) + 2 * j;
+            const double ex = s.ex[k], ey = s.ey[k];
+            const double df2 = -ex * gj[0] - ey * gj[1];
+            const double t = (6 * (f1 - s.values[j]) - 2 * df2) * s.w[k];
+            s0 += t * ex;
+            s1 += t * ey;
+        }
+        const double* qi = &s.q_inverse[3 * i];
+        const double r0 = qi[0] * s0 + qi[1] * s1;
+        const double r1 = qi[1] * s0 + qi[2] * s1;
+        double change = std::max(std::fabs(g[2 * i] + r0), std::fabs(g[2 * i + 1] + r1));
+        g[2 * i] = -r0;
+        g[2 * i + 1] = -r1;
+        change /= std::max(1.0, std::max(std::fabs(r0), std::fabs(r1)));
+        err = std::max(err, change);
+    }
+    return err;
+}
+
+// Large surfaces are swept in blocks of consecutive vertexes, all blocks at once: inside a
+// block one vertex after another, as over the whole surface; a neighbour in another block is
+// read as it stood before the sweep. The blocks are fixed by the vertex count alone, so the
+// gradients are the same on any number of threads; they differ from one sweep over all
+// vertexes in index order by about the tolerance.
+constexpr std::int64_t k_block = 1024;
+constexpr std::int64_t k_min_blocks = 8;
+
+// Sweeps until converged or `max_sweeps`, the gradients in `g` (2 N).
+void sweep_all(const SweepTables& tables, std::int64_t n, int max_sweeps, double tolerance,
+               double* g, Gradients& out)
+{
+    const bool in_blocks = n >= k_block * k_min_blocks;
+    const std::int64_t blocks = in_blocks ? (n + k_block - 1) / k_block : 1;
+    const std::int64_t size = in_blocks ? k_block : n;
+    std::vector<double, DefaultInitAllocator<double>> before(
+        static_cast<std::size_t>(in_blocks ? 2 * n : 0));
+    for (int sweep = 0; sweep < max_sweeps; ++sweep)
+    {
+        double err = 0;
+        if (in_blocks)
+        {
+            tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, 2 * n, 1 << 15),
+                              [&](const tbb::blocked_range<std::int64_t>& r)
+                              {
+                                  std::copy(g + r.begin(), g + r.end(), before.data() + r.begin());
+                              });
+            err = tbb::parallel_reduce(
+                tbb::blocked_range<std::int64_t>(0, blocks, 1), 0.0,
+                [&](const tbb::blocked_range<std::int64_t>& r, double worst)
+                {
+                    for (std::int64_t k = r.begin(); k != r.end(); ++k)
+                    {
+                        const std::int64_t b = k * size, e = std::min(n, b + size);
+                        worst = std::max(worst, sweep_range(tables, b, e, b, e, g, before.data()));
+                    }
+                    return worst;
+                },
+                [](double x, double y)
+                {
+                    return std::max(x, y);
+                });
+        }
+        else
+        {
+            err = sweep_range(tables, 0, n, 0, n, g, g);
+        }
+        out.sweeps = sweep + 1;
+        if (err < tolerance)
+        {
+            out.converged = true;
+            return;
+        }
+    }
+}
+
+// The tables without the edges to vertexes whose value is not finite; those vertexes keep
+// no edges and a zero gradient.
+struct FiniteTables
+{
+    std::vector<std::int64_t> ends, j;
+    std::vector<double> ex, ey, w, q_inverse;
+};
+
+} // namespace
+
 Gradients CloughTocher::estimate_gradients(std::span<const double> values, int max_sweeps,
                                            double tolerance) const
 {
     const std::int64_t n = tri_.n_points();
     Gradients out;
     out.xy.assign(static_cast<std::size_t>(2 * n), 0.0);
-    double* g = out.xy.data();
-
+    const bool all_finite = std::all_of(values.begin(), values.end(),
+                                        [](double f)
+                                        {
+                                            return std::isfinite(f);
+                                        });
+    if (all_finite)
+    {
+        const SweepTables tables{indptr_.data(), indices_.data(), edge_dx_.data(),  edge_dy_.data(),
+                                 edge_w_.data(), values.data(),   q_inverse_.data()};
+        sweep_all(tables, n, max_sweeps, tolerance, out.xy.data(), out);
+        return out;
+    }
     // A vertex without a finite value (a null) must not spoil the gradients of the whole
     // surface through the sweeps: its neighbours estimate theirs from their other edges, and
     // it keeps a zero gradient (the triangles at it give no number anyway, as with "linear").
-    std::vector<char> finite;
-    Reals q_local;
-    const double* q_inverse = q_inverse_.data();
-    if (!std::all_of(values.begin(), values.end(),
-                     [](double f)
-                     {
-                         return std::isfinite(f);
-                     }))
+    FiniteTables f;
+    f.ends.assign(static_cast<std::size_t>(n) + 1, 0);
+    f.q_inverse.assign(static_cast<std::size_t>(3 * n), 0.0);
+    for (std::int64_t i = 0; i < n; ++i)
     {
-        finite.resize(static_cast<std::size_t>(n));
-        for (std::int64_t i = 0; i < n; ++i)
+        const bool own = std::isfinite(values[i]);
+        double q0 = 0, q1 = 0, q3 = 0;
+        for (std::int64_t e = indptr_[i]; own && e < indptr_[i + 1]; ++e)
         {
-            finite[i] = std::isfinite(values[i]) ? 1 : 0;
-        }
-        q_local = q_inverse_;
-        for (std::int64_t i = 0; i < n; ++i)
-        {
-            bool touched = false;
-            double q0 = 0, q1 = 0, q3 = 0;
-            for (std::int64_t e = indptr_[i]; e < indptr_[i + 1]; ++e)
-            {
-                if (!finite[indices_[e]])
-                {
-                    touched = true;
-                    continue;
-                }
-                q0 += 4 * edge_dx_[e] * edge_dx_[e] * edge_w_[e];
-                q1 += 4 * edge_dx_[e] * edge_dy_[e] * edge_w_[e];
-                q3 += 4 * edge_dy_[e] * edge_dy_[e] * edge_w_[e];
-            }
-            if (!touched)
+            if (!std::isfinite(values[indices_[e]]))
             {
                 continue;
             }
-            // Too few finite neighbours to fix a gradient: it stays zero.
-            const double det = q0 * q3 - q1 * q1;
-            const bool solvable = finite[i] && det > 0 && std::isfinite(det);
-            q_local[3 * i] = solvable ? q3 / det : 0.0;
-            q_local[3 * i + 1] = solvable ? -q1 / det : 0.0;
-            q_local[3 * i + 2] = solvable ? q0 / det : 0.0;
+            f.j.push_back(indices_[e]);
+            f.ex.push_back(edge_dx_[e]);
+            f.ey.push_back(edge_dy_[e]);
+            f.w.push_back(edge_w_[e]);
+            q0 += 4 * edge_dx_[e] * edge_dx_[e] * edge_w_[e];
+            q1 += 4 * edge_dx_[e] * edge_dy_[e] * edge_w_[e];
+            q3 += 4 * edge_dy_[e] * edge_dy_[e] * edge_w_[e];
         }
-        q_inverse = q_local.data();
-    }
-
-    // Per directed edge what the sweeps read of it, side by side: the neighbour, the offset to
-    // it, its weight, and 6 (f_i - f_j), which the values fix for all sweeps. An edge to a
-    // vertex without a finite value is left out. The arithmetic is the sweep's own, so the
-    // gradients are the same to the last bit.
-    struct Edge
-    {
-        std::int64_t j;
-        double ex, ey, w, c;
-    };
-    std::vector<Edge, DefaultInitAllocator<Edge>> edges(indices_.size());
-    std::vector<std::int64_t, DefaultInitAllocator<std::int64_t>> ends(static_cast<std::size_t>(n) +
-                                                                       1);
-    {
-        // Counts first, then the edges in place; every vertex's edges keep their order.
-        std::vector<std::int64_t, DefaultInitAllocator<std::int64_t>> kept(
-            static_cast<std::size_t>(n));
-        tbb::parallel_for(std::int64_t{0}, n,
-                          [&](std::int64_t i)
-                          {
-                              std::int64_t k = 0;
-                              if (finite.empty() || finite[i])
-                              {
-                                  for (std::int64_t e = indptr_[i]; e < indptr_[i + 1]; ++e)
-                                  {
-                                      k += finite.empty() || finite[indices_[e]] ? 1 : 0;
-                                  }
-                              }
-                              kept[i] = k;
-                          });
-        ends[0] = 0;
-        for (std::int64_t i = 0; i < n; ++i)
+        f.ends[i + 1] = static_cast<std::int64_t>(f.j.size());
+        // Too few finite neighbours to fix a gradient: it stays zero.
+        const double det = q0 * q3 - q1 * q1;
+        if (own && det > 0 && std::isfinite(det))
         {
-            ends[i + 1] = ends[i] + kept[i];
+            f.q_inverse[3 * i] = q3 / det;
+            f.q_inverse[3 * i + 1] = -q1 / det;
+            f.q_inverse[3 * i + 2] = q0 / det;
         }
-        tbb::parallel_for(
-            std::int64_t{0}, n,
-            [&](std::int64_t i)
-            {
-                if (!finite.empty() && !finite[i])
-                {
-                    return;
-                }
-                const double f1 = values[i];
-                std::int64_t at = ends[i];
-                for (std::int64_t e = indptr_[i]; e < indptr_[i + 1]; ++e)
-                {
-                    const std::int64_t j = indices_[e];
-                    if (!finite.empty() && !finite[j])
-                    {
-                        continue;
-                    }
-                    edges[at++] = {j, edge_dx_[e], edge_dy_[e], edge_w_[e], 6 * (f1 - values[j])};
-                }
-            });
-    }
-
-    for (int sweep = 0; sweep < max_sweeps; ++sweep)
-    {
-        double err = 0;
-        for (std::int64_t i = 0; i < n; ++i)
+        else
         {
-            const std::int64_t begin = indptr_[i], end = indptr_[i + 1];
-            if (begin == end || (!finite.empty() && !finite[i]))
-            {
-                continue;
-            }
-            double s0 = 0, s1 = 0;
-            for (std::int64_t e = ends[i]; e < ends[i + 1]; ++e)
-            {
-                const Edge& d = edges[e];
-                const double df2 = -d.ex * g[2 * d.j] - d.ey * g[2 * d.j + 1];
-                const double t = (d.c - 2 * df2) * d.w;
-                s0 += t * d.ex;
-                s1 += t * d.ey;
-            }
-            const double* qi = &q_inverse[3 * i];
-            const double r0 = qi[0] * s0 + qi[1] * s1;
-            const double r1 = qi[1] * s0 + qi[2] * s1;
-            double change = std::max(std::fabs(g[2 * i] + r0), std::fabs(g[2 * i + 1] + r1));
-            g[2 * i] = -r0;
-            g[2 * i + 1] = -r1;
-            change /= std::max(1.0, std::max(std::fabs(r0), std::fabs(r1)));
-            err = std::max(err, change);
-        }
-        out.sweeps = sweep + 1;
-        if (err < tolerance)
-        {
-            out.converged = true;
-            break;
+            f.ends[i + 1] = f.ends[i];
+            f.j.resize(static_cast<std::size_t>(f.ends[i]));
+            f.ex.resize(f.j.size());
+            f.ey.resize(f.j.size());
+            f.w.resize(f.j.size());
         }
     }
+    const SweepTables tables{f.ends.data(), f.j.data(),    f.ex.data(),       f.ey.data(),
+                             f.w.data(),    values.data(), f.q_inverse.data()};
+    sweep_all(tables, n, max_sweeps, tolerance, out.xy.data(), out);
     return out;
 }
 

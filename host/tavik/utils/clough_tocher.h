@@ -35,7 +35,10 @@ public:
 
     /// Gradients that make the interpolant as smooth as possible: each sweep gives every vertex,
     /// in input index order, the gradient that minimises the integrated squared second
-    /// derivative along its edges with its neighbours' gradients held (Gauss–Seidel). Stops
+    /// derivative along its edges with its neighbours' gradients held (Gauss–Seidel). From
+    /// 8192 vertexes on, a sweep runs over blocks of 1024 consecutive vertexes on many threads,
+    /// reading a neighbour in another block as it stood before the sweep; the result does not
+    /// depend on the thread count. Stops
     /// when no gradient changed by more than `tolerance` (relative to the gradient where that
     /// is larger than 1) or after `max_sweeps` sweeps. `values` holds one value per input
     /// index (N); only the values of vertexes are read. A vertex whose value is not finite
@@ -51,6 +54,11 @@ public:
                  std::span<const double> values, std::span<const double> grad) const;
 
 private:
+    // Per vertex: the edge offsets, weights and the inverse normal matrix (needs the
+    // neighbour lists). Per triangle: the cross-boundary factors.
+    void vertex_factors();
+    void edge_factors();
+
     const delaunay2d::Delaunay2d& tri_;
     // Vertex adjacency in compressed rows and, per directed edge, the offset to the neighbour
     // and 1 / length³.

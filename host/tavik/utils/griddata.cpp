@@ -506,8 +506,8 @@ NdArray ScatteredGrid::interpolate(const NdArray& values, std::span<const double
         cubic_ = std::make_unique<clough_tocher::CloughTocher>(tri);
     }
     const clough_tocher::CloughTocher& cubic = *cubic_;
-    // The gradients are one sweep after another in vertex order, on one thread; the other
-    // threads locate the nodes in their triangles meanwhile.
+    // The gradients and the nodes' triangles side by side, each parallel in itself: the
+    // threads that wait between the gradients' sweeps locate nodes meanwhile.
     clough_tocher::Gradients grad;
     std::vector<std::int64_t, DefaultInitAllocator<std::int64_t>> located(
         static_cast<std::size_t>(nx * ny));
