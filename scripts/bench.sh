@@ -12,17 +12,20 @@ fi
 scripts/build.sh -DTAVIK_BENCH=ON >/dev/null
 build=${TAVIK_BUILD_DIR:-build}
 rows=$(mktemp)
-trap 'rm -f "$rows"' EXIT
+ceilings=$(mktemp)
+trap 'rm -f "$rows" "$ceilings"' EXIT
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 status=0
 for b in ${@:-$(cd "$build/bin" && ls bench_*)}; do
     echo "== $b"
-    # Each benchmark prints its verdicts for people and one "@row|..." line per verdict.
+    # Each benchmark prints its verdicts for people and one "@row|..." line per verdict; the
+    # machine's own limits come as "@ceiling|what|figure".
     if ! "$build/bin/$b" >"$rows.out"; then
         status=1
     fi
-    grep -v '^@row|' "$rows.out" || true
+    grep -v '^@row|\|^@ceiling|' "$rows.out" || true
     grep '^@row|' "$rows.out" >>"$rows" || true
+    grep '^@ceiling|' "$rows.out" >>"$ceilings" || true
 done
 rm -f "$rows.out"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -49,6 +52,18 @@ if [[ $report == 1 ]]; then
         echo "| kernel | ours | reference | ratio | goal | met |"
         echo "|---|---|---|---|---|---|"
         awk -F'|' '{printf "| %s | %s | %s | %s | %s | %s |\n", $2, $3, $4, $5, $6, $7}' "$rows"
+        if [[ -s $ceilings ]]; then
+            echo
+            echo "## What the machine allows"
+            echo
+            echo "Measured in the same run (bench_machine): the most a kernel can gain from every core"
+            echo "here, what waking the threads costs, and what fresh memory costs against memory"
+            echo "already present."
+            echo
+            echo "| measure | figure |"
+            echo "|---|---|"
+            awk -F'|' '{printf "| %s | %s |\n", $2, $3}' "$ceilings"
+        fi
     } >docs/performance.md
     echo "wrote docs/performance.md"
 fi

@@ -334,7 +334,33 @@ const std::vector<std::int64_t>& Delaunay2d::representative() const noexcept
     return impl_->representative;
 }
 
+namespace
+{
+
+// Barycentric coordinates of (x, y) in the triangle of corners a, b, c: the weights of a and b
+// and the rest for c. The one formula for both ways of reading the corners.
+std::array<double, 3> weights_in(double ax, double ay, double bx, double by, double cx, double cy,
+                                 double x, double y)
+{
+    const double ux = ax - cx, uy = ay - cy;
+    const double vx = bx - cx, vy = by - cy;
+    const double dx = x - cx, dy = y - cy;
+    const double det = ux * vy - vx * uy;
+    const double l0 = (vy * dx - vx * dy) / det;
+    const double l1 = (ux * dy - uy * dx) / det;
+    return {l0, l1, 1.0 - l0 - l1};
+}
+
+} // namespace
+
 std::int64_t Delaunay2d::find_simplex(double x, double y, std::int64_t hint) const
+{
+    std::array<double, 3> unused{};
+    return find_simplex(x, y, hint, unused);
+}
+
+std::int64_t Delaunay2d::find_simplex(double x, double y, std::int64_t hint,
+                                      std::array<double, 3>& weights) const
 {
     if (!std::isfinite(x) || !std::isfinite(y))
     {
@@ -344,18 +370,31 @@ std::int64_t Delaunay2d::find_simplex(double x, double y, std::int64_t hint) con
     Triangulation::Locate_type lt;
     int li = 0;
     FaceHandle f = tri.locate(CgalPoint(x, y), lt, li, impl_->hint_face(hint));
+    std::int64_t t = -1;
     switch (lt)
     {
     case Triangulation::FACE:
-        return f->info();
+        t = f->info();
+        break;
     case Triangulation::EDGE:
         // On a hull edge the search may answer with the outer (infinite) side.
-        return tri.is_infinite(f) ? f->neighbor(li)->info() : f->info();
+        t = tri.is_infinite(f) ? f->neighbor(li)->info() : f->info();
+        break;
     case Triangulation::VERTEX:
-        return tri.is_infinite(f) ? impl_->finite_face_at(f->vertex(li)) : f->info();
+        t = tri.is_infinite(f) ? impl_->finite_face_at(f->vertex(li)) : f->info();
+        break;
     default:
         return -1;
     }
+    if (t != f->info())
+    {
+        f = impl_->faces[static_cast<std::size_t>(t)];
+    }
+    const CgalPoint& a = f->vertex(0)->point();
+    const CgalPoint& b = f->vertex(1)->point();
+    const CgalPoint& c = f->vertex(2)->point();
+    weights = weights_in(a.x(), a.y(), b.x(), b.y(), c.x(), c.y(), x, y);
+    return t;
 }
 
 NdArray Delaunay2d::find_simplex(const NdArray& points) const
@@ -391,13 +430,7 @@ std::array<double, 3> Delaunay2d::barycentric(std::int64_t simplex, double x, do
     std::span<const std::int64_t> sim = impl_->simplices.values<std::int64_t>();
     std::span<const double> p = impl_->points.values<double>();
     const std::int64_t a = sim[3 * simplex], b = sim[3 * simplex + 1], c = sim[3 * simplex + 2];
-    const double ax = p[2 * a] - p[2 * c], ay = p[2 * a + 1] - p[2 * c + 1];
-    const double bx = p[2 * b] - p[2 * c], by = p[2 * b + 1] - p[2 * c + 1];
-    const double dx = x - p[2 * c], dy = y - p[2 * c + 1];
-    const double det = ax * by - bx * ay;
-    const double l0 = (by * dx - bx * dy) / det;
-    const double l1 = (ax * dy - ay * dx) / det;
-    return {l0, l1, 1.0 - l0 - l1};
+    return weights_in(p[2 * a], p[2 * a + 1], p[2 * b], p[2 * b + 1], p[2 * c], p[2 * c + 1], x, y);
 }
 
 std::array<std::int64_t, 2> Delaunay2d::nearest_vertex_with_hint(double x, double y,

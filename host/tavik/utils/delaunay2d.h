@@ -64,6 +64,11 @@ public:
     /// typically the previous result; -1 for none) starts the search near it, which makes a
     /// walk over neighbouring points fast.
     std::int64_t find_simplex(double x, double y, std::int64_t hint = -1) const;
+    /// find_simplex with the barycentric coordinates of (x, y) in the triangle found, the same
+    /// as `barycentric` gives (unset when the triangle is -1). Cheaper than the two calls: the
+    /// corners are read where the search has just been.
+    std::int64_t find_simplex(double x, double y, std::int64_t hint,
+                              std::array<double, 3>& weights) const;
     /// find_simplex for each row of a numeric (K, 2) array: int64 (K,). Throws ValueError for
     /// another shape.
     NdArray find_simplex(const NdArray& points) const;

@@ -74,16 +74,17 @@ NdArray for_each_located_node(const Delaunay2d& tri, std::span<const double> xi,
                         [&](std::int64_t i, double* out)
                         {
                             std::int64_t hint = -1;
+                            std::array<double, 3> b{};
                             for (std::int64_t j = 0; j < ny; ++j)
                             {
-                                const std::int64_t t = tri.find_simplex(xi[i], yi[j], hint);
+                                const std::int64_t t = tri.find_simplex(xi[i], yi[j], hint, b);
                                 if (t < 0)
                                 {
                                     out[j] = fill_value;
                                     continue;
                                 }
                                 hint = t;
-                                out[j] = value(t, tri.barycentric(t, xi[i], yi[j]));
+                                out[j] = value(t, b);
                             }
                         });
 }
