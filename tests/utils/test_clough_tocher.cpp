@@ -245,7 +245,8 @@ TEST(CloughTocherTest, LargeSurfacesGiveTheSameGradientsOnAnyNumberOfThreads)
     EXPECT_TRUE(grad.converged);
     for (std::size_t k = 0; k < grad.xy.size(); k += 2)
     {
-        ASSERT_NEAR(grad.xy[k], 2.0, 1e-6) << k / 2;
-        ASSERT_NEAR(grad.xy[k + 1], -3.0, 1e-6) << k / 2;
+        // The sweeps stop once no gradient changes by 1e-6: the rest may be a little more.
+        ASSERT_NEAR(grad.xy[k], 2.0, 1e-5) << k / 2;
+        ASSERT_NEAR(grad.xy[k + 1], -3.0, 1e-5) << k / 2;
     }
 }

@@ -1,7 +1,9 @@
 #include "tavik/utils/delaunay2d.h"
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -43,7 +45,8 @@ TEST(Delaunay2dTest, TrianglesAreCounterClockwiseAndUseInputIndexes)
         EXPECT_EQ(corners.count(4), 1u) << "every triangle holds the centre";
         EXPECT_GT(cross(d.points(), s[3 * t], s[3 * t + 1], s[3 * t + 2]), 0.0);
     }
-    std::vector<std::int64_t> indptr, indices;
+    std::vector<std::int64_t> indptr;
+    Delaunay2d::Indexes indices;
     d.vertex_neighbors(indptr, indices);
     ASSERT_EQ(indptr.size(), 6u);
     EXPECT_EQ(indptr[5] - indptr[4], 4) << "the centre touches all four corners";
@@ -156,6 +159,12 @@ TEST(Delaunay2dTest, HintedBatchLocationMatchesUnhintedAndHoldsEveryPoint)
     {
         const std::int64_t plain = d.find_simplex(q[2 * k], q[2 * k + 1]);
         EXPECT_EQ(f[k] < 0, plain < 0);
+        std::array<double, 3> weights{};
+        EXPECT_EQ(d.find_simplex(q[2 * k], q[2 * k + 1], -1, weights), plain);
+        if (plain >= 0)
+        {
+            EXPECT_EQ(weights, d.barycentric(plain, q[2 * k], q[2 * k + 1]));
+        }
         if (f[k] >= 0)
         {
             for (double w : d.barycentric(f[k], q[2 * k], q[2 * k + 1]))
@@ -163,6 +172,51 @@ TEST(Delaunay2dTest, HintedBatchLocationMatchesUnhintedAndHoldsEveryPoint)
                 EXPECT_GE(w, -1e-12);
             }
         }
+    }
+}
+
+// The lists are made block by block on many threads: the same lists, in the same order, as on
+// one thread, and every triangle edge in both of its vertexes' lists.
+TEST(Delaunay2dTest, NeighbourListsAreTheSameOnAnyNumberOfThreads)
+{
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> u(0.0, 100.0);
+    std::vector<double> xy;
+    for (int i = 0; i < 20000; ++i)
+    {
+        xy.push_back(u(rng));
+        xy.push_back(u(rng));
+    }
+    Delaunay2d d(pts(xy));
+    std::vector<std::int64_t> indptr1, indptr4;
+    Delaunay2d::Indexes indices1, indices4;
+    tbb::task_arena(1).execute(
+        [&]
+        {
+            d.vertex_neighbors(indptr1, indices1);
+        });
+    tbb::task_arena(4).execute(
+        [&]
+        {
+            d.vertex_neighbors(indptr4, indices4);
+        });
+    EXPECT_EQ(indptr1, indptr4);
+    EXPECT_EQ(indices1, indices4);
+    std::vector<std::set<std::int64_t>> expected(xy.size() / 2);
+    const auto s = d.simplices().values<std::int64_t>();
+    for (std::int64_t t = 0; t < d.n_simplices(); ++t)
+    {
+        for (int a = 0; a < 3; ++a)
+        {
+            expected[s[3 * t + a]].insert({s[3 * t + (a + 1) % 3], s[3 * t + (a + 2) % 3]});
+        }
+    }
+    for (std::size_t v = 0; v < expected.size(); ++v)
+    {
+        const std::set<std::int64_t> got(indices4.begin() + indptr4[v],
+                                         indices4.begin() + indptr4[v + 1]);
+        ASSERT_EQ(got, expected[v]) << v;
+        ASSERT_EQ(got.size(), static_cast<std::size_t>(indptr4[v + 1] - indptr4[v])) << v;
     }
 }
 

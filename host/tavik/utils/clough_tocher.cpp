@@ -121,10 +121,12 @@ struct SweepTables
     const double* q_inverse;
 };
 
-// One Gauss–Seidel sweep over vertexes [b, e) in index order, in place in `g`; a neighbour
-// outside [lo, hi) is read from `before` instead. Returns the largest relative change.
-double sweep_range(const SweepTables& s, std::int64_t b, std::int64_t e, std::int64_t lo,
-                   std::int64_t hi, double* g, const double* before)
+// One Gauss–Seidel sweep over vertexes [b, e) in index order, in place in `g`; a neighbour j
+// for which `current(j)` is false is read from `before` instead. Returns the largest relative
+// change.
+template <class Current>
+double sweep_range(const SweepTables& s, std::int64_t b, std::int64_t e, Current current, double* g,
+                   const double* before)
 {
     double err = 0;
     for (std::int64_t i = b; i < e; ++i)
@@ -138,7 +140,7 @@ double sweep_range(const SweepTables& s, std::int64_t b, std::int64_t e, std::in
         for (std::int64_t k = s.ends[i]; k < s.ends[i + 1]; ++k)
         {
             const std::int64_t j = s.j[k];
-            const double* gj = (j >= lo && j < hi ? g : before) + 2 * j;
+            const double* gj = (current(j) ? g : before) + 2 * j;
             const double ex = s.ex[k], ey = s.ey[k];
             const double df2 = -ex * gj[0] - ey * gj[1];
             const double t = (6 * (f1 - s.values[j]) - 2 * df2) * s.w[k];
@@ -157,53 +159,71 @@ double sweep_range(const SweepTables& s, std::int64_t b, std::int64_t e, std::in
     return err;
 }
 
-// Large surfaces are swept in blocks of consecutive vertexes, all blocks at once: inside a
-// block one vertex after another, as over the whole surface; a neighbour in another block is
-// read as it stood before the sweep. The blocks are fixed by the vertex count alone, so the
-// gradients are the same on any number of threads; they differ from one sweep over all
-// vertexes in index order by about the tolerance.
+// Large surfaces are swept in blocks of consecutive vertexes: first all even blocks at once,
+// then all odd ones. Inside a block one vertex after another, as over the whole surface; a
+// neighbour in a block of the other kind is read as it stands (the odd blocks see the even
+// blocks' new gradients), one in another block of the same kind as it stood before the sweep.
+// The blocks are fixed by the vertex count alone, so the gradients are the same on any number
+// of threads; they differ from one sweep over all vertexes in index order by about the
+// tolerance.
 constexpr std::int64_t k_block = 1024;
 constexpr std::int64_t k_min_blocks = 8;
+
+// One sweep in blocks; `before` receives the gradients as they stand first.
+double sweep_blocks(const SweepTables& tables, std::int64_t n, double* g, double* before)
+{
+    tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, 2 * n, 1 << 15),
+                      [&](const tbb::blocked_range<std::int64_t>& r)
+                      {
+                          std::copy(g + r.begin(), g + r.end(), before + r.begin());
+                      });
+    const std::int64_t blocks = (n + k_block - 1) / k_block;
+    double err = 0;
+    for (const std::int64_t parity : {0, 1})
+    {
+        const double worst = tbb::parallel_reduce(
+            tbb::blocked_range<std::int64_t>(0, (blocks + 1 - parity) / 2, 1), 0.0,
+            [&](const tbb::blocked_range<std::int64_t>& r, double most)
+            {
+                for (std::int64_t h = r.begin(); h != r.end(); ++h)
+                {
+                    const std::int64_t k = 2 * h + parity;
+                    const auto current = [k, parity](std::int64_t j)
+                    {
+                        const std::int64_t block = j / k_block;
+                        return block == k || (parity == 1 && block % 2 == 0);
+                    };
+                    const std::int64_t b = k * k_block, e = std::min(n, b + k_block);
+                    most = std::max(most, sweep_range(tables, b, e, current, g, before));
+                }
+                return most;
+            },
+            [](double x, double y)
+            {
+                return std::max(x, y);
+            });
+        err = std::max(err, worst);
+    }
+    return err;
+}
 
 // Sweeps until converged or `max_sweeps`, the gradients in `g` (2 N).
 void sweep_all(const SweepTables& tables, std::int64_t n, int max_sweeps, double tolerance,
                double* g, Gradients& out)
 {
     const bool in_blocks = n >= k_block * k_min_blocks;
-    const std::int64_t blocks = in_blocks ? (n + k_block - 1) / k_block : 1;
-    const std::int64_t size = in_blocks ? k_block : n;
     std::vector<double, DefaultInitAllocator<double>> before(
         static_cast<std::size_t>(in_blocks ? 2 * n : 0));
     for (int sweep = 0; sweep < max_sweeps; ++sweep)
     {
-        double err = 0;
-        if (in_blocks)
-        {
-            tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, 2 * n, 1 << 15),
-                              [&](const tbb::blocked_range<std::int64_t>& r)
-                              {
-                                  std::copy(g + r.begin(), g + r.end(), before.data() + r.begin());
-                              });
-            err = tbb::parallel_reduce(
-                tbb::blocked_range<std::int64_t>(0, blocks, 1), 0.0,
-                [&](const tbb::blocked_range<std::int64_t>& r, double worst)
-                {
-                    for (std::int64_t k = r.begin(); k != r.end(); ++k)
-                    {
-                        const std::int64_t b = k * size, e = std::min(n, b + size);
-                        worst = std::max(worst, sweep_range(tables, b, e, b, e, g, before.data()));
-                    }
-                    return worst;
-                },
-                [](double x, double y)
-                {
-                    return std::max(x, y);
-                });
-        }
-        else
-        {
-            err = sweep_range(tables, 0, n, 0, n, g, g);
-        }
+        const double err = in_blocks ? sweep_blocks(tables, n, g, before.data())
+                                     : sweep_range(
+                                           tables, 0, n,
+                                           [](std::int64_t)
+                                           {
+                                               return true;
+                                           },
+                                           g, g);
         out.sweeps = sweep + 1;
         if (err < tolerance)
         {

@@ -36,9 +36,9 @@ public:
     /// Gradients that make the interpolant as smooth as possible: each sweep gives every vertex,
     /// in input index order, the gradient that minimises the integrated squared second
     /// derivative along its edges with its neighbours' gradients held (Gauss–Seidel). From
-    /// 8192 vertexes on, a sweep runs over blocks of 1024 consecutive vertexes on many threads,
-    /// reading a neighbour in another block as it stood before the sweep; the result does not
-    /// depend on the thread count. Stops
+    /// 8192 vertexes on, a sweep runs over blocks of 1024 consecutive vertexes on many threads
+    /// (even blocks, then odd ones; a neighbour in another block of the same kind is read as it
+    /// stood before the sweep); the result does not depend on the thread count. Stops
     /// when no gradient changed by more than `tolerance` (relative to the gradient where that
     /// is larger than 1) or after `max_sweeps` sweeps. `values` holds one value per input
     /// index (N); only the values of vertexes are read. A vertex whose value is not finite
@@ -63,7 +63,7 @@ private:
     // Vertex adjacency in compressed rows and, per directed edge, the offset to the neighbour
     // and 1 / length³.
     std::vector<std::int64_t> indptr_;
-    std::vector<std::int64_t> indices_;
+    delaunay2d::Delaunay2d::Indexes indices_;
     // The tables below are filled in parallel, every element once: they are not zeroed first,
     // so that their pages come present on the threads that fill them.
     using Reals = std::vector<double, DefaultInitAllocator<double>>;

@@ -15,6 +15,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
 #include <tbb/parallel_sort.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <atomic>
@@ -449,46 +450,112 @@ std::int64_t Delaunay2d::nearest_vertex(double x, double y, std::int64_t hint) c
     return nearest_vertex_with_hint(x, y, hint)[0];
 }
 
-void Delaunay2d::vertex_neighbors(std::vector<std::int64_t>& indptr,
-                                  std::vector<std::int64_t>& indices) const
+void Delaunay2d::vertex_neighbors(std::vector<std::int64_t>& indptr, Indexes& indices) const
 {
     const std::int64_t n = n_points();
     const std::int64_t m = n_simplices();
-    const auto sim = impl_->simplices.values<std::int64_t>();
-    const auto nbr = impl_->neighbors.values<std::int64_t>();
+    const std::int64_t* sim = impl_->simplices.values<std::int64_t>().data();
+    const std::int64_t* nbr = impl_->neighbors.values<std::int64_t>().data();
     // Each edge once: from the triangle with the lower index, or from its only triangle on the
-    // hull. Edge k of a triangle joins its vertexes k + 1 and k + 2.
-    auto owns_edge = [&](std::int64_t t, int k)
+    // hull. Edge k of a triangle joins its vertexes k + 1 and k + 2. A vertex lists its
+    // neighbours in the order of the edges (triangle, then edge) that name them.
+    const auto each_edge = [&](std::int64_t t0, std::int64_t t1, auto visit)
     {
-        return nbr[3 * t + k] < 0 || nbr[3 * t + k] > t;
+        for (std::int64_t t = t0; t < t1; ++t)
+        {
+            for (int k = 0; k < 3; ++k)
+            {
+                if (nbr[3 * t + k] < 0 || nbr[3 * t + k] > t)
+                {
+                    visit(sim[3 * t + (k + 1) % 3], sim[3 * t + (k + 2) % 3]);
+                }
+            }
+        }
     };
     indptr.assign(static_cast<std::size_t>(n + 1), 0);
-    for (std::int64_t t = 0; t < m; ++t)
+    // On many threads the triangles are cut into blocks; each block counts its edges per vertex,
+    // so that every block knows where its edges go and writes them in the same order as one
+    // pass over all triangles would. The counts take blocks x N integers.
+    // The order of the lists does not depend on the blocks, so their count follows the threads.
+    constexpr std::int64_t k_count_bytes = std::int64_t{64} << 20;
+    const std::int64_t blocks = std::clamp<std::int64_t>(
+        std::min<std::int64_t>(tbb::this_task_arena::max_concurrency(),
+                               k_count_bytes / (4 * std::max<std::int64_t>(n, 1))),
+        1, m / 4096 + 1);
+    if (blocks == 1)
     {
-        for (int k = 0; k < 3; ++k)
-        {
-            if (owns_edge(t, k))
-            {
-                ++indptr[sim[3 * t + (k + 1) % 3] + 1];
-                ++indptr[sim[3 * t + (k + 2) % 3] + 1];
-            }
-        }
+        each_edge(0, m,
+                  [&](std::int64_t a, std::int64_t b)
+                  {
+                      ++indptr[a + 1];
+                      ++indptr[b + 1];
+                  });
+        std::partial_sum(indptr.begin(), indptr.end(), indptr.begin());
+        indices.resize(static_cast<std::size_t>(indptr.back()));
+        std::vector<std::int64_t> fill(indptr.begin(), indptr.end() - 1);
+        each_edge(0, m,
+                  [&](std::int64_t a, std::int64_t b)
+                  {
+                      indices[fill[a]++] = b;
+                      indices[fill[b]++] = a;
+                  });
+        return;
     }
+    const auto block_range = [&](std::int64_t k)
+    {
+        return std::pair{m * k / blocks, m * (k + 1) / blocks};
+    };
+    // at[k * n + v]: first the count of block k's edges at v, then where they start.
+    std::vector<std::int32_t, DefaultInitAllocator<std::int32_t>> at(
+        static_cast<std::size_t>(blocks * n));
+    tbb::parallel_for(std::int64_t{0}, blocks,
+                      [&](std::int64_t k)
+                      {
+                          std::int32_t* count = at.data() + k * n;
+                          std::fill(count, count + n, 0);
+                          const auto [t0, t1] = block_range(k);
+                          each_edge(t0, t1,
+                                    [&](std::int64_t a, std::int64_t b)
+                                    {
+                                        ++count[a];
+                                        ++count[b];
+                                    });
+                      });
+    // Per stretch of vertexes, block after block: the counts become offsets inside each
+    // vertex's list (32 bits suffice: a vertex has fewer neighbours than that) and the totals
+    // its length.
+    tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, n, 1 << 12),
+                      [&](const tbb::blocked_range<std::int64_t>& r)
+                      {
+                          for (std::int64_t v = r.begin(); v != r.end(); ++v)
+                          {
+                              indptr[v + 1] = 0;
+                          }
+                          for (std::int64_t k = 0; k < blocks; ++k)
+                          {
+                              std::int32_t* row = at.data() + k * n;
+                              for (std::int64_t v = r.begin(); v != r.end(); ++v)
+                              {
+                                  const std::int32_t c = row[v];
+                                  row[v] = static_cast<std::int32_t>(indptr[v + 1]);
+                                  indptr[v + 1] += c;
+                              }
+                          }
+                      });
     std::partial_sum(indptr.begin(), indptr.end(), indptr.begin());
-    indices.assign(static_cast<std::size_t>(indptr.back()), 0);
-    std::vector<std::int64_t> fill(indptr.begin(), indptr.end() - 1);
-    for (std::int64_t t = 0; t < m; ++t)
-    {
-        for (int k = 0; k < 3; ++k)
-        {
-            if (owns_edge(t, k))
-            {
-                const std::int64_t a = sim[3 * t + (k + 1) % 3], b = sim[3 * t + (k + 2) % 3];
-                indices[fill[a]++] = b;
-                indices[fill[b]++] = a;
-            }
-        }
-    }
+    indices.resize(static_cast<std::size_t>(indptr.back()));
+    tbb::parallel_for(std::int64_t{0}, blocks,
+                      [&](std::int64_t k)
+                      {
+                          std::int32_t* next = at.data() + k * n;
+                          const auto [t0, t1] = block_range(k);
+                          each_edge(t0, t1,
+                                    [&](std::int64_t a, std::int64_t b)
+                                    {
+                                        indices[indptr[a] + next[a]++] = b;
+                                        indices[indptr[b] + next[b]++] = a;
+                                    });
+                      });
 }
 
 } // namespace tavik::utils::delaunay2d

@@ -3,6 +3,7 @@
 // triangulation stand on it.
 #pragma once
 
+#include "tavik/core/default_init.h"
 #include "tavik/core/ndarray.h"
 
 #include <array>
@@ -34,6 +35,10 @@ std::optional<std::vector<std::int64_t>> lowest_index_if_shared(std::span<const 
 class Delaunay2d
 {
 public:
+    /// Index lists that are filled in full after they are sized (their elements are not
+    /// zeroed first).
+    using Indexes = std::vector<std::int64_t, DefaultInitAllocator<std::int64_t>>;
+
     /// Triangulates the rows of `points`, a numeric (N, 2) array (read as float64). Throws
     /// ValueError "cannot triangulate: ..." for another shape, a coordinate that is not finite,
     /// fewer than three distinct positions, or all positions on one straight line.
@@ -89,8 +94,7 @@ public:
     /// For each representative vertex, its neighbour vertexes along triangle edges, as input
     /// indexes: the neighbours of vertex i are `indices[indptr[i] .. indptr[i + 1])`; a point
     /// that is no vertex has none. indptr has N + 1 entries.
-    void vertex_neighbors(std::vector<std::int64_t>& indptr,
-                          std::vector<std::int64_t>& indices) const;
+    void vertex_neighbors(std::vector<std::int64_t>& indptr, Indexes& indices) const;
 
 private:
     struct Impl;
