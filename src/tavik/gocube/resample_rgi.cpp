@@ -16,6 +16,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <string>
@@ -166,17 +167,32 @@ struct GridPlan
         {
             return;
         }
-        bool out[3] = {false, false, false};
-        for (std::int64_t r = b / nz; r * nz < e; ++r)
-        {
-            const auto i = static_cast<std::size_t>(r / ny);
-            const auto j = static_cast<std::size_t>(r % ny);
-            const auto k0 = static_cast<std::size_t>(std::max(b, r * nz) - r * nz);
-            const auto k1 = static_cast<std::size_t>(std::min(e, (r + 1) * nz) - r * nz);
-            out[0] = out[0] || axes[0].outside[i] != 0;
-            out[1] = out[1] || axes[1].outside[j] != 0;
-            out[2] = out[2] || axes[2].outside_before[k1] > axes[2].outside_before[k0];
-        }
+        // Per dimension whether some point lies outside, gathered over rows on every core.
+        using Outside = std::array<bool, 3>;
+        const Outside out = tbb::parallel_reduce(
+            tbb::blocked_range<std::int64_t>(b / nz, (e + nz - 1) / nz, 4096), Outside{},
+            [&](const tbb::blocked_range<std::int64_t>& rows, Outside found)
+            {
+                for (std::int64_t r = rows.begin(); r != rows.end(); ++r)
+                {
+                    const auto i = static_cast<std::size_t>(r / ny);
+                    const auto j = static_cast<std::size_t>(r % ny);
+                    const auto k0 = static_cast<std::size_t>(std::max(b, r * nz) - r * nz);
+                    const auto k1 = static_cast<std::size_t>(std::min(e, (r + 1) * nz) - r * nz);
+                    found[0] = found[0] || axes[0].outside[i] != 0;
+                    found[1] = found[1] || axes[1].outside[j] != 0;
+                    found[2] = found[2] || axes[2].outside_before[k1] > axes[2].outside_before[k0];
+                }
+                return found;
+            },
+            [](Outside x, const Outside& y)
+            {
+                for (int d = 0; d < 3; ++d)
+                {
+                    x[d] = x[d] || y[d];
+                }
+                return x;
+            });
         for (int d = 0; d < 3; ++d)
         {
             if (out[d])
