@@ -19,7 +19,7 @@ tavik_test(test_projectsave SOURCES host/test_projectsave.cpp
          tavik.gosurvey.survey tavik.utils.projvault tavik.utils.sqlite_array tavik.utils.logger)
 tavik_test(test_damaged_loads SOURCES host/test_damaged_loads.cpp
     LIBS tavik.gopoint.point tavik.goline.line tavik.gogsurf.surface tavik.gocube.cube
-         tavik.golabel.label tavik.utils.projvault tavik.utils.sqlite_array tavik.utils.logger)
+         tavik.golabel.label tavik.gotsurf.surface tavik.utils.projvault tavik.utils.sqlite_array tavik.utils.logger)
 tavik_test(test_projectsave_crash SOURCES host/test_projectsave_crash.cpp
     LIBS tavik.api.projectsave tavik.gopoint.point tavik.gogsurf.surface tavik.utils.projvault
          tavik.utils.sqlite_array tavik.utils.logger

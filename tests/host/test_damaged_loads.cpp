@@ -7,6 +7,7 @@
 #include "tavik/golabel/label.h"
 #include "tavik/goline/line.h"
 #include "tavik/gopoint/point.h"
+#include "tavik/gotsurf/surface.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ using tavik::gogsurf::surface::Gsurface;
 using tavik::golabel::label::Label;
 using tavik::goline::line::Line;
 using tavik::gopoint::point::Point;
+using tavik::gotsurf::surface::Tsurface;
 namespace dbapi = tavik::utils::dbapi;
 
 NdArray values(std::int64_t n)
@@ -61,6 +63,27 @@ std::shared_ptr<DataObject> gsurf()
     g->set_dict_sidx({10, 12, 1, 3, 20, 23, 1, 4});
     g->set_gridz(values(12).reshape({3, 4}));
     return g;
+}
+
+std::shared_ptr<DataObject> gsurf_with_property()
+{
+    auto g = std::static_pointer_cast<Gsurface>(gsurf());
+    g->add_property("amp", values(12).reshape({3, 4}));
+    return g;
+}
+
+std::shared_ptr<DataObject> tsurf()
+{
+    auto t = std::make_shared<Tsurface>("ts");
+    t->set_vertexes(values(12).reshape({4, 3}));
+    t->set_triangles(NdArray::from_values(std::vector<std::int32_t>{0, 1, 2, 1, 2, 3}, {2, 3}));
+    return t;
+}
+
+NdArray corners(std::vector<std::int32_t> ijk)
+{
+    const auto m = static_cast<std::int64_t>(ijk.size() / 3);
+    return NdArray::from_values(ijk, {m, 3});
 }
 
 std::shared_ptr<DataObject> cube()
@@ -141,6 +164,30 @@ TEST_F(DamagedLoadTest, DataThatDoesNotFitItsObjectIsRefusedNamingFileTableAndOb
          "UPDATE gsurf_gridz SET arr = ? WHERE object_name = 'gs'",
          {adapt_array(values(8).reshape({2, 4}))},
          "gsurf_gridz of 'gs' in '{}': the depth grid is float64 (2, 4), its index gives (3, 4)"},
+        {"gsurf property not one value per node",
+         gsurf_with_property,
+         "UPDATE property_arrays SET arr = ? WHERE object_name = 'gs'",
+         {adapt_array(values(8).reshape({2, 4}))},
+         "property_arrays of 'gs' in '{}': property 'amp' has shape (2, 4), the Gsurface needs "
+         "(3, 4)"},
+        {"triangle naming a vertex beyond the vertexes",
+         tsurf,
+         "UPDATE tsurf_connection SET arr = ? WHERE object_name = 'ts'",
+         {adapt_array(corners({0, 1, 2, 1, 2, 4}))},
+         "tsurf_connection of 'ts' in '{}': triangle 1 names vertex 4, not one of the 4 "
+         "vertexes"},
+        {"triangle naming a negative vertex",
+         tsurf,
+         "UPDATE tsurf_connection SET arr = ? WHERE object_name = 'ts'",
+         {adapt_array(corners({0, -1, 2}))},
+         "tsurf_connection of 'ts' in '{}': triangle 0 names vertex -1, not one of the 4 "
+         "vertexes"},
+        {"triangles as reals",
+         tsurf,
+         "UPDATE tsurf_connection SET arr = ? WHERE object_name = 'ts'",
+         {adapt_array(values(6).reshape({2, 3}))},
+         "tsurf_connection of 'ts' in '{}': the triangles are float64 (2, 3), not integers of "
+         "shape (M, 3)"},
         {"cube property not matching its index",
          cube,
          "UPDATE property_arrays SET arr = ? WHERE object_name = 'cb'",

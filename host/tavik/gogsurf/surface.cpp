@@ -167,6 +167,11 @@ void Gsurface::for_each_block(const std::function<void(Block&)>& visit)
     visit(gridz.array);
 }
 
+std::optional<Shape> Gsurface::stored_property_shape() const
+{
+    return Shape{dict_sidx.IL_AMNT, dict_sidx.XL_AMNT};
+}
+
 void Gsurface::flip_gridz()
 {
     NdArray z = gridz.array.array.astype_copy(DType::float64);

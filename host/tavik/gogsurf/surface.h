@@ -75,13 +75,16 @@ public:
     /// Tables: geometry type, surface style, current property, index, depth grid and the three
     /// property tables. A save writes geometry type, current property, index, depth grid,
     /// surface style and properties; a load restores index and depth grid (refused when the
-    /// grid does not have the index's counts), properties, surface style and current property.
+    /// grid does not have the index's counts), properties (refused when one is not one value
+    /// per node), surface style and current property.
     const api::dataobject::StoredKind& stored_kind() const override;
     /// Restores the index and the depth grid from `v`, refusing a grid that does not have the
     /// index's counts.
     void load_grid(ProjVault& v, bool save);
 
     void for_each_block(const std::function<void(Block&)>& visit) override;
+    /// One value per grid node: (IL_AMNT, XL_AMNT).
+    std::optional<Shape> stored_property_shape() const override;
 
 private:
     /// (4, 2) inline, crossline numbers of the corner nodes, in the order of `corners`.

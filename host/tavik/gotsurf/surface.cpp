@@ -73,7 +73,7 @@ const api::dataobject::StoredKind& Tsurface::stored_kind() const
                   steps::load<Tsurface>(
                       [](Tsurface& t, ProjVault& v, bool save)
                       {
-                          t.set_triangles(v.load_tcon(t.name), save);
+                          t.load_triangles(v, save);
                       }),
                   steps::load_props,
                   steps::load<Tsurface>(
@@ -90,6 +90,32 @@ const api::dataobject::StoredKind& Tsurface::stored_kind() const
 void Tsurface::load_vertexes(ProjVault& v, bool save)
 {
     set_vertexes(load_stored_vertexes(v), save);
+}
+
+void Tsurface::load_triangles(ProjVault& v, bool save)
+{
+    NdArray ijk = v.load_tcon(name);
+    const bool integer = ijk.dtype() == DType::int32 || ijk.dtype() == DType::int64;
+    if (!integer || ijk.ndim() != 2 || ijk.shape()[1] != 3)
+    {
+        refuse_load("tsurf_connection", "the triangles are " + ijk.dtype_name() + " " +
+                                            shape_text(ijk.shape()) +
+                                            ", not integers of shape (M, 3)");
+    }
+    // A corner beyond the vertexes would be read out of bounds by every drawing and normal.
+    const std::int64_t n = vertexes.xyz.array.rows();
+    const NdArray corners = ijk.astype(DType::int64);
+    const auto c = corners.values<std::int64_t>();
+    for (std::size_t k = 0; k < c.size(); ++k)
+    {
+        if (c[k] < 0 || c[k] >= n)
+        {
+            refuse_load("tsurf_connection", "triangle " + std::to_string(k / 3) + " names vertex " +
+                                                std::to_string(c[k]) + ", not one of the " +
+                                                std::to_string(n) + " vertexes");
+        }
+    }
+    set_triangles(std::move(ijk), save);
 }
 
 std::optional<Shape> Tsurface::stored_property_shape() const

@@ -68,6 +68,9 @@ public:
     const api::dataobject::StoredKind& stored_kind() const override;
     /// Restores the coordinates from `v`, refusing anything but numbers of shape (N, 3).
     void load_vertexes(ProjVault& v, bool save);
+    /// Restores the triangles from `v` after the vertexes, refusing anything but integers of
+    /// shape (M, 3) that name rows of the vertexes.
+    void load_triangles(ProjVault& v, bool save);
 
     void for_each_block(const std::function<void(Block&)>& visit) override;
     /// One value per vertex.
