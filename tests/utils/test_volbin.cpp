@@ -208,6 +208,24 @@ TEST(ParmFileTest, WriterRefusesRecordsItCouldNotWriteBeforeTouchingTheFile)
              p.DATA_VEL_TYPE = "A\tB";
          },
          false, "DATA_VEL_TYPE 'A\tB' is not one word without blanks or control characters"},
+        {"origin that is not a number",
+         [](DictParm& p)
+         {
+             p.TRACE_START = std::nan("");
+         },
+         false, "TRACE_START is nan, not a finite number"},
+        {"infinite increment",
+         [](DictParm& p)
+         {
+             p.SAMPLE_INC = -INFINITY;
+         },
+         false, "SAMPLE_INC is -inf, not a finite number"},
+        {"step that is not a number",
+         [](DictParm& p)
+         {
+             p.PNDY = std::nan("");
+         },
+         false, "PNDY is nan, not a finite number"},
     };
     test::TempDir dir;
     const std::string fn = (dir / "kept.parm").string();

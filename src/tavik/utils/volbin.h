@@ -35,9 +35,10 @@ extern std::atomic<std::int64_t> SEIS_PART_LIMIT;
 /// exists): NTRACE, NPANEL, NSAMPLE, DATA_PRECISION as integers, the starts and increments
 /// with three decimals, the six texts as they are, and the lines "DX TRDX TRDY" and
 /// "DY PNDX PNDY". Prints "Writing <parmfn>". Everything is checked before the file is opened:
-/// a missing key throws KeyError naming it, a text that is empty or holds white space or a control
-/// character throws ValueError (the reader could not read it back). Throws OSError when the file
-/// cannot be written.
+/// a missing key throws KeyError naming it; a text that is empty or holds white space or a
+/// control character, and a start, increment or step that is not a finite number, throw
+/// ValueError (the reader could not read them back). Throws OSError when the file cannot be
+/// written.
 void write_parm(const std::string& parmfn, const DictParm& dict_parm);
 
 /// Reads the parameter file `parmfn`: one key and its value(s) per line, in any order, words

@@ -85,6 +85,18 @@ void check_text(const std::string& parmfn, const char* key, const std::string& v
     }
 }
 
+// Origins, increments and steps must be finite: the reader refuses anything else, so such a
+// file could never be read back.
+double written_real(const std::string& parmfn, const char* key, double value, bool finite)
+{
+    if (finite && !std::isfinite(value))
+    {
+        throw ValueError("cannot write parameter file '" + parmfn + "': " + key + " is " +
+                         format_double(value) + ", not a finite number");
+    }
+    return value;
+}
+
 std::string parm_text(const std::string& parmfn, const DictParm& parm)
 {
     std::string text;
@@ -102,7 +114,8 @@ std::string parm_text(const std::string& parmfn, const DictParm& parm)
         }
         else if (const auto* r = std::get_if<RealField>(&k.field))
         {
-            text += format_fixed(need(parm.*(*r), k.key), k_decimals);
+            text += format_fixed(written_real(parmfn, k.key, need(parm.*(*r), k.key), k.finite),
+                                 k_decimals);
         }
         else
         {
@@ -114,8 +127,10 @@ std::string parm_text(const std::string& parmfn, const DictParm& parm)
     }
     for (const StepLine& s : k_steps)
     {
-        text += std::string(s.key) + ' ' + format_fixed(need(parm.*s.x, s.x_key), k_decimals) +
-                ' ' + format_fixed(need(parm.*s.y, s.y_key), k_decimals) + '\n';
+        const double x = written_real(parmfn, s.x_key, need(parm.*s.x, s.x_key), true);
+        const double y = written_real(parmfn, s.y_key, need(parm.*s.y, s.y_key), true);
+        text += std::string(s.key) + ' ' + format_fixed(x, k_decimals) + ' ' +
+                format_fixed(y, k_decimals) + '\n';
     }
     return text;
 }
