@@ -6,6 +6,18 @@
 namespace tavik::gotsurf::surface
 {
 
+namespace
+{
+
+// Triangles are integers of shape (M, 3): three vertex rows each.
+bool holds_triangles(const NdArray& ijk)
+{
+    const bool integer = ijk.dtype() == DType::int32 || ijk.dtype() == DType::int64;
+    return integer && ijk.ndim() == 2 && ijk.shape()[1] == 3;
+}
+
+} // namespace
+
 Tsurface::Tsurface(std::string name_)
     : DataObject(std::move(name_))
 {
@@ -22,8 +34,7 @@ void Tsurface::set_vertexes(NdArray xyz, bool save)
 
 void Tsurface::set_triangles(NdArray ijk, bool save)
 {
-    const bool integer = ijk.dtype() == DType::int32 || ijk.dtype() == DType::int64;
-    if (!integer || ijk.ndim() != 2 || ijk.shape()[1] != 3)
+    if (!holds_triangles(ijk))
     {
         throw ValueError("triangles of " + name + " must be integers of shape (M, 3), not " +
                          ijk.dtype_name() + " " + shape_text(ijk.shape()));
@@ -95,8 +106,7 @@ void Tsurface::load_vertexes(ProjVault& v, bool save)
 void Tsurface::load_triangles(ProjVault& v, bool save)
 {
     NdArray ijk = v.load_tcon(name);
-    const bool integer = ijk.dtype() == DType::int32 || ijk.dtype() == DType::int64;
-    if (!integer || ijk.ndim() != 2 || ijk.shape()[1] != 3)
+    if (!holds_triangles(ijk))
     {
         refuse_load("tsurf_connection", "the triangles are " + ijk.dtype_name() + " " +
                                             shape_text(ijk.shape()) +

@@ -10,11 +10,40 @@
 namespace tavik::utils::clough_tocher
 {
 
+namespace
+{
+
+// A vertex's 2 x 2 normal matrix [[q0, q1], [q1, q3]], summed over its edges, and its inverse
+// as (a, b, d) of [[a, b], [b, d]]: zero where the edges fix no gradient.
+struct NormalMatrix
+{
+    double q0 = 0, q1 = 0, q3 = 0;
+
+    void add(double ex, double ey, double w)
+    {
+        q0 += 4 * ex * ex * w;
+        q1 += 4 * ex * ey * w;
+        q3 += 4 * ey * ey * w;
+    }
+
+    // Returns whether the matrix could be inverted.
+    bool invert_into(double* q) const
+    {
+        const double det = q0 * q3 - q1 * q1;
+        const bool solvable = det > 0 && std::isfinite(det);
+        q[0] = solvable ? q3 / det : 0.0;
+        q[1] = solvable ? -q1 / det : 0.0;
+        q[2] = solvable ? q0 / det : 0.0;
+        return solvable;
+    }
+};
+
+} // namespace
+
 CloughTocher::CloughTocher(const delaunay2d::Delaunay2d& tri)
     : tri_(tri)
 {
-    // The neighbour lists are made on one thread; the triangles' factors, which do not need
-    // them, are made on the other threads meanwhile.
+    // The triangles' factors do not need the neighbour lists: both are made at once.
     tbb::parallel_invoke(
         [&]
         {
@@ -39,7 +68,7 @@ void CloughTocher::vertex_factors()
     tbb::parallel_for(std::int64_t{0}, n,
                       [&](std::int64_t i)
                       {
-                          double q0 = 0, q1 = 0, q3 = 0;
+                          NormalMatrix q;
                           for (std::int64_t e = indptr_[i]; e < indptr_[i + 1]; ++e)
                           {
                               const std::int64_t j = indices_[e];
@@ -50,21 +79,9 @@ void CloughTocher::vertex_factors()
                               edge_dx_[e] = ex;
                               edge_dy_[e] = ey;
                               edge_w_[e] = w;
-                              q0 += 4 * ex * ex * w;
-                              q1 += 4 * ex * ey * w;
-                              q3 += 4 * ey * ey * w;
+                              q.add(ex, ey, w);
                           }
-                          if (indptr_[i + 1] > indptr_[i])
-                          {
-                              const double det = q0 * q3 - q1 * q1;
-                              q_inverse_[3 * i] = q3 / det;
-                              q_inverse_[3 * i + 1] = -q1 / det;
-                              q_inverse_[3 * i + 2] = q0 / det;
-                          }
-                          else
-                          {
-                              q_inverse_[3 * i] = q_inverse_[3 * i + 1] = q_inverse_[3 * i + 2] = 0;
-                          }
+                          q.invert_into(&q_inverse_[3 * i]);
                       });
 }
 
@@ -270,7 +287,7 @@ Gradients CloughTocher::estimate_gradients(std::span<const double> values, int m
     for (std::int64_t i = 0; i < n; ++i)
     {
         const bool own = std::isfinite(values[i]);
-        double q0 = 0, q1 = 0, q3 = 0;
+        NormalMatrix q;
         for (std::int64_t e = indptr_[i]; own && e < indptr_[i + 1]; ++e)
         {
             if (!std::isfinite(values[indices_[e]]))
@@ -281,27 +298,17 @@ Gradients CloughTocher::estimate_gradients(std::span<const double> values, int m
             f.ex.push_back(edge_dx_[e]);
             f.ey.push_back(edge_dy_[e]);
             f.w.push_back(edge_w_[e]);
-            q0 += 4 * edge_dx_[e] * edge_dx_[e] * edge_w_[e];
-            q1 += 4 * edge_dx_[e] * edge_dy_[e] * edge_w_[e];
-            q3 += 4 * edge_dy_[e] * edge_dy_[e] * edge_w_[e];
+            q.add(edge_dx_[e], edge_dy_[e], edge_w_[e]);
         }
-        f.ends[i + 1] = static_cast<std::int64_t>(f.j.size());
         // Too few finite neighbours to fix a gradient: it stays zero.
-        const double det = q0 * q3 - q1 * q1;
-        if (own && det > 0 && std::isfinite(det))
+        if (!q.invert_into(&f.q_inverse[3 * i]))
         {
-            f.q_inverse[3 * i] = q3 / det;
-            f.q_inverse[3 * i + 1] = -q1 / det;
-            f.q_inverse[3 * i + 2] = q0 / det;
-        }
-        else
-        {
-            f.ends[i + 1] = f.ends[i];
             f.j.resize(static_cast<std::size_t>(f.ends[i]));
             f.ex.resize(f.j.size());
             f.ey.resize(f.j.size());
             f.w.resize(f.j.size());
         }
+        f.ends[i + 1] = static_cast<std::int64_t>(f.j.size());
     }
     const SweepTables tables{f.ends.data(), f.j.data(),    f.ex.data(),       f.ey.data(),
                              f.w.data(),    values.data(), f.q_inverse.data()};

@@ -193,6 +193,34 @@ struct Delaunay2d::Impl
         return vertex_face[v->info()];
     }
 
+    // The triangle holding (x, y) and its face (-1 and no face outside the hull).
+    std::pair<std::int64_t, FaceHandle> locate(double x, double y, std::int64_t hint) const
+    {
+        if (!std::isfinite(x) || !std::isfinite(y))
+        {
+            return {-1, FaceHandle()};
+        }
+        Triangulation::Locate_type lt;
+        int li = 0;
+        const FaceHandle f = tri.locate(CgalPoint(x, y), lt, li, hint_face(hint));
+        std::int64_t t = -1;
+        switch (lt)
+        {
+        case Triangulation::FACE:
+            return {f->info(), f};
+        case Triangulation::EDGE:
+            // On a hull edge the search may answer with the outer (infinite) side.
+            t = tri.is_infinite(f) ? f->neighbor(li)->info() : f->info();
+            break;
+        case Triangulation::VERTEX:
+            t = tri.is_infinite(f) ? finite_face_at(f->vertex(li)) : f->info();
+            break;
+        default:
+            return {-1, FaceHandle()};
+        }
+        return {t, faces[static_cast<std::size_t>(t)]};
+    }
+
     FaceHandle hint_face(std::int64_t hint) const
     {
         if (hint >= 0 && hint < static_cast<std::int64_t>(faces.size()))
@@ -356,45 +384,20 @@ std::array<double, 3> weights_in(double ax, double ay, double bx, double by, dou
 
 std::int64_t Delaunay2d::find_simplex(double x, double y, std::int64_t hint) const
 {
-    std::array<double, 3> unused{};
-    return find_simplex(x, y, hint, unused);
+    return impl_->locate(x, y, hint).first;
 }
 
 std::int64_t Delaunay2d::find_simplex(double x, double y, std::int64_t hint,
                                       std::array<double, 3>& weights) const
 {
-    if (!std::isfinite(x) || !std::isfinite(y))
+    const auto [t, f] = impl_->locate(x, y, hint);
+    if (t >= 0)
     {
-        return -1;
+        const CgalPoint& a = f->vertex(0)->point();
+        const CgalPoint& b = f->vertex(1)->point();
+        const CgalPoint& c = f->vertex(2)->point();
+        weights = weights_in(a.x(), a.y(), b.x(), b.y(), c.x(), c.y(), x, y);
     }
-    const Triangulation& tri = impl_->tri;
-    Triangulation::Locate_type lt;
-    int li = 0;
-    FaceHandle f = tri.locate(CgalPoint(x, y), lt, li, impl_->hint_face(hint));
-    std::int64_t t = -1;
-    switch (lt)
-    {
-    case Triangulation::FACE:
-        t = f->info();
-        break;
-    case Triangulation::EDGE:
-        // On a hull edge the search may answer with the outer (infinite) side.
-        t = tri.is_infinite(f) ? f->neighbor(li)->info() : f->info();
-        break;
-    case Triangulation::VERTEX:
-        t = tri.is_infinite(f) ? impl_->finite_face_at(f->vertex(li)) : f->info();
-        break;
-    default:
-        return -1;
-    }
-    if (t != f->info())
-    {
-        f = impl_->faces[static_cast<std::size_t>(t)];
-    }
-    const CgalPoint& a = f->vertex(0)->point();
-    const CgalPoint& b = f->vertex(1)->point();
-    const CgalPoint& c = f->vertex(2)->point();
-    weights = weights_in(a.x(), a.y(), b.x(), b.y(), c.x(), c.y(), x, y);
     return t;
 }
 
@@ -473,34 +476,15 @@ void Delaunay2d::vertex_neighbors(std::vector<std::int64_t>& indptr, Indexes& in
         }
     };
     indptr.assign(static_cast<std::size_t>(n + 1), 0);
-    // On many threads the triangles are cut into blocks; each block counts its edges per vertex,
+    // The triangles are cut into blocks, one per thread; each block counts its edges per vertex,
     // so that every block knows where its edges go and writes them in the same order as one
-    // pass over all triangles would. The counts take blocks x N integers.
-    // The order of the lists does not depend on the blocks, so their count follows the threads.
+    // pass over all triangles would: the lists do not depend on the number of blocks. The
+    // counts take blocks x N integers.
     constexpr std::int64_t k_count_bytes = std::int64_t{64} << 20;
     const std::int64_t blocks = std::clamp<std::int64_t>(
         std::min<std::int64_t>(tbb::this_task_arena::max_concurrency(),
                                k_count_bytes / (4 * std::max<std::int64_t>(n, 1))),
         1, m / 4096 + 1);
-    if (blocks == 1)
-    {
-        each_edge(0, m,
-                  [&](std::int64_t a, std::int64_t b)
-                  {
-                      ++indptr[a + 1];
-                      ++indptr[b + 1];
-                  });
-        std::partial_sum(indptr.begin(), indptr.end(), indptr.begin());
-        indices.resize(static_cast<std::size_t>(indptr.back()));
-        std::vector<std::int64_t> fill(indptr.begin(), indptr.end() - 1);
-        each_edge(0, m,
-                  [&](std::int64_t a, std::int64_t b)
-                  {
-                      indices[fill[a]++] = b;
-                      indices[fill[b]++] = a;
-                  });
-        return;
-    }
     const auto block_range = [&](std::int64_t k)
     {
         return std::pair{m * k / blocks, m * (k + 1) / blocks};
