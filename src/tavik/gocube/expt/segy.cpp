@@ -1,11 +1,8 @@
 #include "tavik/gocube/expt/segy.h"
 
 #include "tavik/config/base.h"
-#include "tavik/gocube/expt/export_form_p.h"
 
-#include <QComboBox>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace tavik::gocube::expt::segy
 {
@@ -19,32 +16,15 @@ const QString& Dialog::NAME()
 }
 
 Dialog::Dialog(QWidget* parent)
-    : HandyDialog(parent, widgets::formkit::form_texts(NAME()))
+    : CubeExportForm(parent, NAME())
 {
-    setup_page();
-}
-
-void Dialog::setup_page()
-{
-    const export_form::CubeRows rows = export_form::add_cube_rows(*this);
-    grabob = rows.grabob;
-    property = rows.property;
     file = create_browsefile(_("Segy name"), {}, {}, std::nullopt, true);
-    layout()->addWidget(file);
-    layout()->addWidget(create_action());
-}
-
-void Dialog::load_object()
-{
-    export_form::fill_properties(property, *object);
+    finish_page(file);
 }
 
 void Dialog::apply()
 {
-    const QString cube_name = grabob->lineedit->edit->text();
-    const QString prop_name = property->combobox->currentText();
-    const QString file_name = file->lineedit->edit->text();
-    Q_EMIT sig_start(cube_name, prop_name, file_name);
+    Q_EMIT sig_start(cube_name(), prop_name(), file->lineedit->edit->text());
 }
 
 } // namespace tavik::gocube::expt::segy

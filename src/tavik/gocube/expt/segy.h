@@ -2,13 +2,14 @@
 // file to write, handed to the receiver for export. The form writes nothing.
 #pragma once
 
-#include "tavik/widgets/formkit.h"
+#include "tavik/gocube/expt/export_form.h"
 
 namespace tavik::gocube::expt::segy
 {
 
-/// The SEG-Y export form. GUI thread only.
-class Dialog : public widgets::formkit::HandyDialog
+/// The SEG-Y export form: the cube and property rows of `CubeExportForm`, then the file to write.
+/// GUI thread only.
+class Dialog : public export_form::CubeExportForm
 {
     Q_OBJECT
 
@@ -16,22 +17,14 @@ public:
     /// The translated title "Export cube to Segy file", made once on first use.
     static const QString& NAME();
 
-    /// Builds the rows. `parent` is the object tree, or none.
+    /// Builds the rows: "Output cube", "Property", then the destination. `parent` is the object
+    /// tree, or none.
     explicit Dialog(QWidget* parent = nullptr);
 
-    /// "Output cube": the cube's name is `grabob->lineedit->edit`'s text; its button grabs a
-    /// "Cube".
-    widgets::formkit::ButtonRow* grabob = nullptr;
-    /// "Property": the property names of the cube grabbed last, its current property chosen.
-    widgets::formkit::ChoiceRow* property = nullptr;
     /// "Segy name": the path of the SEG-Y file; its button asks for a file to write, which need not
     /// exist.
     widgets::formkit::ButtonRow* file = nullptr;
 
-    /// Fills "Property" from the grabbed cube (`object`): its property names in the cube's
-    /// order, its current property chosen. Throws ValueError when the current property is not
-    /// among them; the list is filled then and shows its first name.
-    void load_object() override;
     /// Emits `sig_start` once with the three texts.
     void apply() override;
 
@@ -39,9 +32,6 @@ Q_SIGNALS:
     /// The cube name as typed or grabbed, the chosen property name (empty when the list is
     /// empty) and the SEG-Y file's path, each exactly as the rows hold them.
     void sig_start(const QString& cube_name, const QString& prop_name, const QString& file_name);
-
-private:
-    void setup_page();
 };
 
 } // namespace tavik::gocube::expt::segy
