@@ -272,6 +272,7 @@ TEST_F(CubeFormsTest, ExportFormWithAMissingCurrentPropertyFillsTheListAndFails)
     auto odd = cube_with("odd", {"amp", "Vp"}, "gone");
     auto bare = cube_with("bare", {}, std::nullopt);
     Javaseis form;
+    EXPECT_ERROR(form.load_object(), ValueError, "no object has been grabbed");
     form.object = odd;
     EXPECT_THROW(form.load_object(), ValueError);
     EXPECT_EQ(entries(form.property->combobox), QStringList({"amp", "Vp"}));

@@ -163,4 +163,13 @@ void HandyDialog::load_object()
 {
 }
 
+const gui::objtree::DataObject& HandyDialog::grabbed_object() const
+{
+    if (object == nullptr)
+    {
+        throw ValueError("no object has been grabbed");
+    }
+    return *object;
+}
+
 } // namespace tavik::widgets::formkit

@@ -236,6 +236,9 @@ public:
     virtual void load_lines();
     /// Hook: an object was grabbed. Does nothing in the base.
     virtual void load_object();
+    /// The object grabbed last, for the hooks. Throws ValueError when none is (a hook called
+    /// before any grab).
+    const gui::objtree::DataObject& grabbed_object() const;
 
 private:
     void connect_guarded(QPushButton* button, const char* action, std::function<void()> body);

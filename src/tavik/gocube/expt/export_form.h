@@ -33,10 +33,10 @@ public:
     /// Fills "Property" from the grabbed cube (`object`): its property names in the cube's
     /// order, its current property chosen. Throws ValueError when the current property is not
     /// among them (a cube without properties included); the list is filled then and shows its
-    /// first name.
+    /// first name, and when no cube has been grabbed.
     void load_object() override
     {
-        const api::dataobject::DataObject& cube = *object;
+        const api::dataobject::DataObject& cube = grabbed_object();
         std::vector<std::string> names;
         for (const auto& entry : cube.prop)
         {

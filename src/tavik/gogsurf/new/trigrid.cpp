@@ -115,7 +115,7 @@ void Dialog::set_method(QRadioButton* rb)
 
 void Dialog::load_object()
 {
-    gsurf->edit->setText(QString::fromStdString(object->name) + "_gs");
+    gsurf->edit->setText(QString::fromStdString(grabbed_object().name) + "_gs");
 }
 
 void Dialog::apply()
