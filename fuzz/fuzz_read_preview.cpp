@@ -1,37 +1,13 @@
 // Any bytes as a file to preview, with any line count and a small byte bound: the preview either
 // throws one of the system's errors or gives the file's leading text with its line ends made
 // "\n", never more lines than asked for.
+#include "line_ends.h"
 #include "memfile.h"
 #include "tavik/core/error.h"
 #include "tavik/widgets/importpreview.h"
 
 #include <algorithm>
 #include <string>
-
-namespace
-{
-
-// The bytes with CR LF and lone CR made LF, as the preview reads line ends.
-std::string normalized(const std::string& bytes)
-{
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-    {
-        if (bytes[i] == '\r')
-        {
-            out += '\n';
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            {
-                ++i;
-            }
-            continue;
-        }
-        out += bytes[i];
-    }
-    return out;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -54,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string shown = text.toStdString();
-    const std::string expected = normalized(file.bytes());
+    const std::string expected = tavik::test::lf_line_ends(file.bytes());
     if (shown.size() > static_cast<std::size_t>(bound) ||
         expected.compare(0, shown.size(), shown) != 0 ||
         std::count(shown.begin(), shown.end(), '\n') > std::max<std::int64_t>(count, 0))

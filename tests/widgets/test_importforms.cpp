@@ -1,5 +1,6 @@
 // The import forms: their rows, the file choice, the text preview and the payloads they emit;
 // the preview's reading of a file (line ends, bounds, failures).
+#include "line_ends.h"
 #include "test_support.h"
 #include "widgets/qt_app.h"
 
@@ -63,23 +64,9 @@ void write_file(const std::filesystem::path& path, const std::string& bytes)
 }
 
 /// The file's text as a text reader gives it: CR LF and lone CR read as LF.
-QString as_text(std::string bytes)
+QString as_text(const std::string& bytes)
 {
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-    {
-        if (bytes[i] == '\r')
-        {
-            out += '\n';
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            {
-                ++i;
-            }
-            continue;
-        }
-        out += bytes[i];
-    }
-    return QString::fromStdString(out);
+    return QString::fromStdString(test::lf_line_ends(bytes));
 }
 
 QPushButton* button_captioned(QWidget& form, const QString& caption)

@@ -330,4 +330,21 @@ void ImportForm::load_lines()
     textBrowser->setPlainText(text);
 }
 
+ColumnMapForm::ColumnMapForm(QWidget* parent, const QString& title, const QString& file_label,
+                             const QString& file_filter)
+    : ImportForm(parent, formkit::form_texts(title),
+                 {file_label,
+                  file_filter,
+                  {{QStringLiteral("Columns"),
+                    QStringLiteral("column number, name; default 3,X;4,Y;5,Z")}},
+                  QStringLiteral("Object name")})
+    , columns(text_row(0))
+{
+}
+
+void ColumnMapForm::apply()
+{
+    Q_EMIT sig_start(path(), columns->edit->text(), object_name->edit->text());
+}
+
 } // namespace tavik::widgets::importpreview

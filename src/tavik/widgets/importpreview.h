@@ -96,4 +96,30 @@ private:
     std::vector<formkit::TextRow*> text_rows_;
 };
 
+/// The base of the GOCAD import forms that take a column map: under the file row a "Columns"
+/// row, at first "column number, name; default 3,X;4,Y;5,Z", then the "Object name" row. Apply
+/// emits `sig_start` once with the three rows' texts exactly as they stand. A concrete form passes
+/// its title, file label and file filter. GUI thread only.
+class ColumnMapForm : public ImportForm
+{
+    Q_OBJECT
+
+public:
+    /// "Columns": the column map.
+    formkit::TextRow* columns = nullptr;
+
+    /// Emits `sig_start` with the file path, the column map and the object name.
+    void apply() override;
+
+Q_SIGNALS:
+    /// Payload: the file path, the column map ("3,X;4,Y;5,Z": column number and name pairs),
+    /// the name of the new object; each the row's text unchanged, possibly empty.
+    void sig_start(const QString& fn, const QString& columns, const QString& object_name);
+
+protected:
+    /// `title` is the form's translated title; `file_filter` is offered before "All files (*)".
+    ColumnMapForm(QWidget* parent, const QString& title, const QString& file_label,
+                  const QString& file_filter);
+};
+
 } // namespace tavik::widgets::importpreview

@@ -17,13 +17,7 @@ const QString& Dialog::NAME()
 }
 
 Dialog::Dialog(QWidget* parent)
-    : ImportForm(parent, widgets::formkit::form_texts(NAME()),
-                 {_("Gocad pline file"),
-                  QStringLiteral("PLine files (*.pl)"),
-                  {{QStringLiteral("Columns"),
-                    QStringLiteral("column number, name; default 3,X;4,Y;5,Z")}},
-                  QStringLiteral("Object name")})
-    , columns(text_row(0))
+    : ColumnMapForm(parent, NAME(), _("Gocad pline file"), QStringLiteral("PLine files (*.pl)"))
 {
     columns->setEnabled(false);
 }

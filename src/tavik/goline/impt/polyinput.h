@@ -9,7 +9,7 @@ namespace tavik::goline::impt::polyinput
 {
 
 /// The PLine import form. GUI thread only.
-class Dialog : public widgets::importpreview::ImportForm
+class Dialog : public widgets::importpreview::ColumnMapForm
 {
     Q_OBJECT
 
@@ -22,18 +22,13 @@ public:
     /// Builds the rows; `parent` is the widget the host opens the form from, or none.
     explicit Dialog(QWidget* parent = nullptr);
 
-    /// "Columns", disabled, holding "column number, name; default 3,X;4,Y;5,Z"; never read.
-    widgets::formkit::TextRow* columns = nullptr;
-    // The base's rows: the file row "Gocad pline file" is `input`, the "Object name" row
-    // `object_name`.
+    // The base's rows: the file row "Gocad pline file" is `input`; the "Columns" row `columns`,
+    // disabled, holding "column number, name; default 3,X;4,Y;5,Z" and never read; the "Object
+    // name" row `object_name`.
 
-    /// Emits `sig_start` once with the path, "3,X;4,Y;5,Z" and the object name.
+    /// Emits `sig_start` once with the path, "3,X;4,Y;5,Z" and the object name: the column map
+    /// is always "3,X;4,Y;5,Z", the other two are the rows' texts unchanged.
     void apply() override;
-
-Q_SIGNALS:
-    /// Payload: the file path (row text unchanged), the column map (always "3,X;4,Y;5,Z"), the
-    /// name of the new line (row text unchanged).
-    void sig_start(const QString& fn, const QString& columns, const QString& object_name);
 };
 
 } // namespace tavik::goline::impt::polyinput

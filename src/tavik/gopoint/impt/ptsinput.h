@@ -9,7 +9,7 @@ namespace tavik::gopoint::impt::ptsinput
 {
 
 /// The VSet import form. GUI thread only.
-class Dialog : public widgets::importpreview::ImportForm
+class Dialog : public widgets::importpreview::ColumnMapForm
 {
     Q_OBJECT
 
@@ -20,18 +20,8 @@ public:
     /// Builds the rows; `parent` is the widget the host opens the form from, or none.
     explicit Dialog(QWidget* parent = nullptr);
 
-    /// "Columns": the column map, at first "column number, name; default 3,X;4,Y;5,Z".
-    widgets::formkit::TextRow* columns = nullptr;
-    // The base's rows: the file row "Gocad vset file" is `input`, the "Object name" row
-    // `object_name`.
-
-    /// Emits `sig_start` once with the three rows' texts exactly as they stand.
-    void apply() override;
-
-Q_SIGNALS:
-    /// Payload: the file path, the column map ("3,X;4,Y;5,Z": column number and name pairs),
-    /// the name of the new object; each the row's text unchanged, possibly empty.
-    void sig_start(const QString& fn, const QString& columns, const QString& object_name);
+    // The base's rows and payload: the file row "Gocad vset file" is `input`, the "Columns" row
+    // `columns`, the "Object name" row `object_name`; `sig_start` carries their three texts.
 };
 
 } // namespace tavik::gopoint::impt::ptsinput

@@ -3,8 +3,6 @@
 #include "tavik/config/base.h"
 #include "tavik/widgets/standalone.h"
 
-#include <QLineEdit>
-
 namespace tavik::gotsurf::impt::trisinput
 {
 
@@ -17,19 +15,8 @@ const QString& Dialog::NAME()
 }
 
 Dialog::Dialog(QWidget* parent)
-    : ImportForm(parent, widgets::formkit::form_texts(NAME()),
-                 {_("Gocad tsurf file"),
-                  QStringLiteral("TS files (*.ts)"),
-                  {{QStringLiteral("Columns"),
-                    QStringLiteral("column number, name; default 3,X;4,Y;5,Z")}},
-                  QStringLiteral("Object name")})
-    , columns(text_row(0))
+    : ColumnMapForm(parent, NAME(), _("Gocad tsurf file"), QStringLiteral("TS files (*.ts)"))
 {
-}
-
-void Dialog::apply()
-{
-    Q_EMIT sig_start(path(), columns->edit->text(), object_name->edit->text());
 }
 
 } // namespace tavik::gotsurf::impt::trisinput
