@@ -179,6 +179,30 @@ void row(const char* name, const Series& s)
     std::printf("%-34s min %8.3f s   median %8.3f s\n", name, s.min(), s.median());
 }
 
+// Runs `body(offset, n)` on every 2 MiB piece of `bytes` bytes, one piece a task, in a task arena
+// of `threads` threads.
+template <typename Body>
+void for_each_chunk(std::int64_t bytes, int threads, const Body& body)
+{
+    constexpr std::int64_t chunk = std::int64_t{1} << 21;
+    tbb::task_arena arena(threads);
+    arena.execute(
+        [&]
+        {
+            tbb::parallel_for(
+                tbb::blocked_range<std::int64_t>(0, (bytes + chunk - 1) / chunk, 1),
+                [&](const tbb::blocked_range<std::int64_t>& r)
+                {
+                    for (std::int64_t c = r.begin(); c != r.end(); ++c)
+                    {
+                        const std::int64_t n = std::min(chunk, bytes - c * chunk);
+                        body(c * chunk, static_cast<std::size_t>(n));
+                    }
+                },
+                tbb::simple_partitioner());
+        });
+}
+
 // What the machine allows, for the pool paths' result of `bytes` bytes: the time to write a fresh
 // array of that size (mapped, cleared by the kernel as it is first touched, then written) from a
 // task arena of `threads` threads, 2 MiB per task, as the pool paths' floor; and a copy between
@@ -186,56 +210,29 @@ void row(const char* name, const Series& s)
 double fresh_result_seconds(std::int64_t bytes, int threads)
 {
     NdArray out;
-    const double t = seconds(
+    return seconds(
         [&]
         {
             out = NdArray::uninitialized_for_parallel_fill(DType::float32, {bytes / 4});
             std::byte* p = out.data();
-            constexpr std::int64_t chunk = std::int64_t{1} << 21;
-            tbb::task_arena arena(threads);
-            arena.execute(
-                [&]
-                {
-                    tbb::parallel_for(
-                        tbb::blocked_range<std::int64_t>(0, (bytes + chunk - 1) / chunk, 1),
-                        [&](const tbb::blocked_range<std::int64_t>& r)
-                        {
-                            for (std::int64_t c = r.begin(); c != r.end(); ++c)
-                            {
-                                const std::int64_t n = std::min(chunk, bytes - c * chunk);
-                                std::memset(p + c * chunk, 1, static_cast<std::size_t>(n));
-                            }
-                        },
-                        tbb::simple_partitioner());
-                });
+            for_each_chunk(bytes, threads,
+                           [&](std::int64_t at, std::size_t n)
+                           {
+                               std::memset(p + at, 1, n);
+                           });
         });
-    return t;
 }
 
 double copy_seconds(const NdArray& from, NdArray& to, int threads)
 {
-    const std::int64_t bytes = from.nbytes();
-    constexpr std::int64_t chunk = std::int64_t{1} << 21;
     return seconds(
         [&]
         {
-            tbb::task_arena arena(threads);
-            arena.execute(
-                [&]
-                {
-                    tbb::parallel_for(
-                        tbb::blocked_range<std::int64_t>(0, (bytes + chunk - 1) / chunk, 1),
-                        [&](const tbb::blocked_range<std::int64_t>& r)
-                        {
-                            for (std::int64_t c = r.begin(); c != r.end(); ++c)
-                            {
-                                const std::int64_t n = std::min(chunk, bytes - c * chunk);
-                                std::memcpy(to.data() + c * chunk, from.data() + c * chunk,
-                                            static_cast<std::size_t>(n));
-                            }
-                        },
-                        tbb::simple_partitioner());
-                });
+            for_each_chunk(from.nbytes(), threads,
+                           [&](std::int64_t at, std::size_t n)
+                           {
+                               std::memcpy(to.data() + at, from.data() + at, n);
+                           });
         });
 }
 

@@ -8,18 +8,14 @@
 #include "test_support.h"
 #include "widgets/test_scenepane_fixture.h"
 
-#include <QElapsedTimer>
 #include <QTreeWidgetItem>
-#include <QEventLoop>
 #include <QImage>
 #include <QTest>
-#include <QTimer>
 #include <QVTKOpenGLNativeWidget.h>
 #include <vtkRenderer.h>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -47,24 +43,7 @@ double drawn_share(const QImage& image, QColor background)
     return static_cast<double>(drawn) / (static_cast<double>(image.width()) * image.height());
 }
 
-// Runs the application's own loop, which waits for events (so that idle work runs), until
-// `done` holds; false when it still does not after five seconds.
-bool run_until(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done())
-    {
-        if (clock.elapsed() > 5000)
-        {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using test::run_until;
 
 class AppViewTest : public testing::Test
 {

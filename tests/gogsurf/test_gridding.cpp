@@ -1,9 +1,9 @@
 #include "tavik/gogsurf/new/new.h"
 
+#include "gosurvey/survey_fixture.h"
 #include "tavik/core/error.h"
 #include "tavik/gogsurf/surface.h"
 #include "tavik/gopoint/point.h"
-#include "tavik/gosurvey/survey.h"
 #include "tavik/gotsurf/surface.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@
 namespace
 {
 
-using tavik::DictSgmt;
 using tavik::DictSidx;
 using tavik::DType;
 using tavik::NdArray;
@@ -27,22 +26,9 @@ using tavik::gogsurf::new_::new_::evenly_spaced;
 using tavik::gogsurf::new_::new_::from_point;
 using tavik::gogsurf::new_::new_::trigrid;
 using tavik::gopoint::point::Point;
-using tavik::gosurvey::survey::Survey;
 using tavik::gotsurf::surface::Tsurface;
 
-// Inline 100, crossline 200 at the map origin; crosslines step 10 along x, inlines 10 along y:
-// inline = 100 + y / 10, crossline = 200 + x / 10.
-std::shared_ptr<Survey> make_survey()
-{
-    auto survey = std::make_shared<Survey>("north");
-    DictSgmt g;
-    g.P1_ILNO = 100, g.P1_XLNO = 200, g.P1_CRSX = 0, g.P1_CRSY = 0;
-    g.P2_ILNO = 100, g.P2_XLNO = 300, g.P2_CRSX = 1000, g.P2_CRSY = 0;
-    g.P3_ILNO = 200, g.P3_XLNO = 200, g.P3_CRSX = 0, g.P3_CRSY = 1000;
-    survey->set_geometry(g);
-    survey->initialize();
-    return survey;
-}
+using tavik::test::make_survey;
 
 // A tsurf whose vertexes sit at line numbers (il, xl) with depth Z = 2 il + xl / 2 and a
 // second property "amp" = il - xl.

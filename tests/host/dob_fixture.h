@@ -2,6 +2,7 @@
 // the suites of the data objects.
 #pragma once
 
+#include "tavik/core/ndarray.h"
 #include "tavik/utils/logger.h"
 #include "tavik/utils/projvault.h"
 #include "tavik/utils/sqlite_array.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,17 @@ namespace tavik::test
 {
 
 using utils::projvault::ProjVault;
+
+/// A `rows` × `cols` float64 array counting up by one from `start`, row by row.
+inline NdArray grid(std::int64_t rows, std::int64_t cols, double start)
+{
+    std::vector<double> v(static_cast<std::size_t>(rows * cols));
+    for (std::size_t i = 0; i < v.size(); ++i)
+    {
+        v[i] = start + static_cast<double>(i);
+    }
+    return NdArray::from_values(v, {rows, cols});
+}
 
 class StoreTest : public testing::Test
 {

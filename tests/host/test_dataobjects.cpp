@@ -26,17 +26,8 @@ using tavik::golabel::label::Label;
 using tavik::goline::line::Line;
 using tavik::gopoint::point::Point;
 using tavik::gotsurf::surface::Tsurface;
+using tavik::test::grid;
 using tavik::utils::logger::CaptureSink;
-
-NdArray grid(std::int64_t rows, std::int64_t cols, double start)
-{
-    std::vector<double> v(static_cast<std::size_t>(rows * cols));
-    for (std::size_t i = 0; i < v.size(); ++i)
-    {
-        v[i] = start + static_cast<double>(i);
-    }
-    return NdArray::from_values(v, {rows, cols});
-}
 
 // One filled object of every kind, with values that differ from each kind's defaults.
 struct Kind

@@ -21,19 +21,10 @@ using tavik::gogsurf::surface::Gsurface;
 using tavik::goline::line::Line;
 using tavik::gopoint::point::Point;
 using tavik::gosurvey::survey::Survey;
+using tavik::test::grid;
 using tavik::utils::logger::CaptureSink;
 using tavik::utils::projvault::ProjVault;
 namespace dbapi = tavik::utils::dbapi;
-
-NdArray grid(std::int64_t rows, std::int64_t cols, double start)
-{
-    std::vector<double> v(static_cast<std::size_t>(rows * cols));
-    for (std::size_t i = 0; i < v.size(); ++i)
-    {
-        v[i] = start + static_cast<double>(i);
-    }
-    return NdArray::from_values(v, {rows, cols});
-}
 
 class ProjectSaveTest : public tavik::test::StoreTest
 {

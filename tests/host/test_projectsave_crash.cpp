@@ -4,9 +4,9 @@
 #include "tavik/api/projectsave.h"
 
 #include "host/dob_fixture.h"
+#include "utils/projvault_fixture.h"
 #include "tavik/gogsurf/surface.h"
 #include "tavik/gopoint/point.h"
-#include "tavik/utils/envars.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +99,7 @@ class ProjectSaveCrashTest : public tavik::test::StoreTest
 TEST_F(ProjectSaveCrashTest, AKilledSaveAlwaysLeavesTheLastCommittedStateLoadable)
 {
     // Many small chunk rows, so that a kill falls inside an object's rows often.
-    const std::int64_t old_limit = utils::envars::SQLITE_LIMIT_LENGTH.exchange(16 * 1024);
+    const tavik::test::ChunkLimit limit(16 * 1024);
     const std::string path = (dir_ / "crash.db").string();
     {
         auto vault = open("crash.db", false);
@@ -151,7 +151,6 @@ TEST_F(ProjectSaveCrashTest, AKilledSaveAlwaysLeavesTheLastCommittedStateLoadabl
         committed = stored;
         vault->connect->close();
     }
-    utils::envars::SQLITE_LIMIT_LENGTH = old_limit;
     EXPECT_GE(kills, 10);
     std::cout << kills << " kills, " << committed << " saves committed\n";
 }

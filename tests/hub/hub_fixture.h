@@ -3,11 +3,11 @@
 #pragma once
 
 #include "../widgets/qt_app.h"
+#include "gosurvey/survey_fixture.h"
 
 #include "tavik/gocube/cube.h"
 #include "tavik/gogsurf/surface.h"
 #include "tavik/gopoint/point.h"
-#include "tavik/gosurvey/survey.h"
 #include "tavik/gui/mainwindow.h"
 #include "tavik/utils/sprigs.h"
 
@@ -52,20 +52,6 @@ make_flat_gsurf(const std::string& name, std::int64_t nil, std::int64_t nxl, dou
     surf->set_gridz(NdArray::from_values(std::vector<double>(n, depth), {nil, nxl}));
     surf->add_property(prop, NdArray::from_values(std::vector<double>(n, value), {nil, nxl}));
     return surf;
-}
-
-/// Inline 100, crossline 200 at the map origin; crosslines step 10 along x, inlines 10 along y:
-/// inline = 100 + y / 10, crossline = 200 + x / 10.
-inline std::shared_ptr<gosurvey::survey::Survey> make_survey()
-{
-    auto survey = std::make_shared<gosurvey::survey::Survey>("north");
-    DictSgmt g;
-    g.P1_ILNO = 100, g.P1_XLNO = 200, g.P1_CRSX = 0, g.P1_CRSY = 0;
-    g.P2_ILNO = 100, g.P2_XLNO = 300, g.P2_CRSX = 1000, g.P2_CRSY = 0;
-    g.P3_ILNO = 200, g.P3_XLNO = 200, g.P3_CRSX = 0, g.P3_CRSY = 1000;
-    survey->set_geometry(g);
-    survey->initialize();
-    return survey;
 }
 
 /// A point set on a 3 × 3 map grid (x, y 0, 50, 100) with Z = 100 + x / 10 and the properties

@@ -23,6 +23,20 @@ NdArray pts(const std::vector<double>& xy)
     return NdArray::from_values(xy, {static_cast<std::int64_t>(xy.size() / 2), 2});
 }
 
+// `n` points drawn evenly over [0, 100)², x then y, from a generator seeded with `seed`.
+NdArray random_pts(std::uint64_t seed, int n)
+{
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 100.0);
+    std::vector<double> xy;
+    for (int i = 0; i < n; ++i)
+    {
+        xy.push_back(u(rng));
+        xy.push_back(u(rng));
+    }
+    return pts(xy);
+}
+
 // The unit square's corners and its centre: four triangles meeting at the centre (index 4).
 const std::vector<double> k_square = {0, 0, 1, 0, 1, 1, 0, 1, 0.5, 0.5};
 
@@ -135,15 +149,7 @@ TEST(Delaunay2dTest, BarycentricWeightsRebuildThePoint)
 
 TEST(Delaunay2dTest, HintedBatchLocationMatchesUnhintedAndHoldsEveryPoint)
 {
-    std::mt19937_64 rng(7);
-    std::uniform_real_distribution<double> u(0.0, 100.0);
-    std::vector<double> xy;
-    for (int i = 0; i < 400; ++i)
-    {
-        xy.push_back(u(rng));
-        xy.push_back(u(rng));
-    }
-    Delaunay2d d(pts(xy));
+    Delaunay2d d(random_pts(7, 400));
     std::vector<double> q;
     for (int j = 0; j <= 50; ++j)
     {
@@ -179,15 +185,8 @@ TEST(Delaunay2dTest, HintedBatchLocationMatchesUnhintedAndHoldsEveryPoint)
 // one thread, and every triangle edge in both of its vertexes' lists.
 TEST(Delaunay2dTest, NeighbourListsAreTheSameOnAnyNumberOfThreads)
 {
-    std::mt19937_64 rng(11);
-    std::uniform_real_distribution<double> u(0.0, 100.0);
-    std::vector<double> xy;
-    for (int i = 0; i < 20000; ++i)
-    {
-        xy.push_back(u(rng));
-        xy.push_back(u(rng));
-    }
-    Delaunay2d d(pts(xy));
+    constexpr int n = 20000;
+    Delaunay2d d(random_pts(11, n));
     std::vector<std::int64_t> indptr1, indptr4;
     Delaunay2d::Indexes indices1, indices4;
     tbb::task_arena(1).execute(
@@ -202,7 +201,7 @@ TEST(Delaunay2dTest, NeighbourListsAreTheSameOnAnyNumberOfThreads)
         });
     EXPECT_EQ(indptr1, indptr4);
     EXPECT_EQ(indices1, indices4);
-    std::vector<std::set<std::int64_t>> expected(xy.size() / 2);
+    std::vector<std::set<std::int64_t>> expected(n);
     const auto s = d.simplices().values<std::int64_t>();
     for (std::int64_t t = 0; t < d.n_simplices(); ++t)
     {

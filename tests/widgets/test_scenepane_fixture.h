@@ -13,8 +13,11 @@
 #include "tavik/utils/logger.h"
 #include "tavik/widgets/scenepane.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSurfaceFormat>
 #include <QTest>
+#include <QTimer>
 #include <QVTKOpenGLNativeWidget.h>
 #include <vtkActor.h>
 #include <vtkCamera.h>
@@ -30,6 +33,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,6 +57,25 @@ inline QApplication& canvas_app()
     }();
     (void)format_set;
     return qt_app();
+}
+
+// Runs the event loop, waiting for events as the application does (so that idle work runs),
+// until `done` holds; false when it still does not after five seconds.
+inline bool run_until(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done())
+    {
+        if (clock.elapsed() > 5000)
+        {
+            return false;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
 }
 
 // A red square from (20, 20) to (80, 80) at z = 0.

@@ -2,13 +2,8 @@
 // paint fills), not the picture export, follows every change of the scene.
 #include "test_scenepane_fixture.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QImage>
-#include <QTimer>
 #include <vtkGenericOpenGLRenderWindow.h>
-
-#include <functional>
 
 namespace tavik::test
 {
@@ -19,25 +14,6 @@ namespace
 QImage screen(ScenePane& pane)
 {
     return pane.canvas->vtk_widget()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-}
-
-// Runs the event loop, waiting for events as the application does (so that idle work runs),
-// until `done` holds; false when it still does not after five seconds.
-bool run_until(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done())
-    {
-        if (clock.elapsed() > 5000)
-        {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
 }
 
 bool shows(ScenePane& pane, QPoint at, QColor colour)
