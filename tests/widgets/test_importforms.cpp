@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -131,6 +133,15 @@ TEST_F(ImportPreviewTest, OpenFailuresAreOsErrorsEvenForACountOfZero)
     {
         EXPECT_NE(std::string(e.what()).find("Is a directory"), std::string::npos) << e.what();
     }
+}
+
+// A named pipe is refused at once: waiting for a writer would hold the window.
+TEST_F(ImportPreviewTest, ANamedPipeIsRefusedWithoutWaiting)
+{
+    const auto fifo = dir / "pipe.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const QString path = QString::fromStdString(fifo.string());
+    EXPECT_ERROR(read_preview(path, 5), OSError, "not a regular file: '" + fifo.string() + "'");
 }
 
 TEST_F(ImportPreviewTest, BytesThatAreNotUtf8FailOnlyWithinTheLinesRead)

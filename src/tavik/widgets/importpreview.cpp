@@ -52,7 +52,8 @@ public:
         : path_(path)
     {
         const QByteArray name = QFile::encodeName(path);
-        fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        // Non-blocking, so that a named pipe cannot hold the window while it waits for a writer.
+        fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd_ < 0)
         {
             throw_os_error(errno, path);
@@ -71,6 +72,12 @@ public:
             ::close(fd_);
             throw_os_error(EISDIR, path);
         }
+        if (!S_ISREG(info.st_mode))
+        {
+            ::close(fd_);
+            throw OSError("not a regular file: " + quoted(path));
+        }
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     }
     ~ReadFile()
     {
