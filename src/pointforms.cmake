@@ -17,48 +17,22 @@ tavik_module(tavik.gosurvey.new.twoframe
     SOURCES tavik/gosurvey/new/twoframe.cpp
     LOADS tavik.widgets.formkit tavik.config.base tavik.core
     LIBS Qt5::Widgets)
-tavik_module(tavik.gopoint.edit.gridindexer
-    SOURCES tavik/gopoint/edit/gridindexer.cpp
-    LOADS tavik.widgets.formkit tavik.config.base
-    LIBS Qt5::Widgets)
-tavik_module(tavik.gopoint.new.ptsunion
-    SOURCES tavik/gopoint/new/ptsunion.cpp
-    LOADS tavik.widgets.formkit tavik.config.base
-    LIBS Qt5::Widgets)
-tavik_module(tavik.gopoint.edit.fenceclip
-    SOURCES tavik/gopoint/edit/fenceclip.cpp
-    LOADS tavik.widgets.formkit tavik.config.base
-    LIBS Qt5::Widgets)
+# Small forms built on the form template alone.
+foreach(form IN ITEMS gopoint/edit/gridindexer gopoint/new/ptsunion gopoint/edit/fenceclip)
+    string(REPLACE "/" "." form_module "tavik/${form}")
+    tavik_module(${form_module}
+        SOURCES tavik/${form}.cpp
+        LOADS tavik.widgets.formkit tavik.config.base
+        LIBS Qt5::Widgets)
+endforeach()
 # The import forms: each reads nothing but its preview and hands its texts to the host.
-tavik_module(tavik.gopoint.impt.ptsinput
-    SOURCES tavik/gopoint/impt/ptsinput.cpp
-    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base
-    LIBS Qt5::Widgets)
-tavik_module(tavik.gotsurf.impt.trisinput
-    SOURCES tavik/gotsurf/impt/trisinput.cpp
-    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base
-    LIBS Qt5::Widgets)
-tavik_module(tavik.gocube.impt.voxet
-    SOURCES tavik/gocube/impt/voxet.cpp
-    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base
-    LIBS Qt5::Widgets)
-tavik_module(tavik.goline.impt.polyinput
-    SOURCES tavik/goline/impt/polyinput.cpp
-    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base
-    LIBS Qt5::Widgets)
-tavik_module(tavik.gopoint.impt.arraytext
-    SOURCES tavik/gopoint/impt/arraytext.cpp
-    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base
-    LIBS Qt5::Widgets)
-tavik_module(tavik.gopoint.impt.commasep
-    SOURCES tavik/gopoint/impt/commasep.cpp
-    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base
-    LIBS Qt5::Widgets)
-tavik_module(tavik.gosurvey.impt.rosterload
-    SOURCES tavik/gosurvey/impt/rosterload.cpp
-    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base
-    LIBS Qt5::Widgets)
-tavik_module(tavik.gosurvey.impt.layoutload
-    SOURCES tavik/gosurvey/impt/layoutload.cpp
-    LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base
-    LIBS Qt5::Widgets)
+foreach(form IN ITEMS gopoint/impt/ptsinput gotsurf/impt/trisinput gocube/impt/voxet
+                      goline/impt/polyinput gopoint/impt/arraytext gopoint/impt/commasep
+                      gosurvey/impt/rosterload gosurvey/impt/layoutload)
+    string(REPLACE "/" "." form_module "tavik/${form}")
+    tavik_module(${form_module}
+        SOURCES tavik/${form}.cpp
+        LOADS tavik.widgets.importpreview tavik.widgets.formkit tavik.config.base
+        LIBS Qt5::Widgets)
+endforeach()
+unset(form_module)

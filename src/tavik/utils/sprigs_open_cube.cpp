@@ -11,41 +11,12 @@
 #include "tavik/gocube/tool/layerfill.h"
 #include "tavik/gogsurf/new/trigrid.h"
 #include "tavik/gogsurf/tool/gridslope.h"
-#include "tavik/gui/slotguard.h"
-
-#include <type_traits>
+#include "tavik/utils/sprigs_open_p.h"
 
 namespace tavik::utils::sprigs
 {
 
-namespace
-{
-
-std::string text(const QString& value)
-{
-    return value.toStdString();
-}
-
-// Builds `Form` with the tree as parent, connects `signal` to `body` (guarded: an error is
-// logged as "<what>: <error>") with `context` as receiver, and shows the form modeless.
-template <class Form, class... Args, class Body>
-void show_form(ObjectTree* tree, QObject* context, void (Form::*signal)(Args...), const char* what,
-               Body body)
-{
-    auto* form = new Form(tree);
-    QObject::connect(form, signal, context,
-                     [what, body](std::decay_t<Args>... args)
-                     {
-                         gui::slotguard::slot_guard(what,
-                                                    [&]
-                                                    {
-                                                        body(args...);
-                                                    });
-                     });
-    form->show();
-}
-
-} // namespace
+using detail::show_form;
 
 void Dava::open_slabreel()
 {
@@ -68,73 +39,43 @@ void Dava::open_slabreel_rc()
 void Dava::gsurf_gridslope()
 {
     show_form(base, slot_context(), &gogsurf::tool::gridslope::Dialog::sig_start,
-              "gsurf_gridslope_worker",
-              [this](const QString& names)
-              {
-                  gsurf_gridslope_worker(text(names));
-              });
+              "gsurf_gridslope_worker", this, &Dava::gsurf_gridslope_worker);
 }
 
 void Dava::gsurf_new_trigrid()
 {
     show_form(base, slot_context(), &gogsurf::new_::trigrid::Dialog::sig_start,
-              "gsurf_new_trigrid_worker",
-              [this](const QString& tsurf, const QString& gsurf, const DictSidx& sidx,
-                     const QString& method)
-              {
-                  gsurf_new_trigrid_worker(text(tsurf), text(gsurf), sidx, text(method));
-              });
+              "gsurf_new_trigrid_worker", this, &Dava::gsurf_new_trigrid_worker);
 }
 
 void Dava::cube_new_volbuild()
 {
     show_form(base, slot_context(), &gocube::new_::volbuild::Dialog::sig_start,
-              "cube_new_volbuild_manager",
-              [this](const DictVidx& vidx, const QString& cube, const QString& prop,
-                     const QString& method)
-              {
-                  cube_new_volbuild_manager(vidx, text(cube), text(prop), text(method));
-              });
+              "cube_new_volbuild_manager", this, &Dava::cube_new_volbuild_manager);
 }
 
 void Dava::cube_create_layerfill()
 {
     show_form(base, slot_context(), &gocube::tool::layerfill::Dialog::sig_start,
-              "cube_layerfill_worker",
-              [this](const QString& cube, const QString& gsurfs, const QString& props, int nthread)
-              {
-                  cube_layerfill_worker(text(cube), text(gsurfs), text(props), nthread);
-              });
+              "cube_layerfill_worker", this, &Dava::cube_layerfill_worker);
 }
 
 void Dava::cube_create_layerclip()
 {
     show_form(base, slot_context(), &gocube::tool::layerclip::Dialog::sig_start,
-              "cube_layerclip_worker",
-              [this](const QString& cube, const QString& gsurf, const QString& prop, int nthread)
-              {
-                  cube_layerclip_worker(text(cube), text(gsurf), text(prop), nthread);
-              });
+              "cube_layerclip_worker", this, &Dava::cube_layerclip_worker);
 }
 
 void Dava::cube_export_segy()
 {
     show_form(base, slot_context(), &gocube::expt::segy::Dialog::sig_start,
-              "cube_export_segy_manager",
-              [this](const QString& cube, const QString& prop, const QString& file)
-              {
-                  cube_export_segy_manager(text(cube), text(prop), text(file));
-              });
+              "cube_export_segy_manager", this, &Dava::cube_export_segy_manager);
 }
 
 void Dava::cube_export_javaseis()
 {
     show_form(base, slot_context(), &gocube::expt::javaseis::Dialog::sig_start,
-              "cube_export_javaseis_worker",
-              [this](const QString& cube, const QString& prop, const QString& dir)
-              {
-                  cube_export_javaseis_worker(text(cube), text(prop), text(dir));
-              });
+              "cube_export_javaseis_worker", this, &Dava::cube_export_javaseis_worker);
 }
 
 } // namespace tavik::utils::sprigs

@@ -8,90 +8,36 @@
 #include "tavik/gopoint/new/ptsunion.h"
 #include "tavik/goline/new/pick.h"
 #include "tavik/gui/mainwindow.h"
-#include "tavik/gui/slotguard.h"
+#include "tavik/utils/sprigs_open_p.h"
 #include "tavik/utils/sprigs_pick.h"
 
 namespace tavik::utils::sprigs
 {
 
-namespace
-{
-
-std::string text(const QString& value)
-{
-    return value.toStdString();
-}
-
-} // namespace
+using detail::show_form;
 
 void Dava::point_ptsunion()
 {
-    using Form = gopoint::new_::ptsunion::Dialog;
-    auto* form = new Form(base);
-    QObject::connect(form, &Form::sig_start, slot_context(),
-                     [this](const QString& names, const QString& name)
-                     {
-                         gui::slotguard::slot_guard("point_ptsunion_worker",
-                                                    [&]
-                                                    {
-                                                        point_ptsunion_worker(text(names),
-                                                                              text(name));
-                                                    });
-                     });
-    form->show();
+    show_form(base, slot_context(), &gopoint::new_::ptsunion::Dialog::sig_start,
+              "point_ptsunion_worker", this, &Dava::point_ptsunion_worker);
 }
 
 void Dava::point_fenceclip()
 {
-    using Form = gopoint::edit::fenceclip::Dialog;
-    auto* form = new Form(base);
-    QObject::connect(form, &Form::sig_start, slot_context(),
-                     [this](const QString& point, const QString& line)
-                     {
-                         gui::slotguard::slot_guard("point_fenceclip_worker",
-                                                    [&]
-                                                    {
-                                                        point_fenceclip_worker(text(point),
-                                                                               text(line));
-                                                    });
-                     });
-    form->show();
+    show_form(base, slot_context(), &gopoint::edit::fenceclip::Dialog::sig_start,
+              "point_fenceclip_worker", this, &Dava::point_fenceclip_worker);
 }
 
 void Dava::point_new_ptsderive()
 {
-    using Form = gopoint::new_::ptsderive::Dialog;
-    auto* form = new Form(base);
-    QObject::connect(form, &Form::sig_start, slot_context(),
-                     [this](const QString& point, const QString& px, const QString& py,
-                            const QString& pz, const QString& name)
-                     {
-                         gui::slotguard::slot_guard("point_new_xyz_worker",
-                                                    [&]
-                                                    {
-                                                        point_new_xyz_worker(text(point), text(px),
-                                                                             text(py), text(pz),
-                                                                             text(name));
-                                                    });
-                     });
-    form->show();
+    show_form(base, slot_context(), &gopoint::new_::ptsderive::Dialog::sig_start,
+              "point_new_xyz_worker", this, &Dava::point_new_xyz_worker);
 }
 
 void Dava::calc_line_numbers()
 {
-    using Form = gopoint::edit::gridindexer::Dialog;
-    auto* form = new Form(base);
-    QObject::connect(form, &Form::sig_start, slot_context(),
-                     [this](const QString& name, const QString& pi, const QString& pj)
-                     {
-                         gui::slotguard::slot_guard("calc_line_numbers_worker",
-                                                    [&]
-                                                    {
-                                                        calc_line_numbers_worker(
-                                                            text(name), text(pi), text(pj));
-                                                    });
-                     });
-    form->show();
+    show_form(base, slot_context(), &gopoint::edit::gridindexer::Dialog::sig_start,
+              "calc_line_numbers_worker", this, &Dava::calc_line_numbers_worker);
 }
 
 void Dava::line_new_by_picking()

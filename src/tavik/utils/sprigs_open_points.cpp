@@ -5,23 +5,22 @@
 #include "tavik/core/numtext.h"
 #include "tavik/dialogs/hostforms.h"
 #include "tavik/gui/slotguard.h"
+#include "tavik/utils/sprigs_open_p.h"
 
 #include <QStringList>
 
 namespace tavik::utils::sprigs
 {
 
+using detail::grab_right_clicked;
+using detail::relay;
+using detail::text;
 using dialogs::hostforms::HostForm;
 using dialogs::hostforms::Payload;
 using dialogs::hostforms::unpack;
 
 namespace
 {
-
-std::string text(const QString& value)
-{
-    return value.toStdString();
-}
 
 /// Rows of three numbers typed as "a b c; a b c" (blanks or commas between numbers, ";" or new
 /// lines between rows): float64 (N, 3). Throws ValueError naming the row that is not three
@@ -82,11 +81,7 @@ std::vector<int> decimals(const QString& typed, std::size_t columns)
 void Dava::point_cross_plot()
 {
     open_host_form("tavik.gopoint.tool.cross_plot", "point_cross_plot_worker",
-                   [this](const Payload& p)
-                   {
-                       const auto [point, px, py] = unpack<QString, QString, QString>(p);
-                       point_cross_plot_worker(text(point), text(px), text(py));
-                   });
+                   relay(this, &Dava::point_cross_plot_worker));
 }
 
 void Dava::point_export_ascii()
@@ -140,58 +135,34 @@ void Dava::line_new_from_coord()
 
 void Dava::point_subset_from_prop_range()
 {
-    open_host_form(
-        "tavik.gopoint.new.subset_from_prop_range", "point_subset_from_prop_range_worker",
-        [this](const Payload& p)
-        {
-            const auto [point, name, prop, vmin, vmax] =
-                unpack<QString, QString, QString, double, double>(p);
-            point_subset_from_prop_range_worker(text(point), text(name), text(prop), vmin, vmax);
-        });
+    open_host_form("tavik.gopoint.new.subset_from_prop_range",
+                   "point_subset_from_prop_range_worker",
+                   relay(this, &Dava::point_subset_from_prop_range_worker));
 }
 
 void Dava::point_clip_by_prop_range()
 {
     open_host_form("tavik.gopoint.edit.clip_by_prop_range", "point_clip_by_prop_range_worker",
-                   [this](const Payload& p)
-                   {
-                       const auto [point, prop, vmin, vmax] =
-                           unpack<QString, QString, double, double>(p);
-                       point_clip_by_prop_range_worker(text(point), text(prop), vmin, vmax);
-                   });
+                   relay(this, &Dava::point_clip_by_prop_range_worker));
 }
 
 void Dava::point_new_from_surf()
 {
     open_host_form("tavik.gopoint.new.from_surface", "point_new_from_surf_worker",
-                   [this](const Payload& p)
-                   {
-                       const auto [surf, name] = unpack<QString, QString>(p);
-                       point_new_from_surf_worker(text(surf), text(name));
-                   });
+                   relay(this, &Dava::point_new_from_surf_worker));
 }
 
 void Dava::point_separate_vertexes_near_fault()
 {
     open_host_form("tavik.gopoint.edit.separate_vertexes_near_fault",
                    "point_separate_near_fault_worker",
-                   [this](const Payload& p)
-                   {
-                       const auto [point, faults, name, method, distance, nthread] =
-                           unpack<QString, QString, QString, QString, double, std::int64_t>(p);
-                       point_separate_near_fault_worker(text(point), text(faults), text(name),
-                                                        text(method), distance, nthread);
-                   });
+                   relay(this, &Dava::point_separate_near_fault_worker));
 }
 
 void Dava::line_new_from_point()
 {
     open_host_form("tavik.goline.new.from_point", "line_new_from_point_worker",
-                   [this](const Payload& p)
-                   {
-                       const auto [point, name, closed] = unpack<QString, QString, bool>(p);
-                       line_new_from_point_worker(text(point), text(name), closed);
-                   });
+                   relay(this, &Dava::line_new_from_point_worker));
 }
 
 void Dava::select_target_lines()
@@ -234,11 +205,7 @@ void Dava::open_colorbar_editor_rc()
 void Dava::open_property_operator()
 {
     open_host_form("tavik.dialogs.property_operator", "property_operation",
-                   [this](const Payload& p)
-                   {
-                       const auto [name, script] = unpack<QString, QString>(p);
-                       property_operation(text(name), text(script));
-                   });
+                   relay(this, &Dava::property_operation));
 }
 
 void Dava::open_camera_operator()
@@ -250,167 +217,76 @@ void Dava::open_camera_operator()
                    });
 }
 
-namespace
-{
-
-/// The receivers of the management forms: slots of the tree.
-void rename_object_of(ObjectTree* tree, const Payload& p)
-{
-    const auto [name, new_name] = unpack<QString, QString>(p);
-    tree->rename_object(name, new_name);
-}
-
-void copy_object_of(ObjectTree* tree, const Payload& p)
-{
-    const auto [name, new_name] = unpack<QString, QString>(p);
-    tree->copy_object(name, new_name);
-}
-
-void create_property_of(ObjectTree* tree, const Payload& p)
-{
-    const auto [name, prop, value] = unpack<QString, QString, double>(p);
-    tree->create_property_value(name, prop, value);
-}
-
-} // namespace
-
 void Dava::open_rename_object()
 {
-    ObjectTree* tree = base;
     open_host_form("tavik.dialogs.rename_object", "rename_object",
-                   [tree](const Payload& p)
-                   {
-                       rename_object_of(tree, p);
-                   });
+                   relay(base, &ObjectTree::rename_object));
 }
 
 void Dava::rename_object_rc()
 {
-    ObjectTree* tree = base;
-    open_host_form(
-        "tavik.dialogs.rename_object", "rename_object",
-        [tree](const Payload& p)
-        {
-            rename_object_of(tree, p);
-        },
-        [](HostForm& form)
-        {
-            form.grab_object_rc();
-        });
+    open_host_form("tavik.dialogs.rename_object", "rename_object",
+                   relay(base, &ObjectTree::rename_object), grab_right_clicked);
 }
 
 void Dava::open_copy_object()
 {
-    ObjectTree* tree = base;
     open_host_form("tavik.dialogs.copy_object", "copy_object",
-                   [tree](const Payload& p)
-                   {
-                       copy_object_of(tree, p);
-                   });
+                   relay(base, &ObjectTree::copy_object));
 }
 
 void Dava::copy_object_rc()
 {
-    ObjectTree* tree = base;
-    open_host_form(
-        "tavik.dialogs.copy_object", "copy_object",
-        [tree](const Payload& p)
-        {
-            copy_object_of(tree, p);
-        },
-        [](HostForm& form)
-        {
-            form.grab_object_rc();
-        });
+    open_host_form("tavik.dialogs.copy_object", "copy_object",
+                   relay(base, &ObjectTree::copy_object), grab_right_clicked);
 }
 
 void Dava::open_remove_object()
 {
-    ObjectTree* tree = base;
     open_host_form("tavik.dialogs.remove_object", "remove_object_worker",
-                   [tree](const Payload& p)
-                   {
-                       const auto [names] = unpack<QString>(p);
-                       tree->remove_object_worker(names);
-                   });
+                   relay(base, &ObjectTree::remove_object_worker));
 }
 
 void Dava::open_rename_property()
 {
-    ObjectTree* tree = base;
     open_host_form("tavik.dialogs.rename_property", "rename_property",
-                   [tree](const Payload& p)
-                   {
-                       const auto [name, prop, new_prop] = unpack<QString, QString, QString>(p);
-                       tree->rename_property(name, prop, new_prop);
-                   });
+                   relay(base, &ObjectTree::rename_property));
 }
 
 void Dava::open_copy_property()
 {
     open_host_form("tavik.dialogs.copy_property", "copy_property",
-                   [this](const Payload& p)
-                   {
-                       const auto [from, from_prop, to, to_prop] =
-                           unpack<QString, QString, QString, QString>(p);
-                       copy_property(text(from), text(from_prop), text(to), text(to_prop));
-                   });
+                   relay(this, &Dava::copy_property));
 }
 
 void Dava::open_remove_property()
 {
-    ObjectTree* tree = base;
     open_host_form("tavik.dialogs.remove_property", "remove_property",
-                   [tree](const Payload& p)
-                   {
-                       const auto [name, props] = unpack<QString, QString>(p);
-                       tree->remove_property(name, props);
-                   });
+                   relay(base, &ObjectTree::remove_property));
 }
 
 void Dava::open_create_property()
 {
-    ObjectTree* tree = base;
     open_host_form("tavik.dialogs.create_property", "create_property",
-                   [tree](const Payload& p)
-                   {
-                       create_property_of(tree, p);
-                   });
+                   relay(base, &ObjectTree::create_property_value));
 }
 
 void Dava::create_property_rc()
 {
-    ObjectTree* tree = base;
-    open_host_form(
-        "tavik.dialogs.create_property", "create_property",
-        [tree](const Payload& p)
-        {
-            create_property_of(tree, p);
-        },
-        [](HostForm& form)
-        {
-            form.grab_object_rc();
-        });
+    open_host_form("tavik.dialogs.create_property", "create_property",
+                   relay(base, &ObjectTree::create_property_value), grab_right_clicked);
 }
 
 void Dava::object_translate_xyz()
 {
     open_host_form("tavik.dialogs.translate_xyz", "object_translate_xyz_worker",
-                   [this](const Payload& p)
-                   {
-                       const auto [name, x, y, z] = unpack<QString, double, double, double>(p);
-                       object_translate_xyz_worker(text(name), x, y, z);
-                   });
+                   relay(this, &Dava::object_translate_xyz_worker));
 }
 
 void Dava::object_flip_depth()
 {
     open_host_form("tavik.dialogs.flip_depth", "object_flip_depth_worker",
-                   [this](const Payload& p)
-                   {
-                       const auto [name] = unpack<QString>(p);
-                       object_flip_depth_worker(text(name));
-                   });
+                   relay(this, &Dava::object_flip_depth_worker));
 }
 
 } // namespace tavik::utils::sprigs
