@@ -76,6 +76,45 @@ void save_survey(gosurvey::survey::Survey& survey, const std::shared_ptr<ProjVau
     survey.set_database(own, own_file);
 }
 
+// Takes out of the file every object the save will not store: names the registry no longer
+// holds (removed or renamed objects), names it now holds with another kind, and surveys other
+// than `survey`. Rows of an object must never outlive it, or a later object of the same name
+// would load them.
+void remove_left_over(ProjVault& projvault, const ObjectRegistry& objects,
+                      const gosurvey::survey::Survey* survey)
+{
+    for (const auto& [name, kind] : projvault.load_geom_all())
+    {
+        bool kept = false;
+        if (kind == "Survey")
+        {
+            kept = survey != nullptr && survey->name() == name;
+        }
+        else
+        {
+            const auto found = objects.find(name);
+            kept = found != objects.end() && found->second != nullptr &&
+                   found->second->geometry_type() == kind;
+        }
+        if (!kept)
+        {
+            projvault.remove_everything_of(name, kind);
+        }
+    }
+}
+
+// Deletes the rows of the properties `dob` no longer has (removed or renamed ones).
+void remove_left_over_props(ProjVault& projvault, const DataObject& dob)
+{
+    for (const std::string& prop : projvault.stored_prop_names(dob.name))
+    {
+        if (dob.prop.count(prop) == 0)
+        {
+            projvault.remove_dob_prop(dob.name, prop);
+        }
+    }
+}
+
 } // namespace
 
 void save_project(const ObjectRegistry& objects,
@@ -112,6 +151,9 @@ void save_project(const ObjectRegistry& objects,
     std::exception_ptr first_failure;
     try
     {
+        // Removals share the transaction of the objects' saves: a failed or killed save leaves
+        // the removed objects in the file as the last commit had them.
+        remove_left_over(*projvault, objects, survey.get());
         if (survey != nullptr)
         {
             first_failure = save_whole(connection, survey->name(),
@@ -132,6 +174,7 @@ void save_project(const ObjectRegistry& objects,
                                                    [&]
                                                    {
                                                        dataobject::save_to_project(*dob, projvault);
+                                                       remove_left_over_props(*projvault, *dob);
                                                    });
             if (failed)
             {

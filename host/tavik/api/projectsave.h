@@ -22,6 +22,12 @@ using ObjectRegistry = tsl::ordered_map<std::string, std::shared_ptr<DataObject>
 /// Saves every object of `objects` (in registry order; null entries are skipped) and `survey`
 /// (when given) into `projvault`, then commits once.
 ///
+/// The file then holds exactly what is given: objects it stores under names `objects` does not
+/// hold (removed or renamed ones), or under a name `objects` holds with another kind, and
+/// surveys other than `survey` are removed with every row (`remove_dob` of their stored kind,
+/// their properties and section numbers); an object's stored properties that it no longer has
+/// are removed with it. The removals belong to the same transaction as the saves.
+///
 /// The project's tables are created first where missing. Each object is written by
 /// `dataobject::save_to_project` inside a savepoint of its own: an object whose save fails is
 /// rolled back to it, its change stamps go back to what they were, the failure is logged at

@@ -303,6 +303,9 @@ void ObjectTree::rename_object(const QString& old_name, const QString& new_name)
     }
     object_data = std::move(renamed);
     dob->name = to;
+    // Every stored row carries the name: the next save writes the object whole under its new
+    // name (and takes the old name's rows out of the file).
+    dob->mark_changed();
     QTreeWidgetItem* item = object_item(from);
     item->setText(0, QString::fromStdString(to));
     item->setData(0, k_name_role, QString::fromStdString(to));

@@ -267,6 +267,16 @@ public:
     /// gone.
     void remove_dob(const std::string& object_name, const std::string& geometry_type);
 
+    /// Deletes the object's section numbers (cube_secno).
+    void remove_secno(const std::string& object_name);
+    /// Deletes every row the file holds of the object: `remove_dob` of `geometry_type` (an
+    /// unknown kind is no error here), then its properties, current property and section
+    /// numbers, which `remove_dob` leaves for some kinds.
+    void remove_everything_of(const std::string& object_name, const std::string& geometry_type);
+    /// The names of the properties the file holds rows of for the object (in any of the three
+    /// property tables), in no particular order.
+    std::vector<std::string> stored_prop_names(const std::string& object_name);
+
     // ---- Properties. ----
 
     /// Writes every property of `prop` in ascending name order: logs "Saving property: {}",
