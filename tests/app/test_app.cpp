@@ -165,6 +165,9 @@ TEST_F(AppTest, ImportsThroughTheMenuSurviveSaveAndReopen)
     EXPECT_EQ(w.treebase->object("line_two_parts")->geometry_type(), "Line");
     trigger(w, "file_save");
 
+    // The first window still holds the project: the second one is told so and opens it
+    // read-only.
+    dialogs->items.push_back("Open read-only");
     AppWindow again;
     again.open_project(sample_);
     EXPECT_EQ(again.treebase->object_data.size(), 10U);
@@ -176,12 +179,13 @@ TEST_F(AppTest, ImportsThroughTheMenuSurviveSaveAndReopen)
     dialogs->paths.push_back(QString::fromStdString(copy));
     trigger(again, "file_save_as");
     EXPECT_EQ(again.project_file(), copy);
+    dialogs->items.push_back("Open read-only");
     AppWindow third;
     third.open_project(copy);
     EXPECT_EQ(kinds_of(third), kinds_of(again));
     EXPECT_EQ(third.treebase->survey->name(), "sample_survey");
-    EXPECT_TRUE(dialogs->calls.size() == 1 &&
-                dialogs->calls[0].kind == gui::dialogs::DialogKind::save_file);
+    EXPECT_TRUE(dialogs->calls.size() == 3 &&
+                dialogs->calls[1].kind == gui::dialogs::DialogKind::save_file);
 }
 
 TEST_F(AppTest, FailedImportIsShownNamingFileAndLine)

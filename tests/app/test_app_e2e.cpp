@@ -279,6 +279,9 @@ TEST(AppEndToEnd, SessionThroughTheMenusSurvivesSaveAndReopen)
 
     // Save, reopen, and find every new object and property.
     trigger(w, "file_save");
+    // The first window still holds the project: the second one is told so and opens it
+    // read-only.
+    dialogs->items.push_back("Open read-only");
     AppWindow again;
     again.open_project(project);
     for (const char* name : {"mid_horizon", "line_two_parts", "top_grid", "mid_grid", "picked"})
@@ -288,5 +291,7 @@ TEST(AppEndToEnd, SessionThroughTheMenusSurvivesSaveAndReopen)
     EXPECT_TRUE(again.treebase->object("sample_cube")->prop.contains("Z"));
     EXPECT_TRUE(again.treebase->object("fault_points")->prop.contains("Z2"));
     EXPECT_EQ(again.treebase->object("picked")->geometry_type(), "Line");
-    EXPECT_TRUE(dialogs->calls.size() == 1) << dialogs->calls.back().text.toStdString();
+    ASSERT_EQ(dialogs->calls.size(), 2U) << dialogs->calls.back().text.toStdString();
+    EXPECT_NE(dialogs->calls[1].text.toStdString().find("is open in another program"),
+              std::string::npos);
 }

@@ -99,7 +99,8 @@ protected:
     Contents reopened()
     {
         ObjectTree tree;
-        auto store = app::project::open_store(path_);
+        // As a second program would, while this one holds the project.
+        auto store = app::project::open_store(path_, app::project::Access::read_only);
         app::project::load_into_tree(store, tree);
         Contents out;
         for (const auto& [name, dob] : tree.object_data)

@@ -17,13 +17,21 @@
 #include "tavik/utils/envars.h"
 #include "tavik/utils/projvault.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace tavik::app::project
 {
 
 using api::dataobject::DataObject;
+using utils::projvault::ProjectGuard;
 using utils::logger::logger;
 
 std::shared_ptr<DataObject> make_object(const std::string& geometry_type, const std::string& name)
@@ -55,7 +63,7 @@ std::shared_ptr<DataObject> make_object(const std::string& geometry_type, const 
     throw NotImplementedError("Unknown geometry type");
 }
 
-std::shared_ptr<ProjVault> open_store(const std::string& path)
+std::shared_ptr<ProjVault> open_store(const std::string& path, Access access)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
@@ -63,19 +71,224 @@ std::shared_ptr<ProjVault> open_store(const std::string& path)
         throw OSError("cannot open project '" + path +
                       "': " + os_reason(std::filesystem::exists(path, ec) ? EISDIR : ENOENT));
     }
-    auto store = std::make_shared<ProjVault>(path);
-    store->create_tables();
-    store->connect->commit();
+    if (const auto why = utils::projvault::not_a_project(path))
+    {
+        throw DatabaseError("cannot open project '" + path + "': it is not a tavik project (" +
+                            *why + ")");
+    }
+    auto guard = access == Access::write ? ProjectGuard::take(path) : ProjectGuard::read_only(path);
+    auto store = std::make_shared<ProjVault>();
+    utils::dbapi::Connection::Options options;
+    options.read_only = access == Access::read_only;
+    store->set_file(path, options);
+    store->guard = guard;
+    guard->mark_in_step(*store->connect);
     return store;
 }
 
+namespace
+{
+
+// What a new project replaces at `path`: the file a symbolic link there names, else `path`.
+// Refuses (before anything is written) what must not be replaced.
+std::filesystem::path replaced_target(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target = path;
+    if (fs::is_symlink(target, ec))
+    {
+        target = fs::weakly_canonical(target, ec);
+        if (ec)
+        {
+            throw OSError("cannot write project '" + path + "': " + ec.message());
+        }
+    }
+    const fs::file_status st = fs::symlink_status(target, ec);
+    if (!fs::exists(st))
+    {
+        return target;
+    }
+    if (fs::is_directory(st))
+    {
+        throw OSError("cannot write project '" + path + "': " + os_reason(EISDIR));
+    }
+    if (!fs::is_regular_file(st))
+    {
+        throw OSError("cannot write project '" + path + "': it is not a regular file");
+    }
+    if (fs::file_size(target, ec) == 0 && !ec)
+    {
+        return target; // nothing to lose
+    }
+    if (const auto why = utils::projvault::not_a_project(target.string()))
+    {
+        throw DatabaseError("cannot write project '" + path + "': the file there is not a tavik "
+                            "project (" + *why + "), so it is left as it is; choose another name");
+    }
+    return target;
+}
+
+// Removes what writers killed before they finished left beside `target`: temporaries whose
+// writer no longer runs.
+void remove_dead_temporaries(const std::filesystem::path& target)
+{
+    namespace fs = std::filesystem;
+    const std::string prefix = "." + target.filename().string() + ".tmp-";
+    std::error_code ec;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(target.parent_path().empty() ? "." : target.parent_path(), ec))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0)
+        {
+            continue;
+        }
+        const std::string rest = name.substr(prefix.size());
+        const long pid = std::strtol(rest.c_str(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        {
+            std::error_code ignored;
+            fs::remove(entry.path(), ignored);
+        }
+    }
+}
+
+// A new file beside `target`, made by this process alone (O_EXCL, never through a link), and
+// removed again unless `keep` is called.
+class Temporary
+{
+public:
+    explicit Temporary(const std::filesystem::path& target)
+    {
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0;; ++attempt)
+        {
+            const std::string name = "." + target.filename().string() + ".tmp-" +
+                                     std::to_string(::getpid()) + "-" +
+                                     std::to_string(counter.fetch_add(1));
+            path_ = (target.parent_path() / name).string();
+            const int fd = ::open(path_.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0)
+            {
+                ::close(fd);
+                return;
+            }
+            if (errno != EEXIST || attempt > 100)
+            {
+                throw OSError("cannot write project '" + target.string() + "': cannot make '" +
+                              path_ + "': " + os_reason(errno));
+            }
+        }
+    }
+    ~Temporary()
+    {
+        if (!kept_)
+        {
+            ::unlink(path_.c_str());
+            ::unlink((path_ + "-journal").c_str());
+        }
+    }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+    const std::string& path() const noexcept
+    {
+        return path_;
+    }
+    void keep() noexcept
+    {
+        kept_ = true;
+    }
+
+private:
+    std::string path_;
+    bool kept_ = false;
+};
+
+void sync_directory(const std::filesystem::path& dir)
+{
+    const std::string name = dir.empty() ? "." : dir.string();
+    const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Makes a new project beside `path` (tables, application id), lets `fill` save into it, and
+// puts it in the place of `path` once everything is committed. Returns the store of the file
+// in its place, held for writing.
+std::shared_ptr<ProjVault> write_project_file(
+    const std::string& path, const std::function<void(const std::shared_ptr<ProjVault>&)>& fill)
+{
+    const std::filesystem::path target = replaced_target(path);
+    // A project that another program holds is not taken from under it.
+    std::shared_ptr<ProjectGuard> replaced;
+    std::error_code ec;
+    if (std::filesystem::exists(target, ec))
+    {
+        replaced = ProjectGuard::take(target.string());
+    }
+    remove_dead_temporaries(target);
+    Temporary temporary(target);
+    auto guard = ProjectGuard::take(temporary.path());
+    {
+        auto store = std::make_shared<ProjVault>(temporary.path());
+        store->guard = guard;
+        store->create_tables();
+        store->stamp_application_id();
+        store->connect->commit();
+        guard->mark_in_step(*store->connect);
+        fill(store);
+        store->connect->commit();
+        store->connect->close();
+    }
+    if (::rename(temporary.path().c_str(), target.c_str()) != 0)
+    {
+        throw OSError("cannot write project '" + path + "': cannot put '" + temporary.path() +
+                      "' in its place: " + os_reason(errno));
+    }
+    temporary.keep();
+    sync_directory(target.parent_path());
+    replaced.reset();
+    guard->moved_to(target.string());
+    auto store = std::make_shared<ProjVault>(target.string());
+    store->guard = guard;
+    guard->mark_in_step(*store->connect);
+    return store;
+}
+
+} // namespace
+
 std::shared_ptr<ProjVault> create_store(const std::string& path)
 {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    auto store = std::make_shared<ProjVault>(path);
-    store->create_tables();
-    store->connect->commit();
+    return write_project_file(path, [](const std::shared_ptr<ProjVault>&) {});
+}
+
+std::shared_ptr<ProjVault> save_tree_as(gui::objtree::ObjectTree& tree, const std::string& path)
+{
+    std::string written;
+    auto store = write_project_file(path,
+                                    [&](const std::shared_ptr<ProjVault>& into)
+                                    {
+                                        save_tree(tree, into);
+                                        written = api::dataobject::database_identity(*into);
+                                    });
+    // The arrays went into the file now at `path`: its store is the one they count as saved in.
+    const std::string identity = api::dataobject::database_identity(*store);
+    for (const auto& [name, dob] : tree.object_data)
+    {
+        if (dob->stamps_file() == written)
+        {
+            dob->set_stamps_file(identity);
+        }
+    }
+    if (tree.survey)
+    {
+        tree.survey->set_database(store, store->file());
+    }
     return store;
 }
 

@@ -32,14 +32,37 @@ using utils::projvault::ProjVault;
 std::shared_ptr<api::dataobject::DataObject> make_object(const std::string& geometry_type,
                                                          const std::string& name);
 
-/// Opens the existing project file `path` and returns its store with the project's tables made
-/// where missing. Throws OSError "cannot open project '<path>': No such file or directory" when
-/// there is no such file (no file is made) and DatabaseError when it is no database.
-std::shared_ptr<ProjVault> open_store(const std::string& path);
+/// How a project is opened: for writing (this program holds it until the store goes) or for
+/// reading only (every save refused).
+enum class Access
+{
+    write,
+    read_only,
+};
 
-/// Makes the project file `path` (replacing one there) with the project's tables, and returns
-/// its store.
+/// Opens the existing project file `path` and returns its store, never writing the file. Throws
+/// OSError "cannot open project '<path>': No such file or directory" when there is no such file
+/// (no file is made); DatabaseError "cannot open project '<path>': it is not a tavik project
+/// (<reason>)" for any other file, which is left as it was; for `Access::write`,
+/// utils::projvault::ProjectBusy ("… is open in another program …") when another program or
+/// store holds it for writing. The store's guard holds the file while the store lives.
+std::shared_ptr<ProjVault> open_store(const std::string& path, Access access = Access::write);
+
+/// Makes the new empty project file `path` (its tables and application id) and returns its
+/// store, held for writing. The project is written beside `path` under a temporary name and
+/// put in its place only once complete, so a failure leaves any file there as it was. An
+/// existing file there is replaced only when it is a project file (or empty) that no other
+/// program holds; a folder, another kind of file or another program's database is refused
+/// (OSError, DatabaseError), a project held elsewhere too (ProjectBusy). A symbolic link at
+/// `path` keeps naming the file it names, which is replaced.
 std::shared_ptr<ProjVault> create_store(const std::string& path);
+
+/// "Save as": writes every object of `tree` and its survey, every array, into a new project
+/// file `path` the way `create_store` makes one (the target replaced only after the commit,
+/// with the same refusals), and returns the new project's store, held for writing; the objects'
+/// change stamps and the survey then describe that file. Throws what `create_store` and
+/// `save_tree` throw; the file at `path` is then as it was.
+std::shared_ptr<ProjVault> save_tree_as(gui::objtree::ObjectTree& tree, const std::string& path);
 
 /// Makes `survey` the tree's survey and every object's, with its outline: the outline line and
 /// label objects (SURVEY_BOX_LINE, SURVEY_BOX_LABEL) replace those of an earlier survey in the

@@ -484,7 +484,24 @@ void AppWindow::show_title()
 
 void AppWindow::open_project(const std::string& path)
 {
-    auto store = project::open_store(path);
+    std::shared_ptr<utils::projvault::ProjVault> store;
+    try
+    {
+        store = project::open_store(path);
+    }
+    catch (const utils::projvault::ProjectBusy& e)
+    {
+        const QString read_only = _("Open read-only");
+        const QString chosen = gui::dialogs::provider().item(
+            this, _("Open project"), QString::fromStdString(e.what()), {read_only, _("Cancel")},
+            0);
+        if (chosen != read_only)
+        {
+            logger.info("Project not opened: {}", path);
+            return;
+        }
+        store = project::open_store(path, project::Access::read_only);
+    }
     database.reset();
     project_file_.clear();
     project::load_into_tree(store, *treebase);
@@ -495,6 +512,11 @@ void AppWindow::open_project(const std::string& path)
 
 void AppWindow::new_project(const std::string& path)
 {
+    if (!project_file_.empty() && project::same_file(path, project_file_))
+    {
+        // The open project holds its file: let it go before a new project takes its place.
+        database.reset();
+    }
     auto store = project::create_store(path);
     project::clear_tree(*treebase);
     database = std::move(store);
@@ -515,13 +537,13 @@ void AppWindow::save_project()
 
 void AppWindow::save_project_as(const std::string& path)
 {
-    if (!project_file_.empty() && project::same_file(path, project_file_))
+    if (!project_file_.empty() && project::same_file(path, project_file_) && database &&
+        database->guard && database->guard->writable())
     {
         save_project();
         return;
     }
-    auto store = project::create_store(path);
-    project::save_tree(*treebase, store);
+    auto store = project::save_tree_as(*treebase, path);
     database = std::move(store);
     project_file_ = path;
     show_title();

@@ -126,6 +126,12 @@ void save_project(const ObjectRegistry& objects,
         throw ValueError("no project store to save the project to");
     }
     utils::dbapi::Connection& connection = connection_of(*projvault);
+    if (projvault->guard != nullptr)
+    {
+        // Change stamps describe the file as this program last loaded or saved it: into a file
+        // changed by someone else since, an incremental save would write a mix of both.
+        projvault->guard->check_in_step(connection);
+    }
     if (!connection.in_transaction())
     {
         // Tables made outside a transaction exist at once and are no part of what a failed
@@ -199,6 +205,10 @@ void save_project(const ObjectRegistry& objects,
             logger.error("Cannot roll back the failed project save: {}", e.what());
         }
         throw;
+    }
+    if (projvault->guard != nullptr)
+    {
+        projvault->guard->mark_in_step(connection);
     }
     if (first_failure)
     {

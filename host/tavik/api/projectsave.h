@@ -37,7 +37,10 @@ using ObjectRegistry = tsl::ordered_map<std::string, std::shared_ptr<DataObject>
 /// commit succeeded: when the commit fails (another program holds the file past the busy
 /// timeout, the disk fills) or SQLite ends the transaction by itself, the transaction is rolled
 /// back, every object's stamps go back to what they were before the save, and the error is
-/// thrown. A store of another file than the one the objects' stamps describe ("save as")
+/// thrown. A store opened as a project (`projvault->guard`) is checked first: a project open
+/// read-only, or whose file was deleted, moved, replaced or changed by another program since it
+/// was loaded or last saved here, is refused with DatabaseError before anything is written. A
+/// store of another file than the one the objects' stamps describe ("save as")
 /// receives every block of every object.
 void save_project(const ObjectRegistry& objects,
                   const std::shared_ptr<gosurvey::survey::Survey>& survey,
