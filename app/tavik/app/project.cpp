@@ -217,10 +217,9 @@ void sync_directory(const std::filesystem::path& dir)
     }
 }
 
-// Makes a new project beside `path` (tables, application id), lets `fill` save into it, and
-// puts it in the place of `path` once everything is committed. Returns the store of the file
-// in its place, held for writing.
-std::shared_ptr<ProjVault> write_project_file(
+} // namespace
+
+std::shared_ptr<ProjVault> write_project(
     const std::string& path, const std::function<void(const std::shared_ptr<ProjVault>&)>& fill)
 {
     const std::filesystem::path target = replaced_target(path);
@@ -260,17 +259,15 @@ std::shared_ptr<ProjVault> write_project_file(
     return store;
 }
 
-} // namespace
-
 std::shared_ptr<ProjVault> create_store(const std::string& path)
 {
-    return write_project_file(path, [](const std::shared_ptr<ProjVault>&) {});
+    return write_project(path, [](const std::shared_ptr<ProjVault>&) {});
 }
 
 std::shared_ptr<ProjVault> save_tree_as(gui::objtree::ObjectTree& tree, const std::string& path)
 {
     std::string written;
-    auto store = write_project_file(path,
+    auto store = write_project(path,
                                     [&](const std::shared_ptr<ProjVault>& into)
                                     {
                                         save_tree(tree, into);

@@ -2,6 +2,7 @@
 // a project file, and the data object of each kind as the project names it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,6 +57,15 @@ std::shared_ptr<ProjVault> open_store(const std::string& path, Access access = A
 /// (OSError, DatabaseError), a project held elsewhere too (ProjectBusy). A symbolic link at
 /// `path` keeps naming the file it names, which is replaced.
 std::shared_ptr<ProjVault> create_store(const std::string& path);
+
+/// Makes a new project file beside `path` (its tables and application id, committed), lets
+/// `fill` save into its store, and puts it in the place of `path` once `fill` returned and
+/// everything is committed; returns the store of the project now at `path`, held for writing.
+/// The temporary file is made by this process alone (O_EXCL, never through a link) and removed
+/// on failure; temporaries left by writers that no longer run are removed first. Refuses what
+/// `create_store` refuses, before anything is written.
+std::shared_ptr<ProjVault> write_project(
+    const std::string& path, const std::function<void(const std::shared_ptr<ProjVault>&)>& fill);
 
 /// "Save as": writes every object of `tree` and its survey, every array, into a new project
 /// file `path` the way `create_store` makes one (the target replaced only after the commit,
