@@ -8,6 +8,8 @@
 #include "tavik/core/error.h"
 #include "tavik/gocube/cube.h"
 #include "tavik/gocube/slabreel.h"
+#include "tavik/gopoint/point.h"
+#include "tavik/gui/objtree.h"
 #include "tavik/gosurvey/impt/layoutload.h"
 #include "tavik/gosurvey/survey.h"
 #include "tavik/gotsurf/impt/trisinput.h"
@@ -37,9 +39,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace tavik;
 using app::window::AppWindow;
+using gui::dialogs::DialogCall;
 using gui::dialogs::ScopedProvider;
 using gui::dialogs::ScriptedDialogProvider;
 using tavik::test::TempDir;
@@ -431,3 +435,113 @@ TEST_F(AppTest, ProgramPrintsHelpRefusesMissingProjectAndQuitsByItself)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Opened project: " + first + " (8 objects)"), std::string::npos);
 }
+
+// The window knows when the project differs from its file, whatever the edit, and marks it
+// with "*"; a save, and only a save (or reopening), makes it match again.
+TEST_F(AppTest, EveryKindOfEditMarksTheProjectModifiedUntilSaved)
+{
+    using gopoint::point::Point;
+    struct Case
+    {
+        const char* what;
+        std::function<void(AppWindow&)> edit;
+    };
+    const std::vector<Case> cases{
+        {"rename", [](AppWindow& w) { w.treebase->rename_object("fault_points", "faults"); }},
+        {"remove", [](AppWindow& w) { w.treebase->remove_object_worker("well_labels"); }},
+        {"add", [](AppWindow& w) { w.treebase->add_object(std::make_shared<Point>("new")); }},
+        {"move",
+         [](AppWindow& w)
+         {
+             std::dynamic_pointer_cast<Point>(w.treebase->object("fault_points"))
+                 ->translate_xyz(0, 0, 5);
+         }},
+        {"restyle",
+         [](AppWindow& w)
+         {
+             std::dynamic_pointer_cast<Point>(w.treebase->object("fault_points"))
+                 ->atom_style.size += 1;
+         }},
+        {"compute a property",
+         [](AppWindow& w) { w.treebase->create_property_value("sample_cube", "flat", 2.0); }},
+        {"remove a property",
+         [](AppWindow& w)
+         {
+             const auto& prop = w.treebase->object("fault_points")->prop;
+             w.treebase->remove_property("fault_points", QString::fromStdString(prop.begin()->first));
+         }},
+        {"section number",
+         [](AppWindow& w) { w.treebase->update_cube_secno("sample_cube", "iline", 7); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = (dir_ / "edited.db").string();
+        std::filesystem::remove(path);
+        ASSERT_TRUE(app::sample::write_sample_project(path));
+        AppWindow w;
+        w.open_project(path);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(100); // the viewer draws what the tree shows: no edit of the project
+        EXPECT_FALSE(w.is_modified());
+        c.edit(w);
+        EXPECT_TRUE(w.is_modified());
+        QTRY_COMPARE(w.windowTitle(), QString("tavik - edited.db*"));
+        trigger(w, "file_save");
+        EXPECT_FALSE(w.is_modified());
+        QTRY_COMPARE(w.windowTitle(), QString("tavik - edited.db"));
+    }
+}
+
+// Exit, the window's close button, New and Open ask before unsaved work is lost; "Cancel" (or
+// dismissing the question) keeps everything, "Save" saves first.
+TEST_F(AppTest, UnsavedWorkIsAskedAboutBeforeItIsLost)
+{
+    auto dialogs = std::make_shared<ScriptedDialogProvider>();
+    ScopedProvider scoped(dialogs);
+    AppWindow w;
+    w.open_project(sample_);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    trigger(w, "file_exit"); // nothing to lose: no question
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(dialogs->calls.empty());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+    w.treebase->rename_object("fault_points", "faults");
+    const QStringList answers{"Save", "Discard", "Cancel"};
+    dialogs->items.push_back("Cancel");
+    trigger(w, "file_exit");
+    ASSERT_EQ(dialogs->offered.size(), 1U);
+    EXPECT_EQ(dialogs->offered[0], answers);
+    EXPECT_EQ(dialogs->calls[0].text.toStdString(),
+              "The project sample.db has changes that are not saved.");
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.treebase->object_data.contains("faults"));
+
+    EXPECT_FALSE(w.close()) << "the close button, question dismissed";
+    EXPECT_TRUE(w.isVisible());
+    trigger(w, "file_open");
+    trigger(w, "file_new");
+    ASSERT_EQ(dialogs->offered.size(), 4U);
+    for (const DialogCall& call : dialogs->calls)
+    {
+        EXPECT_EQ(call.kind, gui::dialogs::DialogKind::item) << "no file was asked for";
+    }
+    EXPECT_TRUE(w.treebase->object_data.contains("faults"));
+
+    // "Save" saves, then the window goes; the rename is in the file.
+    dialogs->items.push_back("Save");
+    w.activateWindow();
+    trigger(w, "file_exit");
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.action("file_exit")->shortcut(), QKeySequence("Ctrl+Q"));
+    gui::objtree::ObjectTree reopened;
+    app::project::load_into_tree(app::project::open_store(sample_, app::project::Access::read_only),
+                                 reopened);
+    EXPECT_TRUE(reopened.object_data.contains("faults"));
+    EXPECT_FALSE(reopened.object_data.contains("fault_points"));
+}
+

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -368,6 +369,173 @@ void save_tree(gui::objtree::ObjectTree& tree, const std::shared_ptr<ProjVault>&
         tree.survey->set_database(store, store->file());
     }
     api::projectsave::save_project(tree.object_data, tree.survey, store);
+}
+
+namespace
+{
+
+// Appends values to a state text: numbers by their exact bits, texts with their length, so
+// that no two different states give the same text.
+class StateText
+{
+public:
+    StateText& operator<<(const std::string& text)
+    {
+        out_ += std::to_string(text.size()) + ':' + text + ';';
+        return *this;
+    }
+    StateText& operator<<(const char* text)
+    {
+        return *this << std::string(text);
+    }
+    StateText& operator<<(double value)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        out_ += std::to_string(bits) + ',';
+        return *this;
+    }
+    StateText& operator<<(std::int64_t value)
+    {
+        out_ += std::to_string(value) + ',';
+        return *this;
+    }
+    StateText& operator<<(bool value)
+    {
+        out_ += value ? "T," : "F,";
+        return *this;
+    }
+    StateText& operator<<(Stamp stamp)
+    {
+        return *this << static_cast<std::int64_t>(stamp.time_since_epoch().count());
+    }
+    template <class Range>
+    StateText& all(const Range& values)
+    {
+        *this << static_cast<std::int64_t>(std::size(values));
+        for (const auto& v : values)
+        {
+            *this << v;
+        }
+        return *this;
+    }
+    std::string take()
+    {
+        return std::move(out_);
+    }
+
+private:
+    std::string out_;
+};
+
+void add_styles(StateText& t, const DataObject& dob)
+{
+    if (const auto* point = dynamic_cast<const gopoint::point::Point*>(&dob))
+    {
+        const auto& a = point->atom_style;
+        t << a.symbol << a.size << a.edge_width << a.coloring << a.opacity;
+        t.all(a.face_color);
+    }
+    if (const auto* line = dynamic_cast<const goline::line::Line*>(&dob); line && line->line_style)
+    {
+        const auto& l = *line->line_style;
+        t << l.width << l.opacity << l.closed;
+        t.all(l.color);
+    }
+    const utils::plotting::SurfStyle* surf = nullptr;
+    if (const auto* tsurf = dynamic_cast<const gotsurf::surface::Tsurface*>(&dob))
+    {
+        surf = &tsurf->surf_style;
+    }
+    if (const auto* gsurf = dynamic_cast<const gogsurf::surface::Gsurface*>(&dob))
+    {
+        surf = &gsurf->surf_style;
+        const DictSidx& i = gsurf->dict_sidx;
+        t.all(std::array<std::int64_t, 8>{i.IL_FRST, i.IL_LAST, i.IL_NCRT, i.IL_AMNT, i.XL_FRST,
+                                          i.XL_LAST, i.XL_NCRT, i.XL_AMNT});
+    }
+    if (surf != nullptr)
+    {
+        t << surf->face_pure << surf->draw_edge << surf->draw_face;
+        t.all(surf->face_color).all(surf->edge_color);
+    }
+    if (const auto* label = dynamic_cast<const golabel::label::Label*>(&dob))
+    {
+        const auto& s = label->text_style;
+        t << s.font_size << s.angle << s.opacity;
+        t.all(s.anchor).all(s.color);
+    }
+    if (const auto* cube = dynamic_cast<const gocube::cube::Cube*>(&dob))
+    {
+        const DictVidx& v = cube->dict_vidx;
+        const DictVxyz& c = cube->dict_vxyz;
+        const SectionNumber& n = cube->section_number;
+        t.all(std::array<double, 12>{v.IL_FRST, v.IL_LAST, v.IL_NCRT, v.IL_AMNT, v.XL_FRST,
+                                     v.XL_LAST, v.XL_NCRT, v.XL_AMNT, v.DP_FRST, v.DP_LAST,
+                                     v.DP_NCRT, v.DP_AMNT});
+        t.all(std::array<double, 12>{c.AXIS_ORX, c.AXIS_ORY, c.AXIS_ORZ, c.AXIS_DPX, c.AXIS_DPY,
+                                     c.AXIS_DPZ, c.AXIS_XLX, c.AXIS_XLY, c.AXIS_XLZ, c.AXIS_ILX,
+                                     c.AXIS_ILY, c.AXIS_ILZ});
+        t << n.iline << n.xline << n.depth;
+    }
+}
+
+} // namespace
+
+std::string tree_state(const gui::objtree::ObjectTree& tree)
+{
+    StateText t;
+    if (tree.survey)
+    {
+        const DictSgmt& g = tree.survey->geometry();
+        t << tree.survey->name();
+        t.all(std::array<double, 12>{static_cast<double>(g.P1_ILNO), static_cast<double>(g.P1_XLNO),
+                                     g.P1_CRSX, g.P1_CRSY, static_cast<double>(g.P2_ILNO),
+                                     static_cast<double>(g.P2_XLNO), g.P2_CRSX, g.P2_CRSY,
+                                     static_cast<double>(g.P3_ILNO),
+                                     static_cast<double>(g.P3_XLNO), g.P3_CRSX, g.P3_CRSY});
+    }
+    for (const auto& [name, dob] : tree.object_data)
+    {
+        // The address tells a removed object from one made again under its name.
+        t << name << dob->geometry_type()
+          << static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(dob.get()));
+        // A line's segments follow from its connection flags whenever they are drawn, and
+        // are never stored.
+        const auto* point = dynamic_cast<const gopoint::point::Point*>(dob.get());
+        const Block* derived =
+            point != nullptr && point->vertexes.segment ? &*point->vertexes.segment : nullptr;
+        dob->for_each_block(
+            [&t, derived](Block& block)
+            {
+                if (&block != derived)
+                {
+                    t << block.LMT;
+                }
+            });
+        for (auto it = dob->prop.begin(); it != dob->prop.end(); ++it)
+        {
+            const PropEntry& e = it.value();
+            t << it.key() << e.arrayLMT << e.colorClip[0] << e.colorClip[1]
+              << e.colorGradient.mode.value_or(std::string("\x01none"));
+            for (const ColorTick& tick : e.colorGradient.ticks)
+            {
+                t << tick.value;
+                t.all(tick.color);
+            }
+        }
+        t << dob->current_property.value_or(std::string("\x01none"));
+        add_styles(t, *dob);
+    }
+    for (const auto& [cube, numbers] : tree.cube_secno)
+    {
+        t << cube;
+        for (const auto& [type, number] : numbers)
+        {
+            t << type << number;
+        }
+    }
+    return t.take();
 }
 
 bool same_file(const std::string& a, const std::string& b)

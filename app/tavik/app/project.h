@@ -93,6 +93,14 @@ void load_into_tree(const std::shared_ptr<ProjVault>& store, gui::objtree::Objec
 /// commit; an object whose save fails is rolled back and its error thrown after the commit).
 void save_tree(gui::objtree::ObjectTree& tree, const std::shared_ptr<ProjVault>& store);
 
+/// A text that changes whenever what a save of `tree` would store changes: the objects (by name,
+/// kind and identity, so a removed object made again differs), the change stamps of every array
+/// and property, property clips and colour gradients, current properties, styles, cube and
+/// gridded-surface indexes, section numbers (the cubes' and the tree's) and the survey. Take it
+/// after a load or a successful save and compare later texts with it to know whether the project
+/// differs from its file. Holds no array values: cheap for any project size.
+std::string tree_state(const gui::objtree::ObjectTree& tree);
+
 /// True when `a` and `b` name the same existing file (or the same path when either is missing).
 bool same_file(const std::string& a, const std::string& b);
 

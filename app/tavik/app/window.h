@@ -14,6 +14,7 @@
 #include <string>
 
 class QAction;
+class QCloseEvent;
 class QTreeWidgetItem;
 
 namespace tavik::gocube::cube
@@ -67,6 +68,16 @@ public:
     /// ones taken out. Runs by itself after every change of a check box or of the tree's rows.
     void sync_viewer();
 
+    /// True when the tree differs from the open project's file (or, with no project open, holds
+    /// anything): an object added, removed, renamed, edited, moved or restyled, a property
+    /// added, removed or computed, section numbers changed. The title then ends in "*".
+    bool is_modified() const;
+    /// Asks through the dialog provider whether the unsaved changes are saved ("Save"),
+    /// dropped ("Discard") or the step is called off ("Cancel", or a dismissed dialog); asks
+    /// nothing while nothing is modified. Returns whether the caller may go on: false after
+    /// "Cancel" and after a save that failed (its error shown) or chose no file.
+    bool settle_unsaved_changes();
+
     /// The open project file; empty while no project is open.
     const std::string& project_file() const noexcept
     {
@@ -115,6 +126,11 @@ public:
     /// when there is no such entry.
     QAction* action(const QString& name) const;
 
+protected:
+    /// Closing the window (File ▸ Exit, the window's close button) first settles unsaved
+    /// changes; "Cancel" keeps the window.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QAction* add_action(QMenu* menu, const QString& name, const QString& text,
                         const std::function<void()>& body);
@@ -141,11 +157,18 @@ private:
     void ask_open_project();
     void ask_new_project();
     void ask_save_project_as();
+    /// Shows the project's name, "[read-only]" and "*" while modified in the title.
     void show_title();
+    /// The tree now matches the project's file.
+    void mark_saved();
+    /// Drops the open project's store and its hold on the file.
+    void let_go_of_project();
     /// Runs `body` in the slot guard; a failure is also shown to the user as an error box.
     void guarded(const std::string& where, const std::function<void()>& body);
 
     std::string project_file_;
+    /// `project::tree_state` when the tree last matched the project's file.
+    std::string saved_state_;
     std::unique_ptr<utils::sprigs::Dava> hub_;
     plotting::scene_viewer::SceneWindow* scene_ = nullptr;
     /// What the viewer shows, by object: the object (held until it leaves the scene) and the
