@@ -447,9 +447,21 @@ TEST_F(AppTest, EveryKindOfEditMarksTheProjectModifiedUntilSaved)
         std::function<void(AppWindow&)> edit;
     };
     const std::vector<Case> cases{
-        {"rename", [](AppWindow& w) { w.treebase->rename_object("fault_points", "faults"); }},
-        {"remove", [](AppWindow& w) { w.treebase->remove_object_worker("well_labels"); }},
-        {"add", [](AppWindow& w) { w.treebase->add_object(std::make_shared<Point>("new")); }},
+        {"rename",
+         [](AppWindow& w)
+         {
+             w.treebase->rename_object("fault_points", "faults");
+         }},
+        {"remove",
+         [](AppWindow& w)
+         {
+             w.treebase->remove_object_worker("well_labels");
+         }},
+        {"add",
+         [](AppWindow& w)
+         {
+             w.treebase->add_object(std::make_shared<Point>("new"));
+         }},
         {"move",
          [](AppWindow& w)
          {
@@ -463,15 +475,22 @@ TEST_F(AppTest, EveryKindOfEditMarksTheProjectModifiedUntilSaved)
                  ->atom_style.size += 1;
          }},
         {"compute a property",
-         [](AppWindow& w) { w.treebase->create_property_value("sample_cube", "flat", 2.0); }},
+         [](AppWindow& w)
+         {
+             w.treebase->create_property_value("sample_cube", "flat", 2.0);
+         }},
         {"remove a property",
          [](AppWindow& w)
          {
              const auto& prop = w.treebase->object("fault_points")->prop;
-             w.treebase->remove_property("fault_points", QString::fromStdString(prop.begin()->first));
+             w.treebase->remove_property("fault_points",
+                                         QString::fromStdString(prop.begin()->first));
          }},
         {"section number",
-         [](AppWindow& w) { w.treebase->update_cube_secno("sample_cube", "iline", 7); }},
+         [](AppWindow& w)
+         {
+             w.treebase->update_cube_secno("sample_cube", "iline", 7);
+         }},
     };
     for (const Case& c : cases)
     {
@@ -544,4 +563,3 @@ TEST_F(AppTest, UnsavedWorkIsAskedAboutBeforeItIsLost)
     EXPECT_TRUE(reopened.object_data.contains("faults"));
     EXPECT_FALSE(reopened.object_data.contains("fault_points"));
 }
-

@@ -139,9 +139,8 @@ protected:
         }
         for (const std::string table : {"point_vertexes", "property_arrays", "atom_style"})
         {
-            const auto rows = store->connect
-                                  ->execute("SELECT DISTINCT object_name FROM " + table)
-                                  ->fetchall();
+            const auto rows =
+                store->connect->execute("SELECT DISTINCT object_name FROM " + table)->fetchall();
             for (const auto& row : rows)
             {
                 EXPECT_TRUE(out.count(utils::dbapi::as_text(row.at(0), "name")) != 0)
@@ -294,13 +293,29 @@ TEST_F(AppProjectTest, OpenNeverWritesAndRefusesWhatIsNotAProject)
         const char* reason;
     };
     const std::vector<Case> cases{
-        {"another program's SQLite database", [](const std::string& p) { write_foreign_database(p); },
+        {"another program's SQLite database",
+         [](const std::string& p)
+         {
+             write_foreign_database(p);
+         },
          "it is an SQLite database without the project tables"},
         {"another program's database with a table of our name",
-         [](const std::string& p) { write_foreign_database(p, "PRAGMA application_id = 42"); },
+         [](const std::string& p)
+         {
+             write_foreign_database(p, "PRAGMA application_id = 42");
+         },
          "application id 42"},
-        {"an empty file", [](const std::string& p) { write_bytes(p, ""); }, "it is empty"},
-        {"a text file", [](const std::string& p) { write_bytes(p, std::string(300, 'x')); },
+        {"an empty file",
+         [](const std::string& p)
+         {
+             write_bytes(p, "");
+         },
+         "it is empty"},
+        {"a text file",
+         [](const std::string& p)
+         {
+             write_bytes(p, std::string(300, 'x'));
+         },
          "it is not an SQLite database"},
     };
     for (const Case& c : cases)
@@ -315,9 +330,9 @@ TEST_F(AppProjectTest, OpenNeverWritesAndRefusesWhatIsNotAProject)
             {
                 app::project::open_store(path);
             });
-        EXPECT_TRUE(contains(message, "cannot open project '" + path +
-                                          "': it is not a tavik project (") &&
-                    contains(message, c.reason))
+        EXPECT_TRUE(
+            contains(message, "cannot open project '" + path + "': it is not a tavik project (") &&
+            contains(message, c.reason))
             << message;
         EXPECT_EQ(read_bytes(path), before);
         EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
@@ -445,8 +460,8 @@ TEST_F(AppProjectTest, OneProgramWritesAProjectAtATime)
         {
             message = e.what();
         }
-        const bool written = write(fds[1], message.data(), message.size()) ==
-                             static_cast<ssize_t>(message.size());
+        const bool written =
+            write(fds[1], message.data(), message.size()) == static_cast<ssize_t>(message.size());
         _exit(written ? 0 : 1);
     }
     close(fds[1]);
@@ -488,9 +503,9 @@ TEST_F(AppProjectTest, OneProgramWritesAProjectAtATime)
         {
             other.add_property(prop, NdArray::zeros(DType::float64, {9}));
         }
-        api::projectsave::save_project({{"p", std::shared_ptr<Point>(&other, [](Point*) {})},
-                                        {"q", tree_->object("q")}},
-                                       nullptr, unaware);
+        api::projectsave::save_project(
+            {{"p", std::shared_ptr<Point>(&other, [](Point*) {})}, {"q", tree_->object("q")}},
+            nullptr, unaware);
         unaware->connect->close();
     }
     tree_->create_property_value("p", "c", 1.0);

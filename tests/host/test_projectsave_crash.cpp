@@ -89,8 +89,8 @@ enum class SaveKind
 {
     try
     {
-        auto vault = kind == SaveKind::into_open_project ? std::make_shared<ProjVault>(path)
-                                                         : nullptr;
+        auto vault =
+            kind == SaveKind::into_open_project ? std::make_shared<ProjVault>(path) : nullptr;
         for (double g = first;; ++g)
         {
             if (kind == SaveKind::into_open_project)
@@ -181,7 +181,8 @@ protected:
     {
         auto vault = open("crash.db", false);
         const auto check = vault->connect->execute("PRAGMA integrity_check")->fetchall();
-        EXPECT_EQ(utils::dbapi::as_text(check.at(0).at(0), "check"), "ok") << "kill " << kill_number;
+        EXPECT_EQ(utils::dbapi::as_text(check.at(0).at(0), "check"), "ok")
+            << "kill " << kill_number;
         Point point("pts");
         EXPECT_NO_THROW(load_from_file(point, vault)) << "kill " << kill_number;
         const double stored = only_value(point.vertexes.xyz.array);

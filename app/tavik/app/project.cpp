@@ -32,8 +32,8 @@ namespace tavik::app::project
 {
 
 using api::dataobject::DataObject;
-using utils::projvault::ProjectGuard;
 using utils::logger::logger;
+using utils::projvault::ProjectGuard;
 
 std::shared_ptr<DataObject> make_object(const std::string& geometry_type, const std::string& name)
 {
@@ -124,8 +124,10 @@ std::filesystem::path replaced_target(const std::string& path)
     }
     if (const auto why = utils::projvault::not_a_project(target.string()))
     {
-        throw DatabaseError("cannot write project '" + path + "': the file there is not a tavik "
-                            "project (" + *why + "), so it is left as it is; choose another name");
+        throw DatabaseError("cannot write project '" + path +
+                            "': the file there is not a tavik "
+                            "project (" +
+                            *why + "), so it is left as it is; choose another name");
     }
     return target;
 }
@@ -169,8 +171,8 @@ public:
                                      std::to_string(::getpid()) + "-" +
                                      std::to_string(counter.fetch_add(1));
             path_ = (target.parent_path() / name).string();
-            const int fd = ::open(path_.c_str(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            const int fd =
+                ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd >= 0)
             {
                 ::close(fd);
@@ -220,8 +222,9 @@ void sync_directory(const std::filesystem::path& dir)
 
 } // namespace
 
-std::shared_ptr<ProjVault> write_project(
-    const std::string& path, const std::function<void(const std::shared_ptr<ProjVault>&)>& fill)
+std::shared_ptr<ProjVault>
+write_project(const std::string& path,
+              const std::function<void(const std::shared_ptr<ProjVault>&)>& fill)
 {
     const std::filesystem::path target = replaced_target(path);
     // A project that another program holds is not taken from under it.
@@ -269,11 +272,11 @@ std::shared_ptr<ProjVault> save_tree_as(gui::objtree::ObjectTree& tree, const st
 {
     std::string written;
     auto store = write_project(path,
-                                    [&](const std::shared_ptr<ProjVault>& into)
-                                    {
-                                        save_tree(tree, into);
-                                        written = api::dataobject::database_identity(*into);
-                                    });
+                               [&](const std::shared_ptr<ProjVault>& into)
+                               {
+                                   save_tree(tree, into);
+                                   written = api::dataobject::database_identity(*into);
+                               });
     // The arrays went into the file now at `path`: its store is the one they count as saved in.
     const std::string identity = api::dataobject::database_identity(*store);
     for (const auto& [name, dob] : tree.object_data)
@@ -489,11 +492,10 @@ std::string tree_state(const gui::objtree::ObjectTree& tree)
     {
         const DictSgmt& g = tree.survey->geometry();
         t << tree.survey->name();
-        t.all(std::array<double, 12>{static_cast<double>(g.P1_ILNO), static_cast<double>(g.P1_XLNO),
-                                     g.P1_CRSX, g.P1_CRSY, static_cast<double>(g.P2_ILNO),
-                                     static_cast<double>(g.P2_XLNO), g.P2_CRSX, g.P2_CRSY,
-                                     static_cast<double>(g.P3_ILNO),
-                                     static_cast<double>(g.P3_XLNO), g.P3_CRSX, g.P3_CRSY});
+        t.all(std::array<double, 12>{
+            static_cast<double>(g.P1_ILNO), static_cast<double>(g.P1_XLNO), g.P1_CRSX, g.P1_CRSY,
+            static_cast<double>(g.P2_ILNO), static_cast<double>(g.P2_XLNO), g.P2_CRSX, g.P2_CRSY,
+            static_cast<double>(g.P3_ILNO), static_cast<double>(g.P3_XLNO), g.P3_CRSX, g.P3_CRSY});
     }
     for (const auto& [name, dob] : tree.object_data)
     {

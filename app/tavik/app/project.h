@@ -64,8 +64,9 @@ std::shared_ptr<ProjVault> create_store(const std::string& path);
 /// The temporary file is made by this process alone (O_EXCL, never through a link) and removed
 /// on failure; temporaries left by writers that no longer run are removed first. Refuses what
 /// `create_store` refuses, before anything is written.
-std::shared_ptr<ProjVault> write_project(
-    const std::string& path, const std::function<void(const std::shared_ptr<ProjVault>&)>& fill);
+std::shared_ptr<ProjVault>
+write_project(const std::string& path,
+              const std::function<void(const std::shared_ptr<ProjVault>&)>& fill);
 
 /// "Save as": writes every object of `tree` and its survey, every array, into a new project
 /// file `path` the way `create_store` makes one (the target replaced only after the commit,

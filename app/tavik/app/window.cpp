@@ -170,17 +170,17 @@ void AppWindow::build_file_menu()
                })
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     QAction* save = add_action(file, "file_save", _("Save project"),
-               [this]
-               {
-                   if (project_file_.empty())
-                   {
-                       ask_save_project_as();
-                   }
-                   else
-                   {
-                       save_project();
-                   }
-               });
+                               [this]
+                               {
+                                   if (project_file_.empty())
+                                   {
+                                       ask_save_project_as();
+                                   }
+                                   else
+                                   {
+                                       save_project();
+                                   }
+                               });
     save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     add_action(file, "file_save_as", _("Save project as..."),
                [this]
@@ -502,9 +502,10 @@ void AppWindow::ask_save_project_as()
 
 void AppWindow::show_title()
 {
-    QString title = "tavik - " + (project_file_.empty()
-                                      ? _("no project")
-                                      : QFileInfo(QString::fromStdString(project_file_)).fileName());
+    QString title =
+        "tavik - " + (project_file_.empty()
+                          ? _("no project")
+                          : QFileInfo(QString::fromStdString(project_file_)).fileName());
     if (database && database->guard && !database->guard->writable())
     {
         title += " " + _("[read-only]");
@@ -542,8 +543,8 @@ bool AppWindow::settle_unsaved_changes()
             ? _("The new project has changes that are not saved.")
             : _("The project %1 has changes that are not saved.")
                   .arg(QFileInfo(QString::fromStdString(project_file_)).fileName());
-    const QString chosen = gui::dialogs::provider().item(this, _("Unsaved changes"), what,
-                                                         {save, discard, cancel}, 0);
+    const QString chosen =
+        gui::dialogs::provider().item(this, _("Unsaved changes"), what, {save, discard, cancel}, 0);
     if (chosen == discard)
     {
         logger.info("Unsaved changes discarded: {}", project_file_);
@@ -610,8 +611,7 @@ void AppWindow::open_project(const std::string& path)
     {
         const QString read_only = _("Open read-only");
         const QString chosen = gui::dialogs::provider().item(
-            this, _("Open project"), QString::fromStdString(e.what()), {read_only, _("Cancel")},
-            0);
+            this, _("Open project"), QString::fromStdString(e.what()), {read_only, _("Cancel")}, 0);
         if (chosen != read_only)
         {
             logger.info("Project not opened: {}", path);

@@ -178,7 +178,8 @@ std::shared_ptr<Connection> Connection::open(const std::filesystem::path& path, 
     {
         c->impl_->db = std::make_unique<SQLite::Database>(
             path.string(),
-            (options.read_only ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) |
+            (options.read_only ? SQLite::OPEN_READONLY
+                               : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) |
                 SQLITE_OPEN_FULLMUTEX,
             options.busy_timeout_ms);
     }

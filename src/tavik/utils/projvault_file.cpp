@@ -119,7 +119,8 @@ std::optional<std::string> not_a_project(const std::string& path)
     {
         return "it is empty";
     }
-    if (header.size() < k_header_bytes || header.compare(0, sizeof k_magic, k_magic, sizeof k_magic) != 0)
+    if (header.size() < k_header_bytes ||
+        header.compare(0, sizeof k_magic, k_magic, sizeof k_magic) != 0)
     {
         return "it is not an SQLite database";
     }
@@ -134,8 +135,7 @@ std::optional<std::string> not_a_project(const std::string& path)
     }
     if (id != 0)
     {
-        return "it is the database of another program (application id " + std::to_string(id) +
-               ")";
+        return "it is the database of another program (application id " + std::to_string(id) + ")";
     }
     // A file without the id is a project of an earlier version when it has the kind table.
     // Read-only, so that looking changes nothing; a hot journal needs a connection that may
@@ -185,7 +185,9 @@ std::shared_ptr<ProjectGuard> ProjectGuard::take(const std::string& path)
     {
         throw OSError("cannot open project '" + path + "': " + os_reason(errno));
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     {
         ::close(fd);
@@ -200,10 +202,9 @@ std::shared_ptr<ProjectGuard> ProjectGuard::take(const std::string& path)
         if (error == EWOULDBLOCK)
         {
             const auto holder = lock_holder(st);
-            throw ProjectBusy("cannot open project '" + path +
-                              "' for writing: it is open in another program" +
-                              (holder ? " (" + *holder + ")" : std::string()) +
-                              "; it can be opened read-only");
+            throw ProjectBusy(
+                "cannot open project '" + path + "' for writing: it is open in another program" +
+                (holder ? " (" + *holder + ")" : std::string()) + "; it can be opened read-only");
         }
         throw OSError("cannot lock project '" + path + "': " + os_reason(error));
     }
@@ -222,7 +223,9 @@ void ProjectGuard::moved_to(std::string path)
 
 std::optional<std::string> ProjectGuard::file_changed() const
 {
-    struct stat now{};
+    struct stat now
+    {
+    };
     if (::stat(path_.c_str(), &now) != 0)
     {
         if (errno == ENOENT || errno == ENOTDIR)
@@ -232,7 +235,9 @@ std::optional<std::string> ProjectGuard::file_changed() const
         }
         return os_reason(errno);
     }
-    struct stat held{};
+    struct stat held
+    {
+    };
     if (fd_ >= 0 && ::fstat(fd_, &held) == 0 &&
         (held.st_dev != now.st_dev || held.st_ino != now.st_ino))
     {
