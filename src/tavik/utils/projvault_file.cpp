@@ -160,7 +160,12 @@ std::optional<std::string> not_a_project(const std::string& path)
     }
     catch (const DatabaseError& e)
     {
-        return std::string("SQLite cannot read it: ") + e.what();
+        const std::string reason = e.what();
+        if (reason.find("held by another program") != std::string::npos)
+        {
+            throw; // a project being saved elsewhere is still a project: say why it waits
+        }
+        return "SQLite cannot read it: " + reason;
     }
 }
 
