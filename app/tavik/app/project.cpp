@@ -490,8 +490,23 @@ std::string tree_state(const gui::objtree::ObjectTree& tree)
     StateText t;
     if (tree.survey)
     {
-        const DictSgmt& g = tree.survey->geometry();
         t << tree.survey->name();
+    }
+    // A survey being set up has no geometry yet.
+    const DictSgmt* geometry = nullptr;
+    if (tree.survey)
+    {
+        try
+        {
+            geometry = &tree.survey->geometry();
+        }
+        catch (const KeyError&)
+        {
+        }
+    }
+    if (geometry != nullptr)
+    {
+        const DictSgmt& g = *geometry;
         t.all(std::array<double, 12>{
             static_cast<double>(g.P1_ILNO), static_cast<double>(g.P1_XLNO), g.P1_CRSX, g.P1_CRSY,
             static_cast<double>(g.P2_ILNO), static_cast<double>(g.P2_XLNO), g.P2_CRSX, g.P2_CRSY,

@@ -92,11 +92,11 @@ AppWindow::AppWindow(QWidget* parent)
     connect(title_timer, &QTimer::timeout, this,
             [this]
             {
-                guarded("title",
-                        [&]
-                        {
-                            show_title();
-                        });
+                gui::slotguard::slot_guard("title",
+                                           [&]
+                                           {
+                                               show_title();
+                                           });
             });
     title_timer->start(300);
 }
