@@ -76,27 +76,37 @@ void save_survey(gosurvey::survey::Survey& survey, const std::shared_ptr<ProjVau
     survey.set_database(own, own_file);
 }
 
-// Takes out of the file every object the save will not store: names the registry no longer
-// holds (removed or renamed objects), names it now holds with another kind, and surveys other
-// than `survey`. Rows of an object must never outlive it, or a later object of the same name
-// would load them.
+// Which stored objects a save takes out of the file.
+enum class LeftOver
+{
+    // Names the registry holds with another kind: cleared before the new object is written, so
+    // that no table of the old kind keeps rows under the name.
+    other_kind,
+    // Names the registry no longer holds (removed or renamed objects) and surveys other than
+    // the given one.
+    gone,
+};
+
+// Takes the `which` objects out of the file, with every row: rows of an object must never
+// outlive it, or a later object of the same name would load them.
 void remove_left_over(ProjVault& projvault, const ObjectRegistry& objects,
-                      const gosurvey::survey::Survey* survey)
+                      const gosurvey::survey::Survey* survey, LeftOver which)
 {
     for (const auto& [name, kind] : projvault.load_geom_all())
     {
-        bool kept = false;
+        bool remove = false;
         if (kind == "Survey")
         {
-            kept = survey != nullptr && survey->name() == name;
+            remove = which == LeftOver::gone && (survey == nullptr || survey->name() != name);
         }
         else
         {
             const auto found = objects.find(name);
-            kept = found != objects.end() && found->second != nullptr &&
-                   found->second->geometry_type() == kind;
+            const bool held = found != objects.end() && found->second != nullptr;
+            remove =
+                which == LeftOver::gone ? !held : held && found->second->geometry_type() != kind;
         }
-        if (!kept)
+        if (remove)
         {
             projvault.remove_everything_of(name, kind);
         }
@@ -159,7 +169,7 @@ void save_project(const ObjectRegistry& objects,
     {
         // Removals share the transaction of the objects' saves: a failed or killed save leaves
         // the removed objects in the file as the last commit had them.
-        remove_left_over(*projvault, objects, survey.get());
+        remove_left_over(*projvault, objects, survey.get(), LeftOver::other_kind);
         if (survey != nullptr)
         {
             first_failure = save_whole(connection, survey->name(),
@@ -190,6 +200,12 @@ void save_project(const ObjectRegistry& objects,
                     first_failure = failed;
                 }
             }
+        }
+        // An object whose save failed may be one renamed: its rows under the old name stay
+        // until a save stores it, so that the file keeps a copy of it meanwhile.
+        if (!first_failure)
+        {
+            remove_left_over(*projvault, objects, survey.get(), LeftOver::gone);
         }
         connection.commit();
     }

@@ -26,7 +26,9 @@ using ObjectRegistry = tsl::ordered_map<std::string, std::shared_ptr<DataObject>
 /// hold (removed or renamed ones), or under a name `objects` holds with another kind, and
 /// surveys other than `survey` are removed with every row (`remove_dob` of their stored kind,
 /// their properties and section numbers); an object's stored properties that it no longer has
-/// are removed with it. The removals belong to the same transaction as the saves.
+/// are removed with it. The removals belong to the same transaction as the saves. When an
+/// object's save fails, the objects gone from `objects` stay in the file until a save succeeds
+/// (one of them may be the failed object under its old name).
 ///
 /// The project's tables are created first where missing. Each object is written by
 /// `dataobject::save_to_project` inside a savepoint of its own: an object whose save fails is
