@@ -174,6 +174,7 @@ TEST_F(AppTest, ImportsThroughTheMenuSurviveSaveAndReopen)
     dialogs->items.push_back("Open read-only");
     AppWindow again;
     again.open_project(sample_);
+    EXPECT_EQ(again.windowTitle(), "tavik - sample.db [read-only]");
     EXPECT_EQ(again.treebase->object_data.size(), 10U);
     EXPECT_TRUE(again.treebase->object("fault_a")->prop.contains("Z"));
     EXPECT_TRUE(again.treebase->object("line_two_parts")->prop.contains("Amp"));
@@ -183,6 +184,7 @@ TEST_F(AppTest, ImportsThroughTheMenuSurviveSaveAndReopen)
     dialogs->paths.push_back(QString::fromStdString(copy));
     trigger(again, "file_save_as");
     EXPECT_EQ(again.project_file(), copy);
+    EXPECT_EQ(again.windowTitle(), "tavik - copy.db");
     dialogs->items.push_back("Open read-only");
     AppWindow third;
     third.open_project(copy);

@@ -26,6 +26,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavik::app::project
@@ -175,6 +176,14 @@ public:
                 ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd >= 0)
             {
+                // A replaced project keeps its permissions (a shared or private file stays so).
+                struct stat st
+                {
+                };
+                if (::stat(target.c_str(), &st) == 0)
+                {
+                    ::fchmod(fd, st.st_mode & 07777);
+                }
                 ::close(fd);
                 return;
             }
