@@ -260,7 +260,7 @@ TEST_F(AppTest, SaveObjectNeverWritesTheOpenProjectAndKeepsExistingFiles)
     EXPECT_FALSE(w.save_object("fault_points", out));
     EXPECT_EQ(test::read_bytes(out), before);
     ASSERT_EQ(dialogs->calls.size(), 1U);
-    EXPECT_EQ(dialogs->calls[0].kind, gui::dialogs::DialogKind::item);
+    EXPECT_EQ(dialogs->calls[0].kind, gui::dialogs::DialogKind::question);
     dialogs->items.push_back("Replace the file");
     EXPECT_TRUE(w.save_object("fault_points", out));
     utils::projvault::ProjVault replaced(out);
@@ -549,7 +549,7 @@ TEST_F(AppTest, UnsavedWorkIsAskedAboutBeforeItIsLost)
     ASSERT_EQ(dialogs->offered.size(), 4U);
     for (const DialogCall& call : dialogs->calls)
     {
-        EXPECT_EQ(call.kind, gui::dialogs::DialogKind::item) << "no file was asked for";
+        EXPECT_EQ(call.kind, gui::dialogs::DialogKind::question) << "no file was asked for";
     }
     EXPECT_TRUE(w.treebase->object_data.contains("faults"));
 

@@ -543,8 +543,8 @@ bool AppWindow::settle_unsaved_changes()
             ? _("The new project has changes that are not saved.")
             : _("The project %1 has changes that are not saved.")
                   .arg(QFileInfo(QString::fromStdString(project_file_)).fileName());
-    const QString chosen =
-        gui::dialogs::provider().item(this, _("Unsaved changes"), what, {save, discard, cancel}, 0);
+    const QString chosen = gui::dialogs::provider().question(this, _("Unsaved changes"), what,
+                                                             {save, discard, cancel});
     if (chosen == discard)
     {
         logger.info("Unsaved changes discarded: {}", project_file_);
@@ -610,8 +610,8 @@ void AppWindow::open_project(const std::string& path)
     catch (const utils::projvault::ProjectBusy& e)
     {
         const QString read_only = _("Open read-only");
-        const QString chosen = gui::dialogs::provider().item(
-            this, _("Open project"), QString::fromStdString(e.what()), {read_only, _("Cancel")}, 0);
+        const QString chosen = gui::dialogs::provider().question(
+            this, _("Open project"), QString::fromStdString(e.what()), {read_only, _("Cancel")});
         if (chosen != read_only)
         {
             logger.info("Project not opened: {}", path);
@@ -700,9 +700,9 @@ bool AppWindow::save_object(const std::string& name, const std::string& path)
 bool AppWindow::confirm_replace(const std::string& path)
 {
     const QString replace = _("Replace the file");
-    const QString chosen = gui::dialogs::provider().item(
+    const QString chosen = gui::dialogs::provider().question(
         this, _("Save object"), _("The file %1 exists already.").arg(QString::fromStdString(path)),
-        {_("Keep the file"), replace}, 0);
+        {replace, _("Keep the file")}, 1);
     return chosen == replace;
 }
 
