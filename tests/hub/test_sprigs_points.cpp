@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <fstream>
 #include <sstream>
 
@@ -324,8 +325,16 @@ TEST(HubObjects, PropertyCopyAndCalculator)
     EXPECT_FALSE(g->prop.contains("amp"));
 
     p->prop["amp"].arrayLST = p->prop["amp"].arrayLMT + utils::envars::LMT_LST_DELTA;
-    w.hub->property_operation("P", "amp = amp / 50 + `Z` * 0; tmp = 1");
+    CaptureSink sink;
+    w.hub->property_operation("P", "amp = amp / 50 + `Z` * 0; tmp = 1; Z2 = amp * 2");
     EXPECT_THAT(prop(*w.tree, "P", "amp"), ElementsAre(0, 1, 2, 1, 2, 3, 2, 3, 4));
+    // A name that is no property computes a value of the script alone: the user is told.
+    EXPECT_THAT(sink.texts(utils::logger::Level::warning),
+                ElementsAre("Property calculator: 'tmp' is not a property of P: nothing is "
+                            "stored for it",
+                            "Property calculator: 'Z2' is not a property of P: nothing is "
+                            "stored for it"));
+    EXPECT_FALSE(p->prop.contains("Z2"));
     EXPECT_TRUE(p->prop.at("amp").arrayLMT >= p->prop.at("amp").arrayLST);
     EXPECT_EQ(w.hub->dob.lock(), p);
     EXPECT_THROW(w.hub->property_operation("P", "amp = ampx"), ValueError);
@@ -333,6 +342,49 @@ TEST(HubObjects, PropertyCopyAndCalculator)
     w.tree->remove_object_worker("P");
     p.reset();
     EXPECT_TRUE(w.hub->dob.expired()); // the hub keeps no removed object alive
+}
+
+TEST(HubPoints, AnExportWrittenWhileTheCalculatorChangesItsPropertyHoldsOneState)
+{
+    // The export's worker reads the cube as it was when the command was given; the calculator,
+    // run meanwhile on the GUI thread, gives the tree's cube new arrays and never writes into
+    // the one the export reads.
+    test::TempDir dir;
+    HubWorld w;
+    const std::int64_t nil = 40;
+    const std::int64_t nxl = 50;
+    const std::int64_t ndp = 1000;
+    auto cube = test::make_isum_cube("cube", nil, nxl, ndp, "amp");
+    w.tree->add_object(cube);
+    const std::vector<double> before = values(cube->prop.at("amp").array("array3d"));
+    const std::string file = (dir / "out.sgy").string();
+    w.hub->cube_export_segy_manager("cube", "amp", file);
+    for (int r = 1; r <= 5; ++r)
+    {
+        w.hub->property_operation("cube", "amp = amp * 0 + " + std::to_string(r));
+    }
+    w.hub->workerThreads.back()->wait();
+    ASSERT_TRUE(w.hub->workerThreads.back()->succeeded());
+    EXPECT_EQ(values(cube->prop.at("amp").array("array3d")),
+              std::vector<double>(before.size(), 5.0));
+
+    // Traces of IEEE float32 samples, big-endian, after the 3600 bytes of file headers and 240
+    // of each trace's header.
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(3600);
+    std::vector<double> written;
+    std::vector<std::uint32_t> trace(static_cast<std::size_t>(ndp));
+    for (std::int64_t t = 0; t < nil * nxl; ++t)
+    {
+        in.seekg(240, std::ios::cur);
+        ASSERT_TRUE(in.read(reinterpret_cast<char*>(trace.data()),
+                            static_cast<std::streamsize>(trace.size() * 4)));
+        for (const std::uint32_t word : trace)
+        {
+            written.push_back(std::bit_cast<float>(__builtin_bswap32(word)));
+        }
+    }
+    EXPECT_TRUE(written == before);
 }
 
 } // namespace
