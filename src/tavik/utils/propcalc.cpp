@@ -9,7 +9,10 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
@@ -162,31 +165,41 @@ public:
     }
 
     /// The block's values; `failure()` says whether an element failed (integer arithmetic
-    /// only), in which case the values are not to be used.
-    Operand<T> run(const Bound& b, int64_t begin, int64_t n)
+    /// only), in which case the values are not to be used. With `dest`, the last operation
+    /// writes its values there rather than into a buffer of its own (each operation reads an
+    /// element before it writes that element, so `dest` may be an input too).
+    Operand<T> run(const Bound& b, int64_t begin, int64_t n, T* dest = nullptr)
     {
         failure_ = {};
         std::size_t d = 0;
+        const Instr* last = &b.st->code.back();
         for (const Instr& in : b.st->code)
         {
-            T* out = buf_.data() + static_cast<std::ptrdiff_t>(d) * k_block;
+            T* const slot = buf_.data() + static_cast<std::ptrdiff_t>(d) * k_block;
+            auto out = [&](std::ptrdiff_t back)
+            {
+                return dest != nullptr && &in == last ? dest : slot - back * k_block;
+            };
             switch (in.op)
             {
             case Op::number:
                 stack_[d++] = {nullptr, number(in), true};
                 break;
             case Op::name:
-                stack_[d++] = name(b.slots[static_cast<std::size_t>(in.arg)], begin, n, out);
+                stack_[d++] = name(b.slots[static_cast<std::size_t>(in.arg)], begin, n, slot);
                 break;
             case Op::neg:
             case Op::not_:
-                stack_[d - 1] = negate(in, stack_[d - 1], out - k_block, n);
+                stack_[d - 1] = negate(in, stack_[d - 1], out(1), n);
                 break;
             case Op::call:
-                d = call(in, d, n);
+            {
+                const auto arity = functions()[static_cast<std::size_t>(in.arg)].arity;
+                d = call(in, d, n, out(arity));
                 break;
+            }
             default:
-                stack_[d - 2] = apply(in, stack_[d - 2], stack_[d - 1], out - 2 * k_block, n);
+                stack_[d - 2] = apply(in, stack_[d - 2], stack_[d - 1], out(2), n);
                 --d;
             }
             if (failure_.element >= 0)
@@ -494,11 +507,10 @@ private:
         return r;
     }
 
-    std::size_t call(const Instr& in, std::size_t d, int64_t n)
+    std::size_t call(const Instr& in, std::size_t d, int64_t n, T* out)
     {
         const Function& f = functions()[static_cast<std::size_t>(in.arg)];
         const std::size_t first = d - static_cast<std::size_t>(f.arity);
-        T* out = buf_.data() + static_cast<std::ptrdiff_t>(first) * k_block;
         const Operand<T>* a = &stack_[first];
         if constexpr (k_int)
         {
@@ -802,78 +814,94 @@ std::string value_text(int64_t v)
     return std::to_string(v);
 }
 
+/// Whether every one of `n` float64 values fits `dtype`, as fits() says: two values at a time
+/// (SSE2, which every x86-64 processor has), since this pass runs over every value assigned.
+bool all_fit(DType dtype, const double* in, int64_t n)
+{
+    if (dtype == DType::float64)
+    {
+        return true;
+    }
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d flt_max = _mm_set1_pd(static_cast<double>(FLT_MAX));
+    const __m128d inf = _mm_set1_pd(HUGE_VAL);
+    const __m128d lo = _mm_set1_pd(dtype == DType::int32 ? -2147483649.0 : -9223372036854775808.0);
+    const __m128d hi = _mm_set1_pd(dtype == DType::int32 ? 2147483648.0 : 9223372036854775808.0);
+    __m128d bad = _mm_setzero_pd();
+    int64_t i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        const __m128d v = _mm_loadu_pd(in + i);
+        if (dtype == DType::float32)
+        {
+            const __m128d a = _mm_andnot_pd(sign, v);
+            bad = _mm_or_pd(bad, _mm_and_pd(_mm_cmpgt_pd(a, flt_max), _mm_cmplt_pd(a, inf)));
+        }
+        else
+        {
+            // NaN fails both comparisons, and so does not fit.
+            const __m128d low_ok =
+                dtype == DType::int32 ? _mm_cmpgt_pd(v, lo) : _mm_cmpge_pd(v, lo);
+            bad = _mm_or_pd(bad, _mm_andnot_pd(_mm_and_pd(low_ok, _mm_cmplt_pd(v, hi)),
+                                               _mm_castsi128_pd(_mm_set1_epi32(-1))));
+        }
+    }
+    bool ok = _mm_movemask_pd(bad) == 0;
+    for (; i < n; ++i)
+    {
+        ok = ok && fits(dtype, in[i]);
+    }
+    return ok;
+}
+
+bool all_fit(DType dtype, const int64_t* in, int64_t n)
+{
+    int64_t bad = 0;
+    for (int64_t i = 0; i < n; ++i)
+    {
+        bad += static_cast<int64_t>(!fits(dtype, in[i]));
+    }
+    return bad == 0;
+}
+
 /// Converts `n` values into `out`; returns the first that does not fit `Out` (-1: all fit, and
 /// all are written). Nothing is written when one does not fit.
 template <class Out, class T>
 int64_t put(const T* in, Out* out, int64_t n)
 {
     constexpr DType kind = dtype_of<Out>();
-    if constexpr (std::is_same_v<Out, T> || std::is_same_v<Out, double> ||
-                  (std::is_same_v<Out, int64_t> && std::is_same_v<T, std::int32_t>))
+    if (!all_fit(kind, in, n))
     {
-        if (static_cast<const void*>(in) != static_cast<const void*>(out))
-        {
-            std::copy(in, in + n, out);
-        }
-        return -1;
-    }
-    else if constexpr (std::is_same_v<Out, float> && std::is_same_v<T, double>)
-    {
-        // One pass that the compiler vectorises; infinities and NaN fit, finite values beyond
-        // float32's range do not.
-        bool bad = false;
         for (int64_t i = 0; i < n; ++i)
         {
-            const double a = std::fabs(in[i]);
-            bad |= (a > static_cast<double>(FLT_MAX)) & (a != HUGE_VAL);
-            out[i] = static_cast<float>(in[i]);
-        }
-        if (bad)
-        {
-            for (int64_t i = 0; i < n; ++i)
+            if (!fits(kind, in[i]))
             {
-                if (!fits(kind, in[i]))
-                {
-                    return i;
-                }
+                return i;
             }
         }
-        return -1;
     }
-    else
+    if (static_cast<const void*>(in) != static_cast<const void*>(out))
     {
-        bool bad = false;
-        for (int64_t i = 0; i < n; ++i)
-        {
-            bad |= !fits(kind, in[i]);
-        }
-        if (bad)
-        {
-            for (int64_t i = 0; i < n; ++i)
-            {
-                if (!fits(kind, in[i]))
-                {
-                    return i;
-                }
-            }
-        }
         for (int64_t i = 0; i < n; ++i)
         {
             out[i] = static_cast<Out>(in[i]);
         }
-        return -1;
     }
+    return -1;
 }
 
 /// Evaluates `b` into `out` (its shape; any numeric type) with machine type T. Values that do
 /// not fit `out`'s type, integer overflow and an integer modulo by zero throw, naming the first
 /// element that fails; the elements of `out` are then undefined. `target` names the property
-/// for the message.
+/// for the message. With `check_only`, `out` is not written: the run only finds whether the
+/// statement fails (the same evaluation then writes the same values).
 template <class T>
 void evaluate_into(const Bound& b, NdArray& out, const std::string& target, int target_pos,
-                   int nthreads)
+                   int nthreads, bool check_only = false)
 {
     const DType dtype = out.dtype();
+    // Values of the machine's own type go straight into `out`.
+    T* const direct = dtype == dtype_of<T>() && !check_only ? out.values<T>().data() : nullptr;
     FirstFailure failure;
     auto block = [&](int64_t begin, int64_t end, Machine<T>& m)
     {
@@ -882,7 +910,7 @@ void evaluate_into(const Bound& b, NdArray& out, const std::string& target, int 
             return;
         }
         const int64_t len = end - begin;
-        Operand<T> r = m.run(b, begin, len);
+        Operand<T> r = m.run(b, begin, len, direct == nullptr ? nullptr : direct + begin);
         if (m.failure().element >= 0)
         {
             const int64_t at = begin + m.failure().element;
@@ -895,9 +923,11 @@ void evaluate_into(const Bound& b, NdArray& out, const std::string& target, int 
             broadcast.assign(static_cast<std::size_t>(len), r.s);
             r.p = broadcast.data();
         }
+        alignas(64) std::array<std::byte, k_block * sizeof(double)> scratch;
         const auto write = [&]<class Out>(Out* dst)
         {
-            const int64_t bad = put(r.p, dst + begin, len);
+            Out* to = check_only ? reinterpret_cast<Out*>(scratch.data()) : dst + begin;
+            const int64_t bad = put(r.p, to, len);
             if (bad >= 0)
             {
                 failure.record(begin + bad,
@@ -982,14 +1012,16 @@ void assign_property(const Bound& b, PropEntry& entry, std::string_view key, int
     // spread.
     const std::optional<Slot> single =
         b.shape ? std::nullopt : std::optional<Slot>(single_value(b));
-    // The statement's own references to the target (A = A * 2) are no other user.
+    // The statement's own references to the target (A = A * 2) are no other user. An array
+    // that nobody else holds is written in place: for a type whose values can fail (a float32 or
+    // integer array, integer arithmetic), after a first pass has found that none does, so that
+    // a failing statement still writes nothing.
     const auto own = std::count_if(b.slots.begin(), b.slots.end(),
                                    [&](const Slot& s)
                                    {
                                        return !s.scalar && s.array.data() == current.data();
                                    });
-    const bool in_place =
-        dtype == DType::float64 && b.shape && current.storage_users() == 1 + own;
+    const bool in_place = current.storage_users() == 1 + own;
     NdArray out = current;
     if (!in_place)
     {
@@ -998,34 +1030,35 @@ void assign_property(const Bound& b, PropEntry& entry, std::string_view key, int
                           "property calculator: new values of '" + target.text + "'");
         out = NdArray::uninitialized_for_parallel_fill(dtype, current.shape());
     }
+    const bool check_first = in_place && dtype != DType::float64;
+    Statement one;
+    Bound spread;
     if (single)
     {
-        Statement one;
         one.code.push_back({Op::number, 0, single->value, 0, single->integer, single->ivalue});
         one.depth = 1;
-        Bound spread;
         spread.st = &one;
         spread.shape = current.shape();
         spread.n = current.size();
         spread.integer = single->integer;
-        if (runs_integer(spread, dtype))
+    }
+    const Bound& whole = single ? spread : b;
+    for (const bool check : {true, false})
+    {
+        if (check && !check_first)
         {
-            evaluate_into<int64_t>(spread, out, target.text, target.pos, nthreads);
+            continue;
+        }
+        if (runs_integer(whole, dtype))
+        {
+            evaluate_into<int64_t>(whole, out, target.text, target.pos, nthreads, check);
         }
         else
         {
-            evaluate_into<double>(spread, out, target.text, target.pos, nthreads);
+            // Each block reads its inputs before it writes, so a statement that reads its own
+            // target in place ("A = A * 2") is safe.
+            evaluate_into<double>(whole, out, target.text, target.pos, nthreads, check);
         }
-    }
-    else if (runs_integer(b, dtype))
-    {
-        evaluate_into<int64_t>(b, out, target.text, target.pos, nthreads);
-    }
-    else
-    {
-        // In place, each block reads its inputs before it writes, so a statement that reads its
-        // own target ("A = A * 2") is safe.
-        evaluate_into<double>(b, out, target.text, target.pos, nthreads);
     }
     if (in_place)
     {
