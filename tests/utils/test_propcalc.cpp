@@ -267,23 +267,35 @@ TEST_F(PropCalc, IntegerAndFloat32TargetsTakeOnlyWhatFits)
         {"I = A * 1e10", "value 2e+10 at element 0 does not fit the int32 property 'I'"},
         {"F = A * 1e300", "does not fit the float32 property 'F'"},
     };
-    for (const Case& c : bad)
+    // Either into a new array or, for a large one that nothing else holds, in place after a
+    // pass that finds every value fits.
+    Limits in_place;
+    in_place.in_place_bytes = 0;
+    for (const Limits& limits : {Limits{}, in_place})
     {
-        SetUp();
-        try
+        for (const Case& c : bad)
         {
-            run(prop, "array1d", std::string("A = A + 1; ") + c.script);
-            ADD_FAILURE() << c.script;
+            SetUp();
+            const std::byte* storage = prop.at("F").array("array1d").data();
+            try
+            {
+                run(prop, "array1d", std::string("A = A + 1; ") + c.script, 2, limits);
+                ADD_FAILURE() << c.script;
+            }
+            catch (const ValueError& e)
+            {
+                EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message));
+            }
+            // The statement before keeps its effect; the failing one wrote nothing.
+            EXPECT_THAT(d(prop, "A"), ::testing::ElementsAre(2, 3, 4));
+            EXPECT_EQ(prop.at("I").array("array1d").values<const std::int32_t>()[0], 0);
+            EXPECT_EQ(prop.at("F").array("array1d").values<const float>()[0], 0.0f);
+            EXPECT_FALSE(stamps_changed(prop.at("I").arrayLMT, prop.at("I").arrayLST));
+            run(prop, "array1d", "F = A / 8; I = -A", 2, limits);
+            EXPECT_EQ(prop.at("F").array("array1d").values<const float>()[2], 0.5f);
+            EXPECT_EQ(prop.at("I").array("array1d").values<const std::int32_t>()[2], -4);
+            EXPECT_EQ(storage == prop.at("F").array("array1d").data(), limits.in_place_bytes == 0);
         }
-        catch (const ValueError& e)
-        {
-            EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message));
-        }
-        // The statement before keeps its effect; the failing one wrote nothing.
-        EXPECT_THAT(d(prop, "A"), ::testing::ElementsAre(2, 3, 4));
-        EXPECT_EQ(prop.at("I").array("array1d").values<const std::int32_t>()[0], 0);
-        EXPECT_EQ(prop.at("F").array("array1d").values<const float>()[0], 0.0f);
-        EXPECT_FALSE(stamps_changed(prop.at("I").arrayLMT, prop.at("I").arrayLST));
     }
 }
 

@@ -992,7 +992,8 @@ bool runs_integer(const Bound& b, DType dtype)
 /// in a new array, so that whoever holds the old one (a worker writing an export, the viewer)
 /// keeps every old value. The old storage is written in place only when nothing else shares it
 /// and no value can fail (float64).
-void assign_property(const Bound& b, PropEntry& entry, std::string_view key, int nthreads)
+void assign_property(const Bound& b, PropEntry& entry, std::string_view key, int nthreads,
+                     int64_t in_place_bytes)
 {
     const NameRef& target = *b.st->target;
     const NdArray& current = entry.array(key);
@@ -1012,22 +1013,26 @@ void assign_property(const Bound& b, PropEntry& entry, std::string_view key, int
     // spread.
     const std::optional<Slot> single =
         b.shape ? std::nullopt : std::optional<Slot>(single_value(b));
-    // The statement's own references to the target (A = A * 2) are no other user. An array
-    // that nobody else holds is written in place: for a type whose values can fail (a float32 or
-    // integer array, integer arithmetic), after a first pass has found that none does, so that
-    // a failing statement still writes nothing.
+    // The statement's own references to the target (A = A * 2) are no other user. A float64
+    // array that nobody else holds is written in place: no value can fail half-way. For a type
+    // whose values can fail (float32, integers), the new values go into a new array, which costs
+    // less than the two passes writing in place takes (a first to find that every value fits,
+    // so that a failing statement still writes nothing); only an array too large to have twice
+    // (beyond `in_place_bytes`, by default a quarter of the machine's memory) that nobody else
+    // holds takes the two passes.
     const auto own = std::count_if(b.slots.begin(), b.slots.end(),
                                    [&](const Slot& s)
                                    {
                                        return !s.scalar && s.array.data() == current.data();
                                    });
-    const bool in_place = current.storage_users() == 1 + own;
+    const bool unshared = current.storage_users() == 1 + own;
+    const std::string what = "property calculator: new values of '" + target.text + "'";
+    const int64_t bytes = array_bytes({current.size()}, current.itemsize(), what);
+    const bool in_place = unshared && (dtype == DType::float64 || bytes > in_place_bytes);
     NdArray out = current;
     if (!in_place)
     {
-        check_fits_memory(array_bytes({current.size()}, current.itemsize(),
-                                      "property calculator: new values of '" + target.text + "'"),
-                          "property calculator: new values of '" + target.text + "'");
+        check_fits_memory(bytes, what);
         out = NdArray::uninitialized_for_parallel_fill(dtype, current.shape());
     }
     const bool check_first = in_place && dtype != DType::float64;
@@ -1114,6 +1119,8 @@ std::vector<std::string> run(PropMap& prop, std::string_view array_key, std::str
     const std::vector<Statement> statements = parse(script, limits);
     const int64_t value_limit =
         limits.max_value_bytes < 0 ? memory_byte_limit() : limits.max_value_bytes;
+    const int64_t in_place_bytes =
+        limits.in_place_bytes < 0 ? memory_byte_limit() / 2 : limits.in_place_bytes;
     std::map<std::string, Slot> locals;
     int64_t local_bytes = 0;
     std::vector<std::string> script_values;
@@ -1126,7 +1133,7 @@ std::vector<std::string> run(PropMap& prop, std::string_view array_key, std::str
         }
         if (prop.contains(st.target->text))
         {
-            assign_property(b, prop[st.target->text], array_key, nthreads);
+            assign_property(b, prop[st.target->text], array_key, nthreads, in_place_bytes);
             continue;
         }
         // The script's own values are bounded together, before anything is allocated. A

@@ -45,6 +45,10 @@ struct Limits
     /// Bytes that the script's own values may take together (-1: memory_byte_limit(), half of
     /// the machine's memory).
     std::int64_t max_value_bytes = -1;
+    /// A float32 or integer property of more bytes than this that nothing else holds gets its
+    /// new values in place, after a pass that finds every value fits, rather than in a new
+    /// array (-1: a quarter of the machine's memory).
+    std::int64_t in_place_bytes = -1;
 };
 
 /// The functions the language knows, with their number of arguments, in name order:
