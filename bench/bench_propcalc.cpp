@@ -94,8 +94,8 @@ int main()
     write_raw(dir / "b.f4", *prop["B"].array1d);
     write_raw(dir / "c.f4", *prop["C"].array1d);
     write_raw(dir / "x.f8", *prop["X"].array1d);
-    PythonReference ref({TAVIK_BENCH_DIR "/bench_propcalc.py", dir.string(),
-                         std::to_string(k_threads)});
+    PythonReference ref(
+        {TAVIK_BENCH_DIR "/bench_propcalc.py", dir.string(), std::to_string(k_threads)});
 
     bool all_met = true;
     {
@@ -157,7 +157,7 @@ int main()
         double vs_libm = 0;
         for (std::size_t i = 0; i < want.size() && i < got.size(); ++i)
         {
-            const double c = std::string(fn) == "sqrt" ? std::sqrt(x[i])
+            const double c = std::string(fn) == "sqrt"  ? std::sqrt(x[i])
                              : std::string(fn) == "exp" ? std::exp(x[i])
                                                         : std::sin(x[i]);
             vs_numpy = std::max(vs_numpy, ulps(got[i], want[i]));
@@ -166,8 +166,9 @@ int main()
         std::printf("%s: largest difference %.2f ulp from numpy, %.2f ulp from the C library's "
                     "scalar %s\n",
                     fn, vs_numpy, vs_libm, fn);
-        all_met &= verdict(std::string("calculator ") + fn + "(x), 10 M float64, one thread, vs numpy",
-                           ours, theirs, 1.0, "both one thread");
+        all_met &=
+            verdict(std::string("calculator ") + fn + "(x), 10 M float64, one thread, vs numpy",
+                    ours, theirs, 1.0, "both one thread");
     }
     fs::remove_all(dir);
     return all_met ? 0 : 1;

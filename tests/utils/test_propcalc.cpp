@@ -191,15 +191,12 @@ TEST_F(PropCalc, FunctionsOfBlocksMatchTheCLibrary)
         double bound;
     };
     const std::vector<Case> cases{
-        {"sqrt", std::sqrt, 1, 0},     {"abs", std::fabs, 1, 0},
-        {"floor", std::floor, 1, 0},   {"ceil", std::ceil, 1, 0},
-        {"trunc", std::trunc, 1, 0},   {"exp", std::exp, 1, 4},
-        {"log", std::log, 1, 4},       {"log10", std::log10, 1, 4},
-        {"log2", std::log2, 1, 4},     {"sin", std::sin, 1, 4},
-        {"cos", std::cos, 1, 4},       {"tan", std::tan, 1, 4},
-        {"asin", std::asin, 1e-3, 4},  {"acos", std::acos, 1e-3, 4},
-        {"atan", std::atan, 1, 4},     {"sinh", std::sinh, 1, 4},
-        {"cosh", std::cosh, 1, 4},     {"tanh", std::tanh, 1, 4},
+        {"sqrt", std::sqrt, 1, 0},    {"abs", std::fabs, 1, 0},     {"floor", std::floor, 1, 0},
+        {"ceil", std::ceil, 1, 0},    {"trunc", std::trunc, 1, 0},  {"exp", std::exp, 1, 4},
+        {"log", std::log, 1, 4},      {"log10", std::log10, 1, 4},  {"log2", std::log2, 1, 4},
+        {"sin", std::sin, 1, 4},      {"cos", std::cos, 1, 4},      {"tan", std::tan, 1, 4},
+        {"asin", std::asin, 1e-3, 4}, {"acos", std::acos, 1e-3, 4}, {"atan", std::atan, 1, 4},
+        {"sinh", std::sinh, 1, 4},    {"cosh", std::cosh, 1, 4},    {"tanh", std::tanh, 1, 4},
     };
     for (const Case& c : cases)
     {

@@ -544,7 +544,8 @@ private:
                          : f.arity == 2 ? f.f2(at(a[0], i), at(a[1], i))
                                         : f.f3(at(a[0], i), at(a[1], i), at(a[2], i));
             }
-            stack_[first] = all_scalar ? Operand<T>{nullptr, out[0], true} : Operand<T>{out, 0, false};
+            stack_[first] =
+                all_scalar ? Operand<T>{nullptr, out[0], true} : Operand<T>{out, 0, false};
             return first + 1;
         }
     }

@@ -20,8 +20,8 @@ namespace
 // The vector ABI's names of libmvec's variants: _ZGVdN4v_sin takes and returns 4 doubles in a
 // ymm register (AVX2), _ZGVeN8v_sin 8 in a zmm register (AVX-512).
 #define TAVIK_MVEC_FUNCTIONS(X)                                                                    \
-    X(exp) X(log) X(log10) X(log2) X(sin) X(cos) X(tan) X(asin) X(acos) X(atan) X(sinh) X(cosh)   \
-        X(tanh)
+    X(exp)                                                                                         \
+    X(log) X(log10) X(log2) X(sin) X(cos) X(tan) X(asin) X(acos) X(atan) X(sinh) X(cosh) X(tanh)
 
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
@@ -87,7 +87,7 @@ void avx512_loop(const double* x, double* out, std::int64_t n)
 // processor has them (this file is built without errno for these, which the language never
 // shows).
 #define TAVIK_EXACT_LOOP(fname, expr)                                                              \
-    __attribute__((target_clones("avx512f", "avx2", "default"))) void fname(                     \
+    __attribute__((target_clones("avx512f", "avx2", "default"))) void fname(                       \
         const double* x, double* out, std::int64_t n)                                              \
     {                                                                                              \
         for (std::int64_t i = 0; i < n; ++i)                                                       \
