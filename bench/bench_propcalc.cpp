@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,18 +34,7 @@ constexpr int k_rounds = 2 * k_min_rounds + 1;
 
 void write_raw(const fs::path& fn, const NdArray& a)
 {
-    std::ofstream out(fn, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(a.data()), a.nbytes());
-}
-
-template <class T>
-std::vector<T> read_raw(const fs::path& fn)
-{
-    std::ifstream in(fn, std::ios::binary | std::ios::ate);
-    std::vector<T> v(static_cast<std::size_t>(in.tellg()) / sizeof(T));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(T)));
-    return v;
+    save_raw(fn.string(), a.data(), static_cast<std::size_t>(a.nbytes()));
 }
 
 double ulps(double a, double b)
@@ -115,7 +103,7 @@ int main()
                 return ref.run("float32");
             });
         ref.run("save f.f4");
-        const auto want = read_raw<float>(dir / "f.f4");
+        const auto want = load_raw<float>((dir / "f.f4").string());
         const auto got = prop["F"].array1d->values<const float>();
         std::int64_t differ = 0;
         double worst = 0;
@@ -150,7 +138,7 @@ int main()
                 return ref.run(fn);
             });
         ref.run(std::string("save y_") + fn + ".f8");
-        const auto want = read_raw<double>(dir / (std::string("y_") + fn + ".f8"));
+        const auto want = load_raw<double>((dir / (std::string("y_") + fn + ".f8")).string());
         const auto got = prop["Y"].array1d->values<const double>();
         const auto x = prop["X"].array1d->values<const double>();
         double vs_numpy = 0;
