@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace
@@ -344,43 +346,62 @@ TEST(HubObjects, PropertyCopyAndCalculator)
     EXPECT_TRUE(w.hub->dob.expired()); // the hub keeps no removed object alive
 }
 
-TEST(HubPoints, AnExportWrittenWhileTheCalculatorChangesItsPropertyHoldsOneState)
+TEST(HubPoints, AnExportWrittenWhileTheObjectIsEditedHoldsItsStateWhenAsked)
 {
-    // The export's worker reads the cube as it was when the command was given; the calculator,
-    // run meanwhile on the GUI thread, gives the tree's cube new arrays and never writes into
-    // the one the export reads.
+    // The export's worker reads the cube as it was when the command was given. The calculator,
+    // a move and a depth flip, run meanwhile on the GUI thread, give the tree's cube new arrays
+    // and records and never write into what the export reads: the file is the one an export of
+    // an untouched twin writes.
     test::TempDir dir;
-    HubWorld w;
     const std::int64_t nil = 40;
     const std::int64_t nxl = 50;
     const std::int64_t ndp = 1000;
-    auto cube = test::make_isum_cube("cube", nil, nxl, ndp, "amp");
-    w.tree->add_object(cube);
-    const std::vector<double> before = values(cube->prop.at("amp").array("array3d"));
-    const std::string file = (dir / "out.sgy").string();
-    w.hub->cube_export_segy_manager("cube", "amp", file);
-    for (int r = 1; r <= 5; ++r)
+    const std::string edited = (dir / "edited.sgy").string();
+    const std::string untouched = (dir / "untouched.sgy").string();
+    std::vector<double> before;
     {
-        w.hub->property_operation("cube", "amp = amp * 0 + " + std::to_string(r));
+        HubWorld w;
+        auto cube = test::make_isum_cube("cube", nil, nxl, ndp, "amp");
+        w.tree->add_object(cube);
+        before = values(cube->prop.at("amp").array("array3d"));
+        w.hub->cube_export_segy_manager("cube", "amp", edited);
+        for (int r = 1; r <= 5; ++r)
+        {
+            w.hub->property_operation("cube", "amp = amp * 0 + " + std::to_string(r));
+        }
+        w.hub->object_translate_xyz_worker("cube", 500, 700, 0);
+        w.hub->object_flip_depth_worker("cube");
+        w.hub->workerThreads.back()->wait();
+        ASSERT_TRUE(w.hub->workerThreads.back()->succeeded());
+        EXPECT_EQ(values(cube->prop.at("amp").array("array3d")),
+                  std::vector<double>(before.size(), 5.0));
     }
-    w.hub->workerThreads.back()->wait();
-    ASSERT_TRUE(w.hub->workerThreads.back()->succeeded());
-    EXPECT_EQ(values(cube->prop.at("amp").array("array3d")),
-              std::vector<double>(before.size(), 5.0));
+    {
+        HubWorld w;
+        w.tree->add_object(test::make_isum_cube("cube", nil, nxl, ndp, "amp"));
+        w.hub->cube_export_segy_manager("cube", "amp", untouched);
+        w.hub->workerThreads.back()->wait();
+        ASSERT_TRUE(w.hub->workerThreads.back()->succeeded());
+    }
+    auto bytes = [](const std::string& fn)
+    {
+        std::ifstream in(fn, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string file = bytes(edited);
+    EXPECT_TRUE(file == bytes(untouched));
 
     // Traces of IEEE float32 samples, big-endian, after the 3600 bytes of file headers and 240
     // of each trace's header.
-    std::ifstream in(file, std::ios::binary);
-    in.seekg(3600);
     std::vector<double> written;
-    std::vector<std::uint32_t> trace(static_cast<std::size_t>(ndp));
     for (std::int64_t t = 0; t < nil * nxl; ++t)
     {
-        in.seekg(240, std::ios::cur);
-        ASSERT_TRUE(in.read(reinterpret_cast<char*>(trace.data()),
-                            static_cast<std::streamsize>(trace.size() * 4)));
-        for (const std::uint32_t word : trace)
+        for (std::int64_t k = 0; k < ndp; ++k)
         {
+            std::uint32_t word = 0;
+            const auto at = static_cast<std::size_t>(3600 + t * (240 + 4 * ndp) + 240 + 4 * k);
+            ASSERT_LE(at + 4, file.size());
+            std::memcpy(&word, file.data() + at, 4);
             written.push_back(std::bit_cast<float>(__builtin_bswap32(word)));
         }
     }

@@ -18,7 +18,7 @@
 //
 // Functions: sqrt, abs, floor, ceil, trunc and round give exactly the C library's results. exp,
 // log, log10, log2, sin, cos, tan, asin, acos, atan, sinh, cosh and tanh run on the C library's
-// vector variants (glibc's libmvec) where the processor has AVX2, which glibc documents as
+// vector variants (glibc's libmvec) where the processor has AVX2, which glibc tests to stay
 // within 4 ulp of the exact result (they come within 3 ulp of the scalar functions); elsewhere
 // they are the scalar functions. A value's result never depends on the thread count.
 #pragma once
