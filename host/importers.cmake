@@ -7,4 +7,5 @@ tavik_module(tavik.importers.table SOURCES tavik/importers/table.cpp LOADS tavik
 tavik_module(tavik.importers.loaders
     SOURCES tavik/importers/loaders.cpp
     LOADS tavik.importers.gocad tavik.importers.table tavik.goline.impt.polyparse
-          tavik.gopoint.point tavik.gotsurf.surface tavik.gocube.cube tavik.goline.line)
+          tavik.gopoint.point tavik.gotsurf.surface tavik.gocube.cube tavik.goline.line
+          tavik.utils.logger tavik.utils.envars)

@@ -80,9 +80,12 @@ public:
     {
         std::string_view line;
         while (lines_.next(line,
-                           [this](const std::string& name)
+                           [this](const std::string& key, const std::string& value)
                            {
-                               on_name(name);
+                               if (key == "name")
+                               {
+                                   on_name(value);
+                               }
                            }))
         {
             const std::vector<std::string_view> words = split_words(line);
@@ -127,7 +130,8 @@ private:
         ObjectBuilder& b = *current_;
         if (key == "ZPOSITIVE")
         {
-            b.object.zpositive_depth = ctx.word(words, 1, key) == "Depth";
+            b.object.zpositive = std::string(ctx.word(words, 1, key));
+            b.object.zpositive_depth = b.object.zpositive == "Depth";
         }
         else if (key == "PROPERTIES")
         {

@@ -19,6 +19,8 @@ public:
     /// Opens `path` with `flags` (O_WRONLY | O_CREAT | O_TRUNC by default). Throws OSError
     /// "cannot open '<shown>' for writing: <reason>".
     explicit OutFile(const std::string& path, int flags = -1, const std::string& shown = {});
+    /// Writes through `fd`, which stays the caller's (never closed here).
+    OutFile(int fd, const std::string& shown);
     ~OutFile();
     OutFile(const OutFile&) = delete;
     OutFile& operator=(const OutFile&) = delete;
@@ -47,6 +49,7 @@ private:
 
     std::string shown_;
     int fd_ = -1;
+    bool owned_ = true;
 };
 
 } // namespace tavik::utils::volbin

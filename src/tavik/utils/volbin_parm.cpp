@@ -2,6 +2,7 @@
 #include "tavik/utils/volbin.h"
 
 #include "tavik/core/numtext.h"
+#include "tavik/core/replacefile.h"
 #include "tavik/core/textfile.h"
 #include "tavik/utils/print_overload.h"
 #include "tavik/utils/volbin_p.h"
@@ -195,13 +196,18 @@ void take_line(const LineContext& at, const std::vector<std::string_view>& words
 
 } // namespace
 
+std::string parm_file_text(const std::string& parmfn, const DictParm& dict_parm)
+{
+    return parm_text(parmfn, dict_parm);
+}
+
 void write_parm(const std::string& parmfn, const DictParm& dict_parm)
 {
     print_line("Writing " + parmfn);
     const std::string text = parm_text(parmfn, dict_parm);
-    OutFile out(parmfn);
+    ReplacingFile out(parmfn);
     out.write(text.data(), text.size());
-    out.close();
+    out.commit();
 }
 
 DictParm read_parm(const std::string& parmfn)
