@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace tavik::importers::loaders
 {
@@ -73,6 +74,8 @@ Joined join_objects(const std::string& fn, const std::vector<VertexObject>& obje
 {
     Joined j;
     std::int64_t rows = 0;
+    // Column name to its place among the joined columns: one lookup per column.
+    std::unordered_map<std::string, std::int64_t> place;
     for (const VertexObject& o : objects)
     {
         if (o.type != type)
@@ -82,7 +85,7 @@ Joined join_objects(const std::string& fn, const std::vector<VertexObject>& obje
         }
         for (const std::string& c : o.columns)
         {
-            if (std::find(j.columns.begin(), j.columns.end(), c) == j.columns.end())
+            if (place.try_emplace(c, static_cast<std::int64_t>(j.columns.size())).second)
             {
                 j.columns.push_back(c);
             }
@@ -101,9 +104,7 @@ Joined join_objects(const std::string& fn, const std::vector<VertexObject>& obje
         const std::int64_t w = o.values.shape()[1];
         for (std::int64_t c = 0; c < w; ++c)
         {
-            const auto at = std::find(j.columns.begin(), j.columns.end(),
-                                      o.columns[static_cast<std::size_t>(c)]) -
-                            j.columns.begin();
+            const std::int64_t at = place.at(o.columns[static_cast<std::size_t>(c)]);
             for (std::int64_t r = 0; r < o.values.rows(); ++r)
             {
                 dst[static_cast<std::size_t>((base + r) * width + at)] =

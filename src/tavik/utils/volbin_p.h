@@ -1,7 +1,10 @@
 // Writing files with POSIX calls, every failure an OSError that names the file.
 #pragma once
 
+#include "tavik/core/error.h"
+
 #include <cstddef>
+#include <optional>
 #include <cstdint>
 #include <string>
 
@@ -9,6 +12,18 @@
 
 namespace tavik::utils::volbin
 {
+
+/// The value of a field read from `path`; throws KeyError "cannot read '<path>': <key> is
+/// missing" when the file did not give it.
+template <class T>
+const T& need_in(const std::optional<T>& field, const char* key, const std::string& path)
+{
+    if (!field)
+    {
+        throw KeyError("cannot read '" + path + "': " + key + " is missing");
+    }
+    return *field;
+}
 
 /// A file open for writing. Errors name `shown`, the path the user asked for (which differs from
 /// the path written when that is a temporary file). The destructor closes a file still open
