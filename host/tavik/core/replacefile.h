@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -120,6 +121,29 @@ inline std::filesystem::path write_target(const std::string& path)
 }
 
 } // namespace replacefile_detail
+
+/// Writes all `n` bytes of `data` to `fd`: at its position when `offset` is negative, else at
+/// byte `offset` (leaving the position). Throws OSError "cannot write '<shown>': <reason>".
+inline void write_all(int fd, const void* data, std::size_t n, std::int64_t offset,
+                      const std::string& shown)
+{
+    const auto* p = static_cast<const char*>(data);
+    while (n > 0)
+    {
+        const ssize_t w = offset < 0 ? ::write(fd, p, n) : ::pwrite(fd, p, n, offset);
+        if (w < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (w < 0)
+        {
+            throw OSError("cannot write '" + shown + "': " + os_reason(errno));
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+        offset = offset < 0 ? offset : offset + w;
+    }
+}
 
 /// A new file that replaces `target` when committed. The constructor checks the target (an
 /// existing one must be a regular file the user may write; a symbolic link at the target is
@@ -234,21 +258,12 @@ public:
     /// Writes all `n` bytes at the temporary's position. Throws OSError naming the target.
     void write(const void* data, std::size_t n)
     {
-        const auto* p = static_cast<const char*>(data);
-        while (n > 0)
-        {
-            const ssize_t w = ::write(fd_, p, n);
-            if (w < 0 && errno == EINTR)
-            {
-                continue;
-            }
-            if (w < 0)
-            {
-                throw OSError("cannot write '" + shown_ + "': " + os_reason(errno));
-            }
-            p += w;
-            n -= static_cast<std::size_t>(w);
-        }
+        write_all(fd_, data, n, -1, shown_);
+    }
+    /// Writes all `n` bytes at byte `offset`; several threads may write disjoint ranges at once.
+    void write_at(const void* data, std::size_t n, std::int64_t offset)
+    {
+        write_all(fd_, data, n, offset, shown_);
     }
 
     /// Makes the temporary durable and closes it (the first step of a commit). Throws OSError

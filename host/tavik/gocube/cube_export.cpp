@@ -16,15 +16,12 @@
 
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
-
-#include <unistd.h>
 
 namespace tavik::gocube::cube
 {
@@ -143,26 +140,6 @@ std::uint32_t be_float32(const NdArray& a, std::size_t k)
     return __builtin_bswap32(std::bit_cast<std::uint32_t>(f));
 }
 
-void write_at(ReplacingFile& file, const void* data, std::size_t n, std::int64_t offset)
-{
-    const auto* p = static_cast<const char*>(data);
-    while (n > 0)
-    {
-        const ssize_t w = ::pwrite(file.fd(), p, n, static_cast<off_t>(offset));
-        if (w < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (w < 0)
-        {
-            throw OSError("cannot write '" + file.shown() + "': " + os_reason(errno));
-        }
-        p += w;
-        offset += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
-
 // The cube's (inline, crossline, depth) array as a voxet property file, whose first axis (the
 // inline) runs fastest: for each crossline and a block of depths every thread gathers the
 // inlines of each depth into one run and writes the runs at their places.
@@ -191,9 +168,9 @@ void write_voxet_data(ReplacingFile& file, const NdArray& a, const Grid& g)
                               }
                               for (std::int64_t k = k0; k < k1; ++k)
                               {
-                                  write_at(file, buf.data() + (k - k0) * g.nil,
-                                           static_cast<std::size_t>(4 * g.nil),
-                                           4 * ((k * g.nxl + j) * g.nil));
+                                  file.write_at(buf.data() + (k - k0) * g.nil,
+                                                static_cast<std::size_t>(4 * g.nil),
+                                                4 * ((k * g.nxl + j) * g.nil));
                               }
                           }
                       });

@@ -58,8 +58,10 @@ struct VertexObject
 
 /// Reads every object of the GOCAD vertex file `path` (VRTX and PVRTX lines, ATOM and PATOM
 /// aliases, TRGL and SEG lines naming vertex numbers, PROPERTIES with ESIZES and
-/// NO_DATA_VALUES, HEADER and coordinate-system blocks); an ATOM or PATOM line names an
-/// earlier vertex and adds no row. Vertex numbers may start anywhere and
+/// NO_DATA_VALUES, HEADER and coordinate-system blocks); an ATOM line names an earlier vertex
+/// and adds no row, a PATOM line of an object with properties adds a row at the named vertex's
+/// place with its own property values. Values are kept as written (ZPOSITIVE is reported, not
+/// applied). Vertex numbers may start anywhere and
 /// have gaps; they restart in each object. With the default column map a PVRTX line's values
 /// after x, y and z are the PROPERTIES (a property of ESIZES k gives k columns "name_1" …
 /// "name_k"); with a map that names other columns, those columns are the properties. Throws

@@ -234,41 +234,12 @@ void OutFile::fail(int error_number) const
 
 void OutFile::write(const void* data, std::size_t n)
 {
-    const auto* p = static_cast<const char*>(data);
-    while (n > 0)
-    {
-        const ssize_t w = ::write(fd_, p, n);
-        if (w < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (w < 0)
-        {
-            fail(errno);
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
+    write_all(fd_, data, n, -1, shown_);
 }
 
 void OutFile::write_at(const void* data, std::size_t n, std::int64_t offset)
 {
-    const auto* p = static_cast<const char*>(data);
-    while (n > 0)
-    {
-        const ssize_t w = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
-        if (w < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (w < 0)
-        {
-            fail(errno);
-        }
-        p += w;
-        offset += w;
-        n -= static_cast<std::size_t>(w);
-    }
+    write_all(fd_, data, n, offset, shown_);
 }
 
 void OutFile::start_writeback(std::int64_t offset, std::int64_t n)

@@ -88,6 +88,19 @@ SgmtEntries read_rows(const std::string& fn, std::span<const KeyRow> rows)
     return out;
 }
 
+// The value of an entry read from `path` (none: made otherwise); throws KeyError naming the key,
+// and the file when there is one.
+template <class T>
+T need_from(const std::optional<T>& field, const char* key, const std::string& path)
+{
+    if (!field)
+    {
+        throw KeyError(path.empty() ? std::string(key)
+                                    : "cannot read '" + path + "': " + key + " is missing");
+    }
+    return *field;
+}
+
 /// One corner's four keys in record order.
 struct Corner
 {
@@ -116,11 +129,7 @@ DictSgmt SgmtEntries::complete() const
     const std::string where = path.empty() ? std::string() : "cannot read '" + path + "': ";
     const auto take = [&](const auto& field, const char* key)
     {
-        if (!field)
-        {
-            throw KeyError(path.empty() ? std::string(key) : where + key + " is missing");
-        }
-        return *field;
+        return need_from(field, key, path);
     };
     DictSgmt d;
     d.P1_ILNO = take(P1_ILNO, "P1_ILNO");
@@ -169,11 +178,7 @@ DictSgmt read_sgmt_old(const std::string& fn)
         const KeyRow* k = c.keys;
         const auto take = [&](const auto& field, const char* key)
         {
-            if (!field)
-            {
-                throw KeyError("cannot read '" + fn + "': " + key + " is missing");
-            }
-            return *field;
+            return need_from(field, key, fn);
         };
         const std::int64_t ilno = take(e.*k[0].ints[0], k[0].key);
         const std::int64_t xlno = take(e.*k[1].ints[0], k[1].key);
