@@ -116,64 +116,72 @@ std::array<double, 2> trace_xy(const DictVxyz& c, const Grid& g, std::int64_t i,
             c.AXIS_ORY + fi * (c.AXIS_ILY - c.AXIS_ORY) + fj * (c.AXIS_XLY - c.AXIS_ORY)};
 }
 
-// Big-endian float32 bits of value `k` of `a` (any numeric type).
-std::uint32_t be_float32(const NdArray& a, std::size_t k)
+// The cube's (inline, crossline, depth) values as a voxet property file, whose first axis (the
+// inline) runs fastest. Each task takes a block of depths and crosslines: it reads each trace's
+// run of those depths (one cache line), gathers them into one run per depth of the block's
+// crosslines (contiguous in the file) and writes those runs at their places, so that the file
+// is written in large pieces from every core.
+template <class T>
+void write_voxet_values(ReplacingFile& file, const T* src, const Grid& g)
 {
-    float f = 0;
+    constexpr std::int64_t k_depths = 16;
+    constexpr std::int64_t k_block_values = std::int64_t{1} << 20;
+    const std::int64_t crosslines =
+        std::clamp<std::int64_t>(k_block_values / (k_depths * g.nil), 1, g.nxl);
+    const std::int64_t depth_blocks = (g.ndp + k_depths - 1) / k_depths;
+    const std::int64_t crossline_blocks = (g.nxl + crosslines - 1) / crosslines;
+    tbb::parallel_for(
+        tbb::blocked_range<std::int64_t>(0, checked_mul(depth_blocks, crossline_blocks)),
+        [&](const tbb::blocked_range<std::int64_t>& r)
+        {
+            std::vector<std::uint32_t> buf;
+            for (std::int64_t t = r.begin(); t != r.end(); ++t)
+            {
+                const std::int64_t k0 = (t / crossline_blocks) * k_depths;
+                const std::int64_t k1 = std::min(g.ndp, k0 + k_depths);
+                const std::int64_t j0 = (t % crossline_blocks) * crosslines;
+                const std::int64_t j1 = std::min(g.nxl, j0 + crosslines);
+                const std::int64_t run = (j1 - j0) * g.nil;
+                buf.resize(static_cast<std::size_t>((k1 - k0) * run));
+                for (std::int64_t j = j0; j < j1; ++j)
+                {
+                    for (std::int64_t i = 0; i < g.nil; ++i)
+                    {
+                        const T* trace = src + (i * g.nxl + j) * g.ndp;
+                        std::uint32_t* out = buf.data() + (j - j0) * g.nil + i;
+                        for (std::int64_t k = k0; k < k1; ++k)
+                        {
+                            const auto f = static_cast<float>(trace[k]);
+                            out[(k - k0) * run] =
+                                __builtin_bswap32(std::bit_cast<std::uint32_t>(f));
+                        }
+                    }
+                }
+                for (std::int64_t k = k0; k < k1; ++k)
+                {
+                    file.write_at(buf.data() + (k - k0) * run, static_cast<std::size_t>(4 * run),
+                                  4 * ((k * g.nxl + j0) * g.nil));
+                }
+            }
+        });
+}
+
+void write_voxet_data(ReplacingFile& file, const NdArray& a, const Grid& g)
+{
     switch (a.dtype())
     {
     case DType::float32:
-        f = a.values<const float>()[k];
-        break;
+        return write_voxet_values(file, a.values<const float>().data(), g);
     case DType::float64:
-        f = static_cast<float>(a.values<const double>()[k]);
-        break;
+        return write_voxet_values(file, a.values<const double>().data(), g);
     case DType::int32:
-        f = static_cast<float>(a.values<const std::int32_t>()[k]);
-        break;
+        return write_voxet_values(file, a.values<const std::int32_t>().data(), g);
     case DType::int64:
-        f = static_cast<float>(a.values<const std::int64_t>()[k]);
-        break;
+        return write_voxet_values(file, a.values<const std::int64_t>().data(), g);
     case DType::text:
-        throw TypeError("cannot write an array of " + a.dtype_name() + " as cube data");
+        break;
     }
-    return __builtin_bswap32(std::bit_cast<std::uint32_t>(f));
-}
-
-// The cube's (inline, crossline, depth) array as a voxet property file, whose first axis (the
-// inline) runs fastest: for each crossline and a block of depths every thread gathers the
-// inlines of each depth into one run and writes the runs at their places.
-void write_voxet_data(ReplacingFile& file, const NdArray& a, const Grid& g)
-{
-    constexpr std::int64_t k_depths = 64;
-    const std::int64_t blocks = (g.ndp + k_depths - 1) / k_depths;
-    tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, checked_mul(g.nxl, blocks)),
-                      [&](const tbb::blocked_range<std::int64_t>& r)
-                      {
-                          std::vector<std::uint32_t> buf;
-                          for (std::int64_t t = r.begin(); t != r.end(); ++t)
-                          {
-                              const std::int64_t j = t / blocks;
-                              const std::int64_t k0 = (t % blocks) * k_depths;
-                              const std::int64_t k1 = std::min(g.ndp, k0 + k_depths);
-                              buf.resize(static_cast<std::size_t>((k1 - k0) * g.nil));
-                              for (std::int64_t i = 0; i < g.nil; ++i)
-                              {
-                                  const std::int64_t src = (i * g.nxl + j) * g.ndp;
-                                  for (std::int64_t k = k0; k < k1; ++k)
-                                  {
-                                      buf[static_cast<std::size_t>((k - k0) * g.nil + i)] =
-                                          be_float32(a, static_cast<std::size_t>(src + k));
-                                  }
-                              }
-                              for (std::int64_t k = k0; k < k1; ++k)
-                              {
-                                  file.write_at(buf.data() + (k - k0) * g.nil,
-                                                static_cast<std::size_t>(4 * g.nil),
-                                                4 * ((k * g.nxl + j) * g.nil));
-                              }
-                          }
-                      });
+    throw TypeError("cannot write an array of " + a.dtype_name() + " as cube data");
 }
 
 std::string num(double value)
