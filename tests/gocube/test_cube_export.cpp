@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -203,6 +204,113 @@ TEST(SegyExport, SegyioReadsTheSampleAxisLinesCoordinatesAndValues)
                  "recording time (a whole number of -32768 to 32767, times or divided by 10 to "
                  "10000)");
     EXPECT_EQ(read_file(file), before);
+}
+
+// A public post-stack survey read by segyio, made into a cube and written again: the written
+// file reads back with the survey's sample axis (its first time included), lines, trace
+// positions and samples. The files are read where the machine keeps them, never copied.
+TEST(SegyExport, PublicSurveysKeepTheirSampleAxisThroughAnExport)
+{
+    const char* env = std::getenv("TAVIK_REAL_FILES");
+    const std::filesystem::path root = env ? env : "/work/shared/real-files";
+    if (!have_segyio() || !std::filesystem::is_directory(root / "segy"))
+    {
+        GTEST_SKIP() << "no segyio or no SEG-Y files of the real-file collection";
+    }
+    // The survey's first time in milliseconds (delay-scalar.sgy states 10000 with the time
+    // scalar -10, which segyio does not apply), its grid, the map place of three corner traces
+    // and every sample, one line each.
+    const std::string script =
+        "import segyio, sys\n"
+        "fn, t0 = sys.argv[1], float(sys.argv[2])\n"
+        "with segyio.open(fn, ignore_geometry=True) as f:\n"
+        "    F = segyio.TraceField\n"
+        "    il = sorted(set(f.attributes(F.INLINE_3D)[:]))\n"
+        "    xl = sorted(set(f.attributes(F.CROSSLINE_3D)[:]))\n"
+        "    dt = segyio.tools.dt(f) / 1000\n"
+        "    def xy(t):\n"
+        "        h = f.header[t]; sc = h[F.SourceGroupScalar]\n"
+        "        c = lambda v: v / -sc if sc < 0 else v * (sc or 1)\n"
+        "        return '%r %r' % (float(c(h[F.CDP_X])), float(c(h[F.CDP_Y])))\n"
+        "    n = len(xl)\n"
+        "    print(t0, dt, len(f.samples), il[0], len(il), xl[0], len(xl))\n"
+        "    print(xy(0), xy(n * (len(il) - 1)), xy(n - 1))\n"
+        "    print(' '.join('%r' % float(v) for t in f.trace for v in t))\n";
+    TempDir dir;
+    write_file(dir / "dump.py", script);
+    for (const auto& [file, t0] :
+         {std::pair{"segy/segyio/f3.sgy", 4.0}, std::pair{"segy/segyio/small.sgy", 0.0},
+          std::pair{"segy/segyio/delay-scalar.sgy", 1000.0}})
+    {
+        SCOPED_TRACE(file);
+        const auto dump = run_command(k_python + " " + (dir / "dump.py").string() + " '" +
+                                          (root / file).string() + "' " + std::to_string(t0),
+                                      false);
+        ASSERT_EQ(dump.status, 0) << dump.output;
+        std::istringstream in(dump.output);
+        double first = 0, dt = 0;
+        std::int64_t ns = 0, il0 = 0, nil = 0, xl0 = 0, nxl = 0;
+        in >> first >> dt >> ns >> il0 >> nil >> xl0 >> nxl;
+        std::array<double, 6> corners{};
+        for (double& c : corners)
+        {
+            in >> c;
+        }
+        std::vector<float> values;
+        for (double v = 0; in >> v;)
+        {
+            values.push_back(static_cast<float>(v));
+        }
+        ASSERT_EQ(static_cast<std::int64_t>(values.size()), nil * nxl * ns);
+        auto cube = std::make_shared<Cube>("survey");
+        DictVidx& v = cube->dict_vidx;
+        v = DictVidx{static_cast<double>(il0),
+                     static_cast<double>(il0 + nil - 1),
+                     1,
+                     static_cast<double>(nil),
+                     static_cast<double>(xl0),
+                     static_cast<double>(xl0 + nxl - 1),
+                     1,
+                     static_cast<double>(nxl),
+                     first,
+                     first + dt * static_cast<double>(ns - 1),
+                     dt,
+                     static_cast<double>(ns)};
+        cube->dict_vxyz = {corners[0], corners[1], first, corners[2], corners[3], first,
+                           corners[4], corners[5], first, corners[0], corners[1], v.DP_LAST};
+        cube->add_property("amp", NdArray::from_values(values, {nil, nxl, ns}));
+        const std::string out = (dir / "out.sgy").string();
+        cube->write_segy(out, "amp");
+        const auto back = run_command(k_python + " " + (dir / "dump.py").string() + " '" + out +
+                                          "' " + std::to_string(first),
+                                      false);
+        ASSERT_EQ(back.status, 0) << back.output;
+        // The first time as segyio reads it from the written delay, and the rest as before.
+        const auto summary = segyio_summary(out);
+        const std::string samples = summary.substr(0, summary.find('\n'));
+        std::ostringstream want;
+        for (std::int64_t k = 0; k < ns; ++k)
+        {
+            want << (k ? " " : "") << first + dt * static_cast<double>(k);
+        }
+        EXPECT_EQ(samples, want.str());
+        // Grid and corner places line by line; the samples, a long line, only as equal or not.
+        std::istringstream got_lines(back.output), want_lines(dump.output);
+        std::string got_line, want_line;
+        for (int line = 0; line < 3; ++line)
+        {
+            std::getline(got_lines, got_line);
+            std::getline(want_lines, want_line);
+            if (line < 2)
+            {
+                EXPECT_EQ(got_line, want_line);
+            }
+            else
+            {
+                EXPECT_TRUE(got_line == want_line) << "the samples differ";
+            }
+        }
+    }
 }
 
 TEST(VoxetExport, ImportGivesBackTheSameCube)
