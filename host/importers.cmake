@@ -2,7 +2,8 @@
 # import forms that turn a file into a new data object.
 tavik_module(tavik.importers.gocad
     SOURCES tavik/importers/gocad.cpp tavik/importers/gocad_voxet.cpp
-    LOADS tavik.core)
+    LOADS tavik.core
+    LIBS TBB::tbb)
 tavik_module(tavik.importers.table SOURCES tavik/importers/table.cpp LOADS tavik.core)
 tavik_module(tavik.importers.loaders
     SOURCES tavik/importers/loaders.cpp

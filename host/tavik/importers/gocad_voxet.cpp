@@ -16,6 +16,9 @@
 #include <optional>
 #include <string_view>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 namespace tavik::importers::gocad
 {
 
@@ -277,6 +280,27 @@ Decoder decoder(int esize, bool is_float, bool is_signed)
     }
 }
 
+// Fills [dest, dest + size) from the file at `offset`; the file ending first is an error.
+void read_fully(int fd, unsigned char* dest, std::int64_t size, std::int64_t offset,
+                const std::string& what)
+{
+    std::int64_t done = 0;
+    while (done < size)
+    {
+        const ssize_t r = ::pread(fd, dest + done, static_cast<std::size_t>(size - done),
+                                  static_cast<off_t>(offset + done));
+        if (r < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (r <= 0)
+        {
+            throw OSError(what + ": " + (r < 0 ? os_reason(errno) : "the file ends early"));
+        }
+        done += r;
+    }
+}
+
 NdArray read_binary_property(const Voxet& v, const VoxetProperty& p, const Placement& place)
 {
     const std::string what = "cannot read voxet property '" + p.name + "' from '" + p.path + "'";
@@ -317,56 +341,55 @@ NdArray read_binary_property(const Voxet& v, const VoxetProperty& p, const Place
             ::close(fd);
         }
     } closer{fd};
-    NdArray out =
-        NdArray::uninitialized(DType::float32, {place.shape[0], place.shape[1], place.shape[2]});
+    NdArray out = NdArray::uninitialized_for_parallel_fill(
+        DType::float32, {place.shape[0], place.shape[1], place.shape[2]});
     float* const dst = out.values<float>().data();
-    // The file is decoded a block at a time, so that the raw bytes and the values are never
-    // both held whole.
-    constexpr std::int64_t k_block_values = 1 << 20;
-    std::vector<unsigned char> bytes(
-        static_cast<std::size_t>(std::min(count, k_block_values) * p.esize));
-    const std::int64_t n0 = v.N[0], n1 = v.N[1];
-    std::int64_t i = 0, j = 0, k = 0;
-    std::int64_t at = place.base;
-    for (std::int64_t first = 0; first < count; first += k_block_values)
-    {
-        const std::int64_t n = std::min(k_block_values, count - first);
-        const auto size = static_cast<std::size_t>(n * p.esize);
-        std::size_t done = 0;
-        while (done < size)
-        {
-            const ssize_t r =
-                ::pread(fd, bytes.data() + done, size - done,
-                        static_cast<off_t>(p.offset + first * p.esize) + static_cast<off_t>(done));
-            if (r < 0 && errno == EINTR)
-            {
-                continue;
-            }
-            if (r <= 0)
-            {
-                throw OSError(what + ": " + (r < 0 ? os_reason(errno) : "the file ends early"));
-            }
-            done += static_cast<std::size_t>(r);
-        }
-        for (std::int64_t f = 0; f < n; ++f)
-        {
-            dst[at] =
-                decode(&bytes[static_cast<std::size_t>(f * p.esize)], p.has_no_data, p.no_data);
-            // The file's order: u fastest, then v, then w.
-            at += place.step[0];
-            if (++i == n0)
-            {
-                i = 0;
-                at += place.step[1] - n0 * place.step[0];
-                if (++j == n1)
-                {
-                    j = 0;
-                    at += place.step[2] - n1 * place.step[1];
-                    ++k;
-                }
-            }
-        }
-    }
+    // The file (u fastest, then v, then w) is decoded a block at a time on every core, so that
+    // the raw bytes and the values are never both held whole: a block is a run of w layers and
+    // of v rows, each layer's rows one piece of the file, and every cell of it goes to its
+    // place in the array. Runs of consecutive w, the array's fastest axis when w is vertical,
+    // keep the writes together.
+    constexpr std::int64_t k_layers = 16;
+    constexpr std::int64_t k_block_values = std::int64_t{1} << 20;
+    const std::int64_t n0 = v.N[0], n1 = v.N[1], n2 = v.N[2];
+    const std::int64_t rows = std::clamp<std::int64_t>(k_block_values / (k_layers * n0), 1, n1);
+    const std::int64_t layer_blocks = (n2 + k_layers - 1) / k_layers;
+    const std::int64_t row_blocks = (n1 + rows - 1) / rows;
+    const auto esize = static_cast<std::int64_t>(p.esize);
+    tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, checked_mul(layer_blocks, row_blocks)),
+                      [&](const tbb::blocked_range<std::int64_t>& r)
+                      {
+                          std::vector<unsigned char> bytes;
+                          for (std::int64_t t = r.begin(); t != r.end(); ++t)
+                          {
+                              const std::int64_t k0 = (t / row_blocks) * k_layers;
+                              const std::int64_t k1 = std::min(n2, k0 + k_layers);
+                              const std::int64_t j0 = (t % row_blocks) * rows;
+                              const std::int64_t j1 = std::min(n1, j0 + rows);
+                              const std::int64_t piece = (j1 - j0) * n0 * esize;
+                              bytes.resize(static_cast<std::size_t>((k1 - k0) * piece));
+                              for (std::int64_t k = k0; k < k1; ++k)
+                              {
+                                  read_fully(fd, bytes.data() + (k - k0) * piece, piece,
+                                             p.offset + ((k * n1 + j0) * n0) * esize, what);
+                              }
+                              for (std::int64_t j = j0; j < j1; ++j)
+                              {
+                                  for (std::int64_t i = 0; i < n0; ++i)
+                                  {
+                                      const std::int64_t cell =
+                                          place.base + i * place.step[0] + j * place.step[1];
+                                      const unsigned char* b =
+                                          bytes.data() + ((j - j0) * n0 + i) * esize;
+                                      for (std::int64_t k = k0; k < k1; ++k)
+                                      {
+                                          dst[cell + k * place.step[2]] = decode(
+                                              b + (k - k0) * piece, p.has_no_data, p.no_data);
+                                      }
+                                  }
+                              }
+                          }
+                      });
     return out;
 }
 
