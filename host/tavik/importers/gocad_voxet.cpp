@@ -325,7 +325,11 @@ NdArray read_binary_property(const Voxet& v, const VoxetProperty& p, const Place
                           (p.storage.empty() || p.storage == "Float" || p.storage == "Double");
     const Decoder decode = decoder(p.esize, is_float, p.is_signed);
     const std::int64_t count = voxet_count(v);
-    const std::int64_t need = checked_add(p.offset, checked_mul(count, p.esize));
+    std::int64_t need = array_bytes({count}, p.esize, what);
+    if (__builtin_add_overflow(need, p.offset, &need))
+    {
+        throw ValueError(what + ": the size overflows");
+    }
     const std::int64_t has = file_size(p.path);
     if (has < need)
     {
@@ -531,12 +535,13 @@ std::vector<NdArray> read_voxet_values(const Voxet& voxet, const std::vector<std
     const bool ascii_all = !voxet.ascii_data_path.empty();
     const auto arrays = static_cast<std::int64_t>(
         ascii_all ? std::max(wanted.size(), voxet.properties.size()) : wanted.size());
-    check_fits_memory(
-        checked_mul(checked_mul(voxet_count(voxet), 4), std::max<std::int64_t>(arrays, 1)),
-        "cannot read '" + voxet.path + "': line " + format_int(voxet.axis_n_line) +
-            ": a grid of AXIS_N " + format_int(voxet.N[0]) + " " + format_int(voxet.N[1]) + " " +
-            format_int(voxet.N[2]) + " for " + std::to_string(arrays) + " propert" +
-            (arrays == 1 ? "y" : "ies"));
+    const std::string grid = "cannot read '" + voxet.path + "': line " +
+                             format_int(voxet.axis_n_line) + ": a grid of AXIS_N " +
+                             format_int(voxet.N[0]) + " " + format_int(voxet.N[1]) + " " +
+                             format_int(voxet.N[2]) + " for " + std::to_string(arrays) +
+                             " propert" + (arrays == 1 ? "y" : "ies");
+    check_fits_memory(array_bytes({voxet_count(voxet), std::max<std::int64_t>(arrays, 1)}, 4, grid),
+                      grid);
     std::vector<NdArray> out;
     const bool ascii =
         !voxet.ascii_data_path.empty() && std::any_of(wanted.begin(), wanted.end(),
