@@ -157,6 +157,25 @@ TEST(VoxetImport, AnyAxisMayBeTheVerticalOne)
             "horizontal)");
 }
 
+// Voxets that tavik wrote before its export put depth on u, the crossline on v and the inline
+// on w, naming them: they come back with their inlines as inlines.
+TEST(VoxetImport, AxesNamedInlineAndCrosslineKeepTheirRoles)
+{
+    TempDir dir;
+    const std::string fn = (dir / "old.vo").string();
+    write_bytes(dir / "v@@", ascii_rows({4, 3, 2}));
+    write_bytes(fn, "GOCAD Voxet 1\nAXIS_O 0 0 100\nAXIS_U 0 0 12\nAXIS_V 20 0 0\n"
+                    "AXIS_W 0 10 0\nAXIS_N 4 3 2\nAXIS_NAME \"Z\" \"XL\" \"IL\"\n"
+                    "ASCII_DATA_FILE v@@\nPROPERTY 1 p\nEND\n");
+    const auto cube = import_voxet(fn, "DEFAULT", "");
+    const NdArray& a = cube->prop.at("p").array(cube->prop_array_key);
+    ASSERT_EQ(a.shape(), (Shape{2, 3, 4}));
+    // Cube sample (inline k, crossline j, depth i) is voxet cell (i, j, k).
+    EXPECT_EQ(values_of(a)[(1 * 3 + 2) * 4 + 3], 100 * 3 + 10 * 2 + 1);
+    EXPECT_EQ(cube->dict_vxyz.AXIS_ILY, 10);
+    EXPECT_EQ(cube->dict_vxyz.AXIS_XLX, 20);
+}
+
 TEST(VoxetImport, NoDataIsComparedInTheSamplesOwnType)
 {
     TempDir dir;

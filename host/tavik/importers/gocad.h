@@ -106,6 +106,8 @@ struct Voxet
     /// AXIS_O, AXIS_U, AXIS_V, AXIS_W, AXIS_MIN, AXIS_MAX, AXIS_N.
     std::array<double, 3> O{}, U{}, V{}, W{}, min{0, 0, 0}, max{1, 1, 1};
     std::array<std::int64_t, 3> N{};
+    /// The words of every AXIS_NAME line (a coordinate-system block has one too), in file order.
+    std::vector<std::vector<std::string>> axis_names;
     /// The line of AXIS_N, for messages.
     std::int64_t axis_n_line = 0;
     /// The ASCII data file of every property ("I J K value ..." rows), or empty.

@@ -163,6 +163,12 @@ void voxet_key(Voxet& v, std::string_view line, const std::vector<std::string_vi
             }
         }
     }
+    else if (key == "AXIS_NAME")
+    {
+        std::vector<std::string> names = quoted_words(line);
+        names.erase(names.begin());
+        v.axis_names.push_back(std::move(names));
+    }
     else if (key == "ASCII_DATA_FILE")
     {
         v.ascii_data_path = beside(v.path, rest_name(line, 1, ctx));

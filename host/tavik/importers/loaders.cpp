@@ -322,6 +322,19 @@ gocad::VoxetLayout place_cube(gocube::cube::Cube& cube, const gocad::Voxet& v, d
         }
     }
     layout.axes[2] = vert;
+    // Axes named IL and XL (as tavik's exports name them, whatever their order) say which is
+    // the inline axis.
+    for (const std::vector<std::string>& names : v.axis_names)
+    {
+        const auto name = [&](int a)
+        {
+            return a < std::ssize(names) ? names[static_cast<std::size_t>(a)] : std::string();
+        };
+        if (name(layout.axes[0]) == "XL" && name(layout.axes[1]) == "IL")
+        {
+            std::swap(layout.axes[0], layout.axes[1]);
+        }
+    }
     const std::array<std::array<double, 3>, 3> axes{v.U, v.V, v.W};
     // A point of the grid from its coordinates along u, v and w, z as depth.
     auto at = [&](const std::array<double, 3>& t)

@@ -46,7 +46,8 @@ import_tsurf(const std::string& fn, const std::string& columns, const std::strin
 
 /// A cube from the GOCAD Voxet header `fn` and its property files: the properties named in
 /// `prop_names` ("a, b"; "DEFAULT" or empty: all of them). The voxet's vertical axis, in any
-/// position, is the depth axis; the other two in their order are the inline and crossline axes,
+/// position, is the depth axis; the other two in their order (or as an AXIS_NAME line names
+/// them IL and XL) are the inline and crossline axes,
 /// numbered from 1 (or as the header's tavik_inlines and tavik_crosslines entries say). Depth
 /// numbers are the z values along the vertical axis, increasing (negated first for ZPOSITIVE
 /// Elevation; an axis pointing up is turned over). Throws what the reader throws, ValueError
