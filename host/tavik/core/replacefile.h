@@ -145,6 +145,35 @@ inline void write_all(int fd, const void* data, std::size_t n, std::int64_t offs
     }
 }
 
+/// Reads up to `size` bytes at byte `offset` of `fd` into `dest`, as many as the file holds
+/// there: returns the count read (less than `size` only where the file ends). Throws OSError
+/// "<what>: <reason>" when reading fails.
+inline std::int64_t read_at(int fd, void* dest, std::int64_t size, std::int64_t offset,
+                            const std::string& what)
+{
+    auto* p = static_cast<char*>(dest);
+    std::int64_t done = 0;
+    while (done < size)
+    {
+        const ssize_t r = ::pread(fd, p + done, static_cast<std::size_t>(size - done),
+                                  static_cast<off_t>(offset + done));
+        if (r < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (r < 0)
+        {
+            throw OSError(what + ": " + os_reason(errno));
+        }
+        if (r == 0)
+        {
+            break;
+        }
+        done += r;
+    }
+    return done;
+}
+
 /// A new file that replaces `target` when committed. The constructor checks the target (an
 /// existing one must be a regular file the user may write; a symbolic link at the target is
 /// followed to the file it names), removes the temporaries of writers of the target that were

@@ -5,6 +5,7 @@
 #include "tavik/core/error.h"
 #include "tavik/core/memlimit.h"
 #include "tavik/core/numtext.h"
+#include "tavik/core/replacefile.h"
 #include "tavik/core/textfile.h"
 
 #include <algorithm>
@@ -290,20 +291,9 @@ Decoder decoder(int esize, bool is_float, bool is_signed)
 void read_fully(int fd, unsigned char* dest, std::int64_t size, std::int64_t offset,
                 const std::string& what)
 {
-    std::int64_t done = 0;
-    while (done < size)
+    if (read_at(fd, dest, size, offset, what) < size)
     {
-        const ssize_t r = ::pread(fd, dest + done, static_cast<std::size_t>(size - done),
-                                  static_cast<off_t>(offset + done));
-        if (r < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (r <= 0)
-        {
-            throw OSError(what + ": " + (r < 0 ? os_reason(errno) : "the file ends early"));
-        }
-        done += r;
+        throw OSError(what + ": the file ends early");
     }
 }
 

@@ -106,25 +106,12 @@ constexpr std::int64_t k_pieces_per_task = 8;
 void pread_fully(int fd, const std::string& seisfn, std::byte* dest, std::int64_t size,
                  std::int64_t offset, std::int64_t bytes)
 {
-    std::int64_t done = 0;
-    while (done < size)
+    const std::int64_t done =
+        read_at(fd, dest, size, offset, "cannot read cube data '" + seisfn + "'");
+    if (done < size)
     {
-        const ssize_t n = ::pread(fd, dest + done, static_cast<std::size_t>(size - done),
-                                  static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (n < 0)
-        {
-            throw OSError(cannot_read(seisfn) + os_reason(errno));
-        }
-        if (n == 0)
-        {
-            throw ValueError(cannot_read(seisfn) + "file has " + std::to_string(offset + done) +
-                             " bytes, expected " + std::to_string(bytes));
-        }
-        done += n;
+        throw ValueError(cannot_read(seisfn) + "file has " + std::to_string(offset + done) +
+                         " bytes, expected " + std::to_string(bytes));
     }
 }
 
@@ -198,43 +185,15 @@ private:
 
 } // namespace
 
-OutFile::OutFile(const std::string& path, int flags, const std::string& shown)
-    : shown_(shown.empty() ? path : shown)
-{
-    if (flags == -1)
-    {
-        flags = O_WRONLY | O_CREAT | O_TRUNC;
-    }
-    fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd_ < 0)
-    {
-        throw OSError("cannot open '" + shown_ + "' for writing: " + os_reason(errno));
-    }
-}
-
 OutFile::OutFile(int fd, const std::string& shown)
     : shown_(shown)
     , fd_(fd)
-    , owned_(false)
 {
-}
-
-OutFile::~OutFile()
-{
-    if (owned_ && fd_ >= 0)
-    {
-        ::close(fd_);
-    }
 }
 
 void OutFile::fail(int error_number) const
 {
     throw OSError("cannot write '" + shown_ + "': " + os_reason(error_number));
-}
-
-void OutFile::write(const void* data, std::size_t n)
-{
-    write_all(fd_, data, n, -1, shown_);
 }
 
 void OutFile::write_at(const void* data, std::size_t n, std::int64_t offset)
@@ -255,24 +214,6 @@ void OutFile::wait_writeback(std::int64_t offset, std::int64_t n)
     if (::sync_file_range(fd_, offset, n,
                           SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
                               SYNC_FILE_RANGE_WAIT_AFTER) != 0)
-    {
-        fail(errno);
-    }
-}
-
-void OutFile::sync()
-{
-    if (::fsync(fd_) != 0)
-    {
-        fail(errno);
-    }
-}
-
-void OutFile::close()
-{
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0)
     {
         fail(errno);
     }
