@@ -123,7 +123,7 @@ TEST_F(AppViewTest, SampleProjectIsDrawnOnScreenAndFramedAtStartUp)
 
 TEST_F(AppViewTest, LabelTextsShowOverASurface)
 {
-    // White texts over a blue surface on black: only the texts have light pixels.
+    // White texts over a blue to red surface on black: only the texts have light pixels.
     show_only({"top_horizon", "survey_box_label"});
     auto light_pixels = [&]
     {
@@ -133,6 +133,11 @@ TEST_F(AppViewTest, LabelTextsShowOverASurface)
         {
             for (int x = 0; x < image.width(); ++x)
             {
+                // The orientation marker's captions in the lower left corner are white too.
+                if (x < image.width() / 4 && y > image.height() * 3 / 4)
+                {
+                    continue;
+                }
                 const QColor c = image.pixelColor(x, y);
                 light += c.red() >= 200 && c.green() >= 200 && c.blue() >= 200 ? 1 : 0;
             }
