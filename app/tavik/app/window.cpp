@@ -416,6 +416,7 @@ void AppWindow::build_view_menu()
                        dock->raise();
                    }
                });
+    add_view_entries(view);
 }
 
 void AppWindow::set_workdir(const QString& dir)
@@ -488,6 +489,7 @@ void AppWindow::open_project(const std::string& path)
     database.reset();
     project_file_.clear();
     project::load_into_tree(store, *treebase);
+    restore_viewer_state(*store);
     database = std::move(store);
     project_file_ = path;
     show_title();
@@ -510,6 +512,7 @@ void AppWindow::save_project()
         throw ValueError("no project is open: choose a file with Save project as");
     }
     project::save_tree(*treebase, database);
+    save_viewer_state(*database);
     logger.info("Saved project: {}", project_file_);
 }
 
@@ -522,6 +525,7 @@ void AppWindow::save_project_as(const std::string& path)
     }
     auto store = project::create_store(path);
     project::save_tree(*treebase, store);
+    save_viewer_state(*store);
     database = std::move(store);
     project_file_ = path;
     show_title();
