@@ -1,13 +1,24 @@
 // The main window's 3-D viewer as a person first sees it: the sample project's objects on
 // screen, framed by the camera, read from the picture the shown widget composes.
+#include "tavik/api/meshvisual.h"
 #include "tavik/app/sample.h"
 #include "tavik/app/window.h"
+#include "tavik/gocube/cube.h"
+#include "tavik/gui/dialogs.h"
+#include "tavik/gogsurf/surface.h"
+#include "tavik/goline/line.h"
+#include "tavik/gotsurf/surface.h"
+#include "tavik/gui/objtree.h"
 #include "tavik/plotting/figure.h"
 #include "tavik/plotting/scene_viewer.h"
+#include "tavik/utils/sprigs.h"
 #include "tavik/utils/sqlite_array.h"
 #include "test_support.h"
 #include "widgets/test_scenepane_fixture.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QTreeWidgetItem>
 #include <QImage>
 #include <QTest>
@@ -16,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -155,6 +167,196 @@ TEST_F(AppViewTest, LabelTextsShowOverASurface)
         {
             return light_pixels() == 0;
         }));
+}
+
+// The mesh a surface's viewer visual holds, as the normals command reads it.
+const utils::meshdata::MeshData& mesh_of(const api::dataobject::DataObject& dob)
+{
+    const auto* mesh = dynamic_cast<const api::meshvisual::MeshVisual*>(dob.vs3d.at("viewer").get());
+    EXPECT_NE(mesh, nullptr);
+    return *mesh->mesh().mesh_data();
+}
+
+TEST_F(AppViewTest, VisualsFollowTheirObjectsAndAnObjectIsShownOnce)
+{
+    app::window::AppWindow& w = *window_;
+    utils::sprigs::Dava& hub = w.hub();
+    QCoreApplication::processEvents();
+    w.sync_viewer();
+    const auto top =
+        std::dynamic_pointer_cast<gotsurf::surface::Tsurface>(w.treebase->object("top_horizon"));
+
+    // Turned faces: the visual draws them, and the normals turn with them.
+    hub.tsurf_gridslope_worker("top_horizon");
+    const double before = top->prop.at("Normalz").array1d->value_at(0);
+    w.treebase->face_change("top_horizon");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mesh_of(*top).faces().values<std::int64_t>()[1],
+              top->triangles.ijk.array.value_at(1));
+    hub.tsurf_gridslope_worker("top_horizon");
+    EXPECT_NEAR(top->prop.at("Normalz").array1d->value_at(0), -before, 1e-12);
+
+    // Depths turned over and a move in depth: each drawn where the object now lies.
+    const auto base = w.treebase->object("base_horizon");
+    const auto cube = w.treebase->object("sample_cube");
+    const auto base_before = canvas_->data_bounds(*base);
+    const auto cube_before = canvas_->data_bounds(*cube);
+    ASSERT_TRUE(base_before && cube_before);
+    hub.object_flip_depth_worker("base_horizon");
+    hub.object_translate_xyz_worker("sample_cube", 0, 0, 100);
+    QCoreApplication::processEvents();
+    const auto base_after = canvas_->data_bounds(*base);
+    const auto cube_after = canvas_->data_bounds(*cube);
+    EXPECT_NEAR((*base_after)[4], -(*base_before)[5], 1e-6);
+    EXPECT_NEAR((*base_after)[5], -(*base_before)[4], 1e-6);
+    EXPECT_NEAR((*cube_after)[4], (*cube_before)[4] + 100, 1e-6);
+    EXPECT_NEAR((*cube_after)[5], (*cube_before)[5] + 100, 1e-6);
+
+    // Shown again, the line is drawn by its new visual alone.
+    const auto well = w.treebase->object("well_path");
+    canvas_->show_object(*well);
+    canvas_->show_object(*well);
+    const auto& shown = canvas_->canvas->visuals;
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [&](const auto& v)
+                            {
+                                return v->host_dob == well.get();
+                            }),
+              1);
+}
+
+TEST_F(AppViewTest, DepthGrowsDownwardsOnScreenAndPicksReportTheDatasDepth)
+{
+    app::window::AppWindow& w = *window_;
+    show_only({"base_horizon"});
+    QCoreApplication::processEvents();
+    w.sync_viewer();
+    const auto base = w.treebase->object("base_horizon");
+    const auto bounds = canvas_->data_bounds(*base);
+    ASSERT_TRUE(bounds);
+    ASSERT_GT((*bounds)[4], 500); // the data's own depths
+
+    // On screen the deeper part of the surface lies lower: in a side view from the south the
+    // scene's up is the data's shallower side.
+    w.action("view_from_south")->trigger();
+    vtkRenderer* renderer = canvas_->canvas00->renderer();
+    const auto screen_y = [&](double depth)
+    {
+        renderer->SetWorldPoint((*bounds)[0], (*bounds)[2], -depth, 1.0);
+        renderer->WorldToDisplay();
+        return renderer->GetDisplayPoint()[1];
+    };
+    EXPECT_GT(screen_y((*bounds)[4]), screen_y((*bounds)[5]));
+
+    // A pick in the map view at the middle of the canvas lands on the point looked at, reported
+    // at the data's depth, not its mirror.
+    w.action("view_from_above")->trigger();
+    QSignalSpy picked(canvas_, &plotting::scene_viewer::SceneViewer::sigPickedPoint);
+    canvas_->toggle_pick_mode(true);
+    QWidget* native = canvas_->canvas->native();
+    QTest::mouseClick(native, Qt::LeftButton, {}, QPoint(native->width() / 2, native->height() / 2));
+    ASSERT_EQ(picked.count(), 1);
+    const auto record = picked.at(0).at(0).value<plotting::figure::PickRecord>();
+    EXPECT_NEAR(record.z, ((*bounds)[4] + (*bounds)[5]) / 2, 1.0);
+    EXPECT_NEAR(record.x, ((*bounds)[0] + (*bounds)[1]) / 2, 50.0);
+    EXPECT_NEAR(record.y, ((*bounds)[2] + (*bounds)[3]) / 2, 50.0);
+}
+
+TEST_F(AppViewTest, TreeListsPropertiesWithTheCurrentOneAndItsMenuMakesOneCurrent)
+{
+    app::window::AppWindow& w = *window_;
+    QCoreApplication::processEvents();
+    const auto cube = w.treebase->object("sample_cube");
+    w.hub().cube_layerclip_worker("sample_cube", "base_horizon", "below", 1);
+    QCoreApplication::processEvents();
+    const auto items = [&]
+    {
+        std::vector<std::pair<std::string, bool>> out;
+        QTreeWidgetItem* item = nullptr;
+        for (int i = 0; i < w.treebase->topLevelItemCount() && item == nullptr; ++i)
+        {
+            for (int j = 0; j < w.treebase->topLevelItem(i)->childCount(); ++j)
+            {
+                if (w.treebase->topLevelItem(i)->child(j)->text(0) == "sample_cube")
+                {
+                    item = w.treebase->topLevelItem(i)->child(j);
+                }
+            }
+        }
+        for (int c = 0; item != nullptr && c < item->childCount(); ++c)
+        {
+            out.emplace_back(item->child(c)->text(0).toStdString(), item->child(c)->font(0).bold());
+        }
+        return out;
+    };
+    using Items = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(items(), (Items{{"AVGVEL", true}, {"below", false}}));
+
+    QTreeWidgetItem* below = w.treebase->findItems("below", Qt::MatchExactly | Qt::MatchRecursive)[0];
+    std::unique_ptr<QMenu> menu(w.child_menu(below));
+    ASSERT_TRUE(menu);
+    menu->findChild<QAction*>("rc_show_property")->trigger();
+    EXPECT_EQ(cube->current_property, "below");
+    EXPECT_EQ(items(), (Items{{"AVGVEL", false}, {"below", true}}));
+}
+
+TEST_F(AppViewTest, EveryCubeAndSurfaceCommandRunsOnTheSampleAsItIs)
+{
+    app::window::AppWindow& w = *window_;
+    utils::sprigs::Dava& hub = w.hub();
+    auto dialogs = std::make_shared<gui::dialogs::ScriptedDialogProvider>();
+    gui::dialogs::ScopedProvider scoped(dialogs);
+    QCoreApplication::processEvents();
+    w.sync_viewer();
+    const std::string out = dir_.path().string();
+    const auto has = [&](const std::string& name)
+    {
+        return w.treebase->object_data.contains(name);
+    };
+    const auto cube = std::dynamic_pointer_cast<gocube::cube::Cube>(w.treebase->object("sample_cube"));
+
+    // Cube menu.
+    EXPECT_NO_THROW(hub.cube_layerfill_worker("sample_cube", "top_horizon_grid, base_horizon", "Z", 2));
+    EXPECT_TRUE(cube->prop.contains("Z"));
+    EXPECT_NO_THROW(hub.cube_layerclip_worker("sample_cube", "base_horizon", "below", 2));
+    EXPECT_TRUE(cube->prop.contains("below"));
+    DictVidx part = cube->dict_vidx;
+    part.IL_LAST = 150, part.IL_AMNT = 26;
+    EXPECT_NO_THROW(hub.cube_extract_subcube_worker("sample_cube", "west_cube", part));
+    EXPECT_TRUE(has("west_cube"));
+    EXPECT_NO_THROW(hub.cube_new_volbuild_worker(cube->dict_vidx, "zero_cube", "P", "zeros"));
+    EXPECT_TRUE(has("zero_cube"));
+    EXPECT_NO_THROW(hub.cube_cut_aline_section_worker("sample_cube", "survey_box", "rim"));
+    EXPECT_EQ(cube->aline_sections.size(), 1U);
+    EXPECT_NO_THROW(hub.cube_export_segy_worker("sample_cube", "AVGVEL", out + "/c.sgy"));
+    EXPECT_NO_THROW(hub.cube_export_voxet_worker("sample_cube", "AVGVEL, Z", out + "/c.vo"));
+    EXPECT_NO_THROW(hub.cube_export_parms_worker("sample_cube", "AVGVEL", out + "/c.parms"));
+    for (const char* file : {"c.sgy", "c.vo", "c.parms"})
+    {
+        EXPECT_TRUE(std::filesystem::exists(dir_ / file)) << file;
+    }
+    w.treebase->select("sample_cube");
+    // (The binary cube parameters are those of a cube loaded from such a file; the sample's
+    // cube was not.)
+    for (const char* table : {"cube_table_index", "cube_table_corners", "cube_table_survey"})
+    {
+        EXPECT_NO_THROW(w.action(table)->trigger()) << table;
+    }
+
+    // Surface menu.
+    EXPECT_NO_THROW(hub.tsurf_new_from_point_worker("fault_points", "fault_tsurf"));
+    DictSidx grid{100, 200, 2, 51, 200, 300, 2, 51};
+    EXPECT_NO_THROW(hub.gsurf_new_trigrid_worker("fault_points", "fault_grid", grid, "linear"));
+    EXPECT_NO_THROW(hub.gsurf_new_trigrid_worker("top_horizon", "top_again", grid, "linear"));
+    EXPECT_NO_THROW(hub.tsurf_gridslope_worker("top_horizon"));
+    EXPECT_NO_THROW(hub.gsurf_gridslope_worker("base_horizon, top_horizon_grid"));
+    EXPECT_NO_THROW(w.treebase->face_change("top_horizon"));
+    for (const char* made : {"fault_tsurf", "fault_grid", "top_again"})
+    {
+        EXPECT_TRUE(has(made)) << made;
+    }
+    EXPECT_TRUE(w.treebase->object("base_horizon")->prop.contains("Normalz"));
+    EXPECT_TRUE(dialogs->calls.empty()) << dialogs->calls.front().text.toStdString();
 }
 
 } // namespace

@@ -551,6 +551,7 @@ std::vector<std::shared_ptr<Visual>> Figure::visuals_at(const Pixel& pos)
     {
         return found;
     }
+    follow_objects();
     const auto [dx, dy] = display_point(*impl_->widget, pos);
     vtkRenderer* renderer = impl_->window->GetRenderers()->GetFirstRenderer();
     for (const auto& [key, cell] : impl_->cells)
@@ -638,6 +639,7 @@ QImage Figure::render()
     {
         throw ValueError("the figure has no drawable surface to render");
     }
+    follow_objects();
     impl_->window->Render();
     vtkNew<vtkWindowToImageFilter> grab;
     grab->SetInput(impl_->window);

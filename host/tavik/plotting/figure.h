@@ -173,7 +173,8 @@ public:
     std::array<double, 3> map_to_visual(const Visual& visual, const Pixel& pos) const;
 
     /// Renders every cell off-screen at the figure's current size in device pixels into an
-    /// image with 8-bit red, green, blue and alpha. Throws ValueError when the native widget
+    /// image with 8-bit red, green, blue and alpha, every visual showing its object as it now
+    /// is (see `follow_objects`). Throws ValueError when the native widget
     /// has no drawable size or no graphics context.
     QImage render();
 

@@ -276,8 +276,11 @@ public:
 protected:
     void drawn_parts(std::vector<std::uint64_t>& parts) const override
     {
-        for (const double n :
-             {cube_.section_number.iline, cube_.section_number.xline, cube_.section_number.depth})
+        const SectionNumber& at = cube_.section_number;
+        const DictVxyz& c = cube_.dict_vxyz;
+        for (const double n : {at.iline, at.xline, at.depth, c.AXIS_ORX, c.AXIS_ORY, c.AXIS_ORZ,
+                               c.AXIS_ILX, c.AXIS_ILY, c.AXIS_ILZ, c.AXIS_XLX, c.AXIS_XLY,
+                               c.AXIS_XLZ, c.AXIS_DPX, c.AXIS_DPY, c.AXIS_DPZ})
         {
             std::uint64_t bits = 0;
             std::memcpy(&bits, &n, sizeof bits);
@@ -316,13 +319,43 @@ private:
         assembly_->Modified();
     }
 
+    // Sample (i, j, k) lies at origin + i * step[0] + j * step[1] + k * step[2]: the corners
+    // place the cube, so a cube moved or turned over in depth is drawn where it now is. A cube
+    // whose corners give no depth axis takes its depths from its index.
+    std::pair<std::array<double, 3>, std::array<std::array<double, 3>, 3>>
+    placement(const Shape& s) const
+    {
+        const DictVxyz& c = cube_.dict_vxyz;
+        const auto f = [](std::int64_t n)
+        {
+            return n > 1 ? 1.0 / static_cast<double>(n - 1) : 0.0;
+        };
+        const double fi = f(s[0]);
+        const double fj = f(s[1]);
+        const double fk = f(s[2]);
+        std::array<std::array<double, 3>, 3> step = {{
+            {(c.AXIS_ILX - c.AXIS_ORX) * fi, (c.AXIS_ILY - c.AXIS_ORY) * fi,
+             (c.AXIS_ILZ - c.AXIS_ORZ) * fi},
+            {(c.AXIS_XLX - c.AXIS_ORX) * fj, (c.AXIS_XLY - c.AXIS_ORY) * fj,
+             (c.AXIS_XLZ - c.AXIS_ORZ) * fj},
+            {(c.AXIS_DPX - c.AXIS_ORX) * fk, (c.AXIS_DPY - c.AXIS_ORY) * fk,
+             (c.AXIS_DPZ - c.AXIS_ORZ) * fk},
+        }};
+        std::array<double, 3> origin = {c.AXIS_ORX, c.AXIS_ORY, c.AXIS_ORZ};
+        if (step[2] == std::array<double, 3>{0, 0, 0})
+        {
+            step[2] = {0, 0, cube_.dict_vidx.DP_NCRT};
+            origin[2] = cube_.dict_vidx.DP_FRST;
+        }
+        return {origin, step};
+    }
+
     // A curtain down the traces of an arbitrary line ((M, 2) inline and crossline numbers):
     // one column of points per trace, one point per depth sample.
     vtkSmartPointer<vtkPolyData> aline_section(const NdArray& a, const NdArray& grid) const
     {
         const Shape& s = a.shape();
         const DictVidx& x = cube_.dict_vidx;
-        const DictVxyz& c = cube_.dict_vxyz;
         if (grid.ndim() != 2 || grid.shape()[1] != 2 || grid.dtype() == DType::text)
         {
             throw ValueError("cannot draw a section of cube " + cube_.name +
@@ -330,8 +363,7 @@ private:
         }
         const std::int64_t m = grid.shape()[0];
         const std::int64_t nz = s[2];
-        const double fi = s[0] > 1 ? 1.0 / static_cast<double>(s[0] - 1) : 0;
-        const double fj = s[1] > 1 ? 1.0 / static_cast<double>(s[1] - 1) : 0;
+        const auto [origin, step] = placement(s);
         vtkNew<vtkPoints> points;
         points->SetDataTypeToDouble();
         points->SetNumberOfPoints(m * nz);
@@ -341,14 +373,17 @@ private:
         {
             const std::int64_t i = index_of(grid.value_at(2 * t), x.IL_FRST, x.IL_NCRT, s[0]);
             const std::int64_t j = index_of(grid.value_at(2 * t + 1), x.XL_FRST, x.XL_NCRT, s[1]);
-            const double di = static_cast<double>(i) * fi;
-            const double dj = static_cast<double>(j) * fj;
-            const double px = c.AXIS_ORX + di * (c.AXIS_ILX - c.AXIS_ORX) + dj * (c.AXIS_XLX - c.AXIS_ORX);
-            const double py = c.AXIS_ORY + di * (c.AXIS_ILY - c.AXIS_ORY) + dj * (c.AXIS_XLY - c.AXIS_ORY);
+            std::array<double, 3> top = origin;
+            for (std::size_t d = 0; d < 3; ++d)
+            {
+                top[d] += static_cast<double>(i) * step[0][d] + static_cast<double>(j) * step[1][d];
+            }
             for (std::int64_t k = 0; k < nz; ++k)
             {
                 const std::int64_t n = t * nz + k;
-                points->SetPoint(n, px, py, x.DP_FRST + static_cast<double>(k) * x.DP_NCRT);
+                const auto dk = static_cast<double>(k);
+                points->SetPoint(n, top[0] + dk * step[2][0], top[1] + dk * step[2][1],
+                                 top[2] + dk * step[2][2]);
                 values->SetValue(n, static_cast<float>(a.value_at((i * s[1] + j) * nz + k)));
             }
         }
@@ -386,17 +421,9 @@ private:
         const auto va = static_cast<std::size_t>(axis == 2 ? 1 : 2);
         const std::int64_t nu = s[ua];
         const std::int64_t nv = s[va];
-        // Sample (i, j, k) lies at base + i * di + j * dj + k * dk.
-        const DictVxyz& c = cube_.dict_vxyz;
-        const double fi = s[0] > 1 ? 1.0 / static_cast<double>(s[0] - 1) : 0;
-        const double fj = s[1] > 1 ? 1.0 / static_cast<double>(s[1] - 1) : 0;
-        const std::array<std::array<double, 3>, 3> step = {{
-            {(c.AXIS_ILX - c.AXIS_ORX) * fi, (c.AXIS_ILY - c.AXIS_ORY) * fi, 0},
-            {(c.AXIS_XLX - c.AXIS_ORX) * fj, (c.AXIS_XLY - c.AXIS_ORY) * fj, 0},
-            {0, 0, cube_.dict_vidx.DP_NCRT},
-        }};
+        const auto [base, step] = placement(s);
         const std::array<std::int64_t, 3> stride = {s[1] * s[2], s[2], 1};
-        std::array<double, 3> origin = {c.AXIS_ORX, c.AXIS_ORY, cube_.dict_vidx.DP_FRST};
+        std::array<double, 3> origin = base;
         for (std::size_t k = 0; k < 3; ++k)
         {
             origin[k] += static_cast<double>(at) * step[static_cast<std::size_t>(axis)][k];

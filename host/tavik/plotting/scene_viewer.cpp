@@ -211,6 +211,7 @@ void SceneViewer::view_from(const ViewAngles& angles)
 {
     vtkRenderer* renderer = canvas00->renderer();
     vtkCamera* camera = renderer->GetActiveCamera();
+    canvas->follow_objects();
     renderer->ResetCamera();
     double f[3];
     camera->GetFocalPoint(f);
@@ -224,6 +225,7 @@ void SceneViewer::view_from(const ViewAngles& angles)
 
 void SceneViewer::frame_all()
 {
+    canvas->follow_objects();
     vtkRenderer* renderer = canvas00->renderer();
     renderer->ResetCamera();
     close_in(renderer);
@@ -233,8 +235,10 @@ void SceneViewer::frame_all()
 namespace
 {
 
-vtkProp* node_of(const figure::Figure& fig, const api::dataobject::DataObject& dob)
+// The scene node of the object's visual, drawn as the object now is.
+vtkProp* node_of(figure::Figure& fig, const api::dataobject::DataObject& dob)
 {
+    fig.follow_objects();
     for (const auto& visual : fig.visuals)
     {
         if (visual->host_dob == &dob)
