@@ -28,6 +28,10 @@ void paint_faces(vtkActor& actor, const utils::plotting::SurfStyle& style)
 {
     const auto& c = style.face_color;
     actor.GetProperty()->SetColor(c[0], c[1], c[2]);
+    // A horizon seen almost edge-on (a side view) is lit from the side only: some light of its
+    // own keeps it from going black.
+    actor.GetProperty()->SetAmbient(0.3);
+    actor.GetProperty()->SetDiffuse(0.7);
 }
 
 } // namespace
