@@ -7,6 +7,7 @@
 #include "tavik/gui/dialogs.h"
 #include "tavik/gogsurf/surface.h"
 #include "tavik/goline/line.h"
+#include "tavik/gopoint/point.h"
 #include "tavik/gotsurf/surface.h"
 #include "tavik/gui/objtree.h"
 #include "tavik/plotting/figure.h"
@@ -357,6 +358,42 @@ TEST_F(AppViewTest, EveryCubeAndSurfaceCommandRunsOnTheSampleAsItIs)
     }
     EXPECT_TRUE(w.treebase->object("base_horizon")->prop.contains("Normalz"));
     EXPECT_TRUE(dialogs->calls.empty()) << dialogs->calls.front().text.toStdString();
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(AppViewTest, NewObjectOutsideTheViewIsFramedAndFrameAllShowsEverything)
+{
+    app::window::AppWindow& w = *window_;
+    QCoreApplication::processEvents();
+    w.sync_viewer();
+    const auto cube = w.treebase->object("sample_cube");
+    ASSERT_TRUE(canvas_->in_view(*cube));
+
+    // A point set 1000 km away, as an import of another survey's file brings.
+    auto far = std::make_shared<gopoint::point::Point>("far_points");
+    far->set_atom_style();
+    far->set_vertexes(NdArray::from_values(
+        std::vector<double>{1.5e6, 7e6, 100, 1.501e6, 7.001e6, 300}, {2, 3}));
+    ASSERT_TRUE(w.treebase->add_item(far));
+    QCoreApplication::processEvents();
+    w.sync_viewer();
+    EXPECT_TRUE(canvas_->in_view(*far));
+    EXPECT_FALSE(canvas_->in_view(*cube));
+
+    w.action("view_frame_all")->trigger();
+    EXPECT_TRUE(canvas_->in_view(*far));
+    EXPECT_TRUE(canvas_->in_view(*cube));
+
+    // The object's own menu frames it, showing it first when it was hidden.
+    show_only({"far_points"});
+    std::unique_ptr<QMenu> menu(w.context_menu("sample_cube"));
+    menu->findChild<QAction*>("rc_frame")->trigger();
+    EXPECT_TRUE(canvas_->in_view(*cube));
+    EXPECT_FALSE(canvas_->in_view(*far));
 }
 
 } // namespace
