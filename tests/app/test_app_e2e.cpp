@@ -429,8 +429,7 @@ TEST(AppEndToEnd, ViewerShowsDepthDownPropertiesAndSectionsAndKeepsItsStateWithT
     // An arbitrary-line section along the survey's outline: drawn on the cube's rim (its far,
     // northern side shows above the depth section), listed under the cube with a check box
     // that hides it.
-    const std::array<double, 3> rim{c.AXIS_ORX + 0.25 * (c.AXIS_ILX - c.AXIS_ORX), c.AXIS_XLY,
-                                    150};
+    const std::array<double, 3> rim{c.AXIS_ORX + 0.25 * (c.AXIS_ILX - c.AXIS_ORX), c.AXIS_XLY, 150};
     EXPECT_EQ(pixel_at(export_canvas(w, png), renderer, rim[0], rim[1], rim[2]), background);
     trigger(w, "cube_cut_aline_section");
     auto* cut = newest<dialogs::hostforms::HostForm>(w);

@@ -173,7 +173,8 @@ TEST_F(AppViewTest, LabelTextsShowOverASurface)
 // The mesh a surface's viewer visual holds, as the normals command reads it.
 const utils::meshdata::MeshData& mesh_of(const api::dataobject::DataObject& dob)
 {
-    const auto* mesh = dynamic_cast<const api::meshvisual::MeshVisual*>(dob.vs3d.at("viewer").get());
+    const auto* mesh =
+        dynamic_cast<const api::meshvisual::MeshVisual*>(dob.vs3d.at("viewer").get());
     EXPECT_NE(mesh, nullptr);
     return *mesh->mesh().mesh_data();
 }
@@ -255,7 +256,8 @@ TEST_F(AppViewTest, DepthGrowsDownwardsOnScreenAndPicksReportTheDatasDepth)
     QSignalSpy picked(canvas_, &plotting::scene_viewer::SceneViewer::sigPickedPoint);
     canvas_->toggle_pick_mode(true);
     QWidget* native = canvas_->canvas->native();
-    QTest::mouseClick(native, Qt::LeftButton, {}, QPoint(native->width() / 2, native->height() / 2));
+    QTest::mouseClick(native, Qt::LeftButton, {},
+                      QPoint(native->width() / 2, native->height() / 2));
     ASSERT_EQ(picked.count(), 1);
     const auto record = picked.at(0).at(0).value<plotting::figure::PickRecord>();
     EXPECT_NEAR(record.z, ((*bounds)[4] + (*bounds)[5]) / 2, 1.0);
@@ -293,7 +295,8 @@ TEST_F(AppViewTest, TreeListsPropertiesWithTheCurrentOneAndItsMenuMakesOneCurren
     using Items = std::vector<std::pair<std::string, bool>>;
     EXPECT_EQ(items(), (Items{{"AVGVEL", true}, {"below", false}}));
 
-    QTreeWidgetItem* below = w.treebase->findItems("below", Qt::MatchExactly | Qt::MatchRecursive)[0];
+    QTreeWidgetItem* below =
+        w.treebase->findItems("below", Qt::MatchExactly | Qt::MatchRecursive)[0];
     std::unique_ptr<QMenu> menu(w.child_menu(below));
     ASSERT_TRUE(menu);
     menu->findChild<QAction*>("rc_show_property")->trigger();
@@ -314,10 +317,12 @@ TEST_F(AppViewTest, EveryCubeAndSurfaceCommandRunsOnTheSampleAsItIs)
     {
         return w.treebase->object_data.contains(name);
     };
-    const auto cube = std::dynamic_pointer_cast<gocube::cube::Cube>(w.treebase->object("sample_cube"));
+    const auto cube =
+        std::dynamic_pointer_cast<gocube::cube::Cube>(w.treebase->object("sample_cube"));
 
     // Cube menu.
-    EXPECT_NO_THROW(hub.cube_layerfill_worker("sample_cube", "top_horizon_grid, base_horizon", "Z", 2));
+    EXPECT_NO_THROW(
+        hub.cube_layerfill_worker("sample_cube", "top_horizon_grid, base_horizon", "Z", 2));
     EXPECT_TRUE(cube->prop.contains("Z"));
     EXPECT_NO_THROW(hub.cube_layerclip_worker("sample_cube", "base_horizon", "below", 2));
     EXPECT_TRUE(cube->prop.contains("below"));
@@ -376,8 +381,8 @@ TEST_F(AppViewTest, NewObjectOutsideTheViewIsFramedAndFrameAllShowsEverything)
     // A point set 1000 km away, as an import of another survey's file brings.
     auto far = std::make_shared<gopoint::point::Point>("far_points");
     far->set_atom_style();
-    far->set_vertexes(NdArray::from_values(
-        std::vector<double>{1.5e6, 7e6, 100, 1.501e6, 7.001e6, 300}, {2, 3}));
+    far->set_vertexes(
+        NdArray::from_values(std::vector<double>{1.5e6, 7e6, 100, 1.501e6, 7.001e6, 300}, {2, 3}));
     ASSERT_TRUE(w.treebase->add_item(far));
     QCoreApplication::processEvents();
     w.sync_viewer();

@@ -182,8 +182,7 @@ private:
     void apply_section_checks(const api::dataobject::DataObject& dob);
     /// Objects the viewer has seen; one it meets for the first time outside a project load
     /// is framed when it lies outside the view.
-    std::map<const api::dataobject::DataObject*, std::weak_ptr<api::dataobject::DataObject>>
-        seen_;
+    std::map<const api::dataobject::DataObject*, std::weak_ptr<api::dataobject::DataObject>> seen_;
     /// Set by a project load: the next sync frames everything (or restores `restored_camera_`).
     bool frame_next_sync_ = true;
     std::optional<utils::projvault::ViewerOptions> restored_camera_;

@@ -363,7 +363,8 @@ void AppWindow::apply_section_checks(const api::dataobject::DataObject& dob)
     {
         const QTreeWidgetItem* item = treebase->section_item(cube->name, section.name);
         plotting::objvisuals::set_aline_shown(*shown->second.visual, section.name,
-                                              item == nullptr || item->checkState(0) == Qt::Checked);
+                                              item == nullptr ||
+                                                  item->checkState(0) == Qt::Checked);
     }
 }
 
@@ -375,7 +376,8 @@ void AppWindow::frame_object(const std::string& name)
     {
         throw ValueError("no viewer to frame " + name + " in");
     }
-    if (QTreeWidgetItem* item = object_item_of(name); item != nullptr && item->checkState(0) != Qt::Checked)
+    if (QTreeWidgetItem* item = object_item_of(name);
+        item != nullptr && item->checkState(0) != Qt::Checked)
     {
         item->setCheckState(0, Qt::Checked);
         sync_viewer();
@@ -582,6 +584,5 @@ void AppWindow::restore_viewer_state(utils::projvault::ProjVault& store)
     }
     restored_camera_ = camera;
 }
-
 
 } // namespace tavik::app::window

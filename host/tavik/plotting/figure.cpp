@@ -91,8 +91,7 @@ std::vector<std::uint64_t> SceneVisual::drawn_state() const
         });
     parts.push_back(address_of(dob.survey.get()));
     parts.push_back(dob.current_property ? std::hash<std::string>{}(*dob.current_property) : 0);
-    const auto found =
-        dob.current_property ? dob.prop.find(*dob.current_property) : dob.prop.end();
+    const auto found = dob.current_property ? dob.prop.find(*dob.current_property) : dob.prop.end();
     if (found != dob.prop.end())
     {
         const PropEntry& e = found->second;
@@ -187,8 +186,8 @@ std::array<double, 3> apply_matrix(const std::optional<DisplayMatrix>& matrix,
     std::array<double, 3> out{};
     for (std::size_t r = 0; r < 3; ++r)
     {
-        out[r] = m[4 * r] * point[0] + m[4 * r + 1] * point[1] + m[4 * r + 2] * point[2] +
-                 m[4 * r + 3];
+        out[r] =
+            m[4 * r] * point[0] + m[4 * r + 1] * point[1] + m[4 * r + 2] * point[2] + m[4 * r + 3];
     }
     return out;
 }

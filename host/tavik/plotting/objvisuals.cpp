@@ -289,8 +289,8 @@ protected:
         for (const CubeSection& section : cube_.aline_sections)
         {
             parts.push_back(std::hash<std::string>{}(section.name));
-            parts.push_back(
-                static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(section.line_grid.data())));
+            parts.push_back(static_cast<std::uint64_t>(
+                reinterpret_cast<std::uintptr_t>(section.line_grid.data())));
         }
     }
 

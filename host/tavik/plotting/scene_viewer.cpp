@@ -388,8 +388,7 @@ void SceneViewer::apply_viewer_options(const ViewerOptions& o)
     const bool numbers = std::isfinite(o.azimuth) && std::isfinite(o.elevation) &&
                          std::isfinite(o.fov) && std::isfinite(o.center[0]) &&
                          std::isfinite(o.center[1]) && std::isfinite(o.center[2]);
-    if (!numbers || !(o.distance > 0) || !std::isfinite(o.distance) || o.fov < 0 ||
-        o.fov >= 180)
+    if (!numbers || !(o.distance > 0) || !std::isfinite(o.distance) || o.fov < 0 || o.fov >= 180)
     {
         throw ValueError("cannot restore the viewer's camera: distance " +
                          format_double(o.distance) + ", azimuth " + format_double(o.azimuth) +

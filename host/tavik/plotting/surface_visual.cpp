@@ -119,8 +119,7 @@ std::shared_ptr<SurfaceVisual> SurfaceVisual::of_tsurf(gotsurf::surface::Tsurfac
         tsurf,
         [&tsurf]
         {
-            return std::pair<NdArray, NdArray>{tsurf.vertexes.xyz.array,
-                                               tsurf.triangles.ijk.array};
+            return std::pair<NdArray, NdArray>{tsurf.vertexes.xyz.array, tsurf.triangles.ijk.array};
         }));
     paint_faces(*visual->impl_->actor, tsurf.surf_style);
     return visual;
@@ -183,10 +182,10 @@ void SurfaceVisual::handy_update(const api::dataobject::VisualUpdate& values)
         }
     }
     const std::optional<NdArray>* scalar_source =
-        entry == nullptr                          ? nullptr
+        entry == nullptr                        ? nullptr
         : host_dob->prop_array_key == "array2d" ? &entry->array2d
         : host_dob->prop_array_key == "array3d" ? &entry->array3d
-                                                  : &entry->array1d;
+                                                : &entry->array1d;
     if (scalar_source != nullptr && scalar_source->has_value() &&
         (*scalar_source)->dtype() != DType::text && (*scalar_source)->size() == v.rows())
     {
