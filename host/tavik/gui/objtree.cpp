@@ -570,13 +570,24 @@ std::optional<ObjectTree::ChildItem> ObjectTree::child_of(const QTreeWidgetItem*
 
 void ObjectTree::show_object_children()
 {
+    // Runs whenever the event loop goes idle: one pass over the items, not one per object.
+    std::map<QString, QTreeWidgetItem*> items;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+    {
+        for (int j = 0; j < topLevelItem(i)->childCount(); ++j)
+        {
+            QTreeWidgetItem* item = topLevelItem(i)->child(j);
+            items[item->data(0, k_name_role).toString()] = item;
+        }
+    }
     for (const auto& [name, dob] : object_data)
     {
-        QTreeWidgetItem* item = object_item(name);
-        if (item == nullptr)
+        const auto found = items.find(QString::fromStdString(name));
+        if (found == items.end())
         {
             continue;
         }
+        QTreeWidgetItem* item = found->second;
         std::map<QString, QTreeWidgetItem*> properties;
         std::map<QString, QTreeWidgetItem*> sections;
         for (int i = 0; i < item->childCount(); ++i)
