@@ -302,6 +302,15 @@ TEST_F(AppViewTest, TreeListsPropertiesWithTheCurrentOneAndItsMenuMakesOneCurren
     menu->findChild<QAction*>("rc_show_property")->trigger();
     EXPECT_EQ(cube->current_property, "below");
     EXPECT_EQ(items(), (Items{{"AVGVEL", false}, {"below", true}}));
+
+    // A click on a property makes it current too.
+    QTreeWidgetItem* avgvel =
+        w.treebase->findItems("AVGVEL", Qt::MatchExactly | Qt::MatchRecursive)[0];
+    w.treebase->scrollToItem(avgvel);
+    QTest::mouseClick(w.treebase->viewport(), Qt::LeftButton, {},
+                      w.treebase->visualItemRect(avgvel).center());
+    EXPECT_EQ(cube->current_property, "AVGVEL");
+    EXPECT_EQ(items(), (Items{{"AVGVEL", true}, {"below", false}}));
 }
 
 TEST_F(AppViewTest, EveryCubeAndSurfaceCommandRunsOnTheSampleAsItIs)
