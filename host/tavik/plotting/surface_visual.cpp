@@ -170,10 +170,20 @@ void SurfaceVisual::handy_update(const api::dataobject::VisualUpdate& values)
     poly->SetPolys(cells);
     vtkNew<vtkPolyDataMapper> mapper;
     mapper->ScalarVisibilityOff();
-    // Coloured by the current property where it holds one value per vertex; in the faces'
-    // colour otherwise.
+    // Coloured by the current property where it holds one value per vertex, unless the style
+    // asks for faces of one colour; in the faces' colour otherwise.
+    const utils::plotting::SurfStyle* style = nullptr;
+    if (const auto* tsurf = dynamic_cast<const gotsurf::surface::Tsurface*>(host_dob))
+    {
+        style = &tsurf->surf_style;
+    }
+    else if (const auto* gsurf = dynamic_cast<const gogsurf::surface::Gsurface*>(host_dob))
+    {
+        style = &gsurf->surf_style;
+    }
     const PropEntry* entry = nullptr;
-    if (host_dob != nullptr && host_dob->current_property)
+    if (host_dob != nullptr && host_dob->current_property &&
+        !(style != nullptr && style->face_pure))
     {
         const auto found = host_dob->prop.find(*host_dob->current_property);
         if (found != host_dob->prop.end())
