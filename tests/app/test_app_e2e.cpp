@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <vtkCamera.h>
 #include <vtkRenderer.h>
 
 #include <gtest/gtest.h>
@@ -465,6 +466,10 @@ TEST(AppEndToEnd, ViewerShowsDepthDownPropertiesAndSectionsAndKeepsItsStateWithT
     const auto restored = again.viewer_canvas()->viewer_options();
     EXPECT_NEAR(restored.distance, camera.distance, 1e-6 * camera.distance);
     EXPECT_NEAR(restored.elevation, camera.elevation, 1e-6);
+    EXPECT_NEAR(restored.azimuth, camera.azimuth, 1e-6);
+    // North stays up on screen.
+    const double* up = again.viewer_canvas()->canvas00->renderer()->GetActiveCamera()->GetViewUp();
+    EXPECT_NEAR(up[1], 1.0, 1e-9);
     EXPECT_NEAR(restored.fov, camera.fov, 1e-9);
     for (std::size_t i = 0; i < 3; ++i)
     {

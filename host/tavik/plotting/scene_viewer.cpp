@@ -36,6 +36,8 @@ namespace
 const figure::DisplayMatrix k_depth_down = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
 
 constexpr double k_degree = std::numbers::pi / 180.0;
+// Elevations beyond this many degrees count as looking straight down or up.
+constexpr double k_vertical = 89.0;
 // The view angle whose visible height an orthographic view of the same distance keeps.
 constexpr double k_reference_angle = 30.0;
 
@@ -51,7 +53,7 @@ std::array<double, 3> direction_of(const ViewAngles& a)
 // (north for a camera to the south).
 std::array<double, 3> view_up_of(const ViewAngles& a)
 {
-    if (std::abs(a.elevation) > 89.0)
+    if (std::abs(a.elevation) > k_vertical)
     {
         const double az = a.azimuth * k_degree;
         const double sign = a.elevation > 0 ? 1.0 : -1.0;
@@ -365,8 +367,16 @@ ViewerOptions SceneViewer::viewer_options() const
     double d[3] = {p[0] - f[0], p[1] - f[1], p[2] - f[2]};
     vtkMath::Normalize(d);
     ViewerOptions o;
-    o.azimuth = std::atan2(d[1], d[0]) / k_degree;
     o.elevation = std::asin(std::clamp(d[2], -1.0, 1.0)) / k_degree;
+    o.azimuth = std::atan2(d[1], d[0]) / k_degree;
+    if (std::abs(o.elevation) > k_vertical)
+    {
+        // Looking straight down (or up) the direction tells no azimuth: the camera's side is
+        // the one away from up on screen (see view_up_of).
+        const double* up = camera->GetViewUp();
+        const double sign = o.elevation > 0 ? 1.0 : -1.0;
+        o.azimuth = std::atan2(-sign * up[1], -sign * up[0]) / k_degree;
+    }
     if (camera->GetParallelProjection() != 0)
     {
         o.fov = 0;
