@@ -1,6 +1,7 @@
 // The main window's 3-D viewer as a person first sees it: the sample project's objects on
 // screen, framed by the camera, read from the picture the shown widget composes.
 #include "tavik/api/meshvisual.h"
+#include "tavik/app/project.h"
 #include "tavik/app/sample.h"
 #include "tavik/app/window.h"
 #include "tavik/gocube/cube.h"
@@ -12,6 +13,8 @@
 #include "tavik/gui/objtree.h"
 #include "tavik/plotting/figure.h"
 #include "tavik/plotting/scene_viewer.h"
+#include "tavik/utils/dbapi.h"
+#include "tavik/utils/projvault.h"
 #include "tavik/utils/sprigs.h"
 #include "tavik/utils/sqlite_array.h"
 #include "test_support.h"
@@ -408,6 +411,37 @@ TEST_F(AppViewTest, NewObjectOutsideTheViewIsFramedAndFrameAllShowsEverything)
     menu->findChild<QAction*>("rc_frame")->trigger();
     EXPECT_TRUE(canvas_->in_view(*cube));
     EXPECT_FALSE(canvas_->in_view(*far));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(AppViewerState, AnUnreadableViewerStateStillOpensTheProjectWithEverythingShown)
+{
+    test::canvas_app();
+    utils::sqlite_array::register_codec();
+    test::TempDir dir;
+    const std::string sample = (dir / "sample.db").string();
+    ASSERT_TRUE(app::sample::write_sample_project(sample));
+    {
+        auto store = app::project::open_store(sample);
+        store->cursor->execute(
+            "INSERT INTO viewer_status VALUES ('far', 0, 0, 30, 0, 0, 0, 0, 0, 0, 1)");
+        store->connect->commit();
+        store->connect->close();
+    }
+    app::window::AppWindow w;
+    w.open_project(sample);
+    EXPECT_EQ(w.treebase->object_data.size(), 9U);
+    for (const auto& [name, dob] : w.treebase->object_data)
+    {
+        const auto found = w.treebase->findItems(QString::fromStdString(name),
+                                                 Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(found.isEmpty()) << name;
+        EXPECT_EQ(found.front()->checkState(0), Qt::Checked) << name;
+    }
 }
 
 } // namespace

@@ -522,16 +522,24 @@ void AppWindow::restore_viewer_state(utils::projvault::ProjVault& store)
     restored_camera_.reset();
     treebase->show_object_children();
     utils::projvault::ViewerOptions camera;
+    utils::projvault::DisplayState items;
     try
     {
         camera = store.load_viewer_status();
+        items = store.load_viewer_items();
     }
     catch (const TypeError&)
     {
         // A project saved without a viewer state shows everything, framed.
         return;
     }
-    const utils::projvault::DisplayState items = store.load_viewer_items();
+    catch (const std::exception& e)
+    {
+        // The objects matter more than how they were last looked at: the project opens.
+        logger.warning("The viewer state of the project cannot be read ({}): everything is shown",
+                       e.what());
+        return;
+    }
     if (plotting::scene_viewer::SceneViewer* canvas = viewer_canvas())
     {
         canvas->dpState = items;
