@@ -123,6 +123,7 @@ TEST_F(AppTest, SampleProjectHoldsEveryKindAndIsWrittenOnce)
     EXPECT_EQ(kinds_of(w),
               (std::vector<std::pair<std::string, std::string>>{{"sample_cube", "Cube"},
                                                                 {"top_horizon", "Tsurface"},
+                                                                {"top_horizon_grid", "Gsurface"},
                                                                 {"base_horizon", "Gsurface"},
                                                                 {"fault_points", "Point"},
                                                                 {"well_path", "Line"},
@@ -175,7 +176,7 @@ TEST_F(AppTest, ImportsThroughTheMenuSurviveSaveAndReopen)
     AppWindow again;
     again.open_project(sample_);
     EXPECT_EQ(again.windowTitle(), "tavik - sample.db [read-only]");
-    EXPECT_EQ(again.treebase->object_data.size(), 10U);
+    EXPECT_EQ(again.treebase->object_data.size(), 11U);
     EXPECT_TRUE(again.treebase->object("fault_a")->prop.contains("Z"));
     EXPECT_TRUE(again.treebase->object("line_two_parts")->prop.contains("Amp"));
 
@@ -334,7 +335,7 @@ TEST_F(AppTest, ImportedOrNewSurveyBecomesTheTreesSurveyWithItsOutline)
     EXPECT_EQ(w.treebase->survey->name(), "survey_north");
     EXPECT_EQ(w.treebase->object("fault_points")->survey, w.treebase->survey);
     EXPECT_EQ(w.treebase->object("survey_box")->survey, w.treebase->survey);
-    EXPECT_EQ(w.treebase->object_data.size(), 8U); // the earlier outline was replaced
+    EXPECT_EQ(w.treebase->object_data.size(), 9U); // the earlier outline was replaced
 
     w.new_survey("small", 0, 0, 0, 1000, 500, 0, 1, 21, 1, 41);
     EXPECT_EQ(w.treebase->survey->name(), "small");
@@ -387,8 +388,10 @@ TEST_F(AppTest, ContextMenuOffersTheKindsCommandsForTheRightClickedObject)
     std::unique_ptr<QMenu> points(w.context_menu("fault_points"));
     ASSERT_TRUE(cube && points);
     EXPECT_EQ(names(cube.get()),
-              "rc_section_player rc_style rc_colorbar rc_rename rc_copy rc_remove rc_property");
-    EXPECT_EQ(names(points.get()), "rc_style rc_colorbar rc_rename rc_copy rc_remove rc_property");
+              "rc_section_player rc_style rc_colorbar rc_rename rc_copy rc_remove rc_property "
+              "rc_frame");
+    EXPECT_EQ(names(points.get()),
+              "rc_style rc_colorbar rc_rename rc_copy rc_remove rc_property rc_frame");
     std::unique_ptr<QMenu> labels(w.context_menu("well_labels"));
     EXPECT_EQ(names(labels.get()), names(points.get()));
 
@@ -435,7 +438,7 @@ TEST_F(AppTest, ProgramPrintsHelpRefusesMissingProjectAndQuitsByItself)
     const auto run =
         test::run_command(platform + tavik + " --sample '" + first + "' --quit-after 200");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("Opened project: " + first + " (8 objects)"), std::string::npos);
+    EXPECT_NE(run.output.find("Opened project: " + first + " (9 objects)"), std::string::npos);
 }
 
 // The window knows when the project differs from its file, whatever the edit, and marks it

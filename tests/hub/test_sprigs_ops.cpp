@@ -421,7 +421,8 @@ TEST(Normals, CountsThatDoNotMatchTheSurfaceAddNothing)
     ts->set_vertexes(NdArray::zeros(DType::float64, {4, 3}));
     w.tree->add_object(ts);
     const std::size_t before = ts->prop.size();
-    EXPECT_THROW(w.hub->tsurf_gridslope_worker("ts"), ValueError);
+    // The normals read the tsurf itself, whose triangles now name vertexes it lacks.
+    EXPECT_THROW(w.hub->tsurf_gridslope_worker("ts"), IndexError);
     EXPECT_EQ(ts->prop.size(), before);
     auto bare = test::make_flat_gsurf("bare", 2, 2, 1, "P", 0);
     w.tree->add_object(bare);

@@ -442,6 +442,7 @@ void AppWindow::build_view_menu()
                        dock->raise();
                    }
                });
+    add_view_entries(view);
 }
 
 void AppWindow::set_workdir(const QString& dir)
@@ -622,6 +623,7 @@ void AppWindow::open_project(const std::string& path)
     let_go_of_project();
     project_file_.clear();
     project::load_into_tree(store, *treebase);
+    restore_viewer_state(*store);
     database = std::move(store);
     project_file_ = path;
     mark_saved();
@@ -650,6 +652,7 @@ void AppWindow::save_project()
         throw ValueError("no project is open: choose a file with Save project as");
     }
     project::save_tree(*treebase, database);
+    save_viewer_state(*database);
     mark_saved();
     logger.info("Saved project: {}", project_file_);
 }
@@ -663,6 +666,7 @@ void AppWindow::save_project_as(const std::string& path)
         return;
     }
     auto store = project::save_tree_as(*treebase, path);
+    save_viewer_state(*store);
     let_go_of_project();
     database = std::move(store);
     project_file_ = path;

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "tavik/gui/mainwindow.h"
+#include "tavik/utils/projvault.h"
 
 #include <QString>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <string>
 
@@ -29,6 +31,7 @@ namespace tavik::utils::sprigs
 {
 class Dava;
 }
+
 namespace tavik::plotting::scene_viewer
 {
 class SceneViewer;
@@ -64,6 +67,9 @@ public:
     /// The tree's context menu of the object `name` (its kind's hub openers; the caller owns
     /// it), or none for a name the tree does not hold.
     QMenu* context_menu(const std::string& name);
+    /// The tree's context menu of a property item ("Show this property") or of a cube's section
+    /// item ("Remove section"); the caller owns it. None for any other item.
+    QMenu* child_menu(QTreeWidgetItem* item);
     /// Brings the viewer in line with the tree: checked objects shown, unchecked and removed
     /// ones taken out. Runs by itself after every change of a check box or of the tree's rows.
     void sync_viewer();
@@ -77,6 +83,19 @@ public:
     /// nothing while nothing is modified. Returns whether the caller may go on: false after
     /// "Cancel" and after a save that failed (its error shown) or chose no file.
     bool settle_unsaved_changes();
+
+    // The viewer's side of the window (window_view.cpp).
+
+    /// Frames the object called `name` in the viewer, showing it first when it is unchecked.
+    /// Throws KeyError for an unknown object, ValueError when the viewer cannot draw it.
+    void frame_object(const std::string& name);
+    /// Writes the viewer's camera, background, shown objects and the cubes' arbitrary-line
+    /// sections into `store` (its viewer-state records) and commits.
+    void save_viewer_state(utils::projvault::ProjVault& store);
+    /// Restores what `save_viewer_state` wrote: the objects not shown then are unchecked, the
+    /// sections are given back to their cubes, and the camera is put back once the objects are
+    /// drawn. A store without a viewer state leaves everything shown and framed.
+    void restore_viewer_state(utils::projvault::ProjVault& store);
 
     /// The open project file; empty while no project is open.
     const std::string& project_file() const noexcept
@@ -179,6 +198,17 @@ private:
         std::shared_ptr<api::dataobject::Visual> visual;
     };
     std::map<const api::dataobject::DataObject*, Shown> shown_;
+    // The viewer's bookkeeping (window_view.cpp).
+    void add_view_entries(QMenu* view);
+    void connect_tree_children();
+    void show_child_menu(QTreeWidgetItem* item, const QPoint& pos);
+    void apply_section_checks(const api::dataobject::DataObject& dob);
+    /// Objects the viewer has seen; one it meets for the first time outside a project load
+    /// is framed when it lies outside the view.
+    std::map<const api::dataobject::DataObject*, std::weak_ptr<api::dataobject::DataObject>> seen_;
+    /// Set by a project load: the next sync frames everything (or restores `restored_camera_`).
+    bool frame_next_sync_ = true;
+    std::optional<utils::projvault::ViewerOptions> restored_camera_;
     QWidget* journal_ = nullptr;
 };
 
