@@ -236,15 +236,11 @@ bool write_sample_project(const std::string& path)
     }
     gui::objtree::ObjectTree tree;
     fill_tree(tree);
-    const std::string part = path + ".part";
-    {
-        auto store = project::create_store(part);
-        project::save_tree(tree, store);
-        store->connect->close();
-    }
-    // Written under another name first, so that an interrupted first run leaves no half project
-    // that later runs would open.
-    std::filesystem::rename(part, path);
+    // Written under a name of its own first and put in place once complete, so that an
+    // interrupted first run leaves no half project that later runs would open.
+    auto store = project::save_tree_as(tree, path);
+    store->guard.reset();
+    store->connect->close();
     return true;
 }
 
