@@ -10,7 +10,7 @@ packages=(
     qtbase5-dev
     libsqlite3-dev libsqlitecpp-dev sqlite3
     libvtk9-dev libvtk9-qt-dev libopenmpi-dev
-    libeigen3-dev libtbb-dev
+    libeigen3-dev libtbb-dev libsleef-dev
     libcgal-dev libgmp-dev libmpfr-dev
     libspdlog-dev libfmt-dev libtsl-ordered-map-dev
     libmuparser-dev libsegyio-dev libcurl4-openssl-dev

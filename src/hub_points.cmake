@@ -2,7 +2,7 @@
 tavik_module(tavik.utils.propcalc
     SOURCES tavik/utils/propcalc.cpp tavik/utils/propcalc_parse.cpp tavik/utils/propcalc_vmath.cpp
     LOADS tavik.core
-    LIBS TBB::tbb tsl::ordered_map mvec)
+    LIBS TBB::tbb tsl::ordered_map mvec sleef)
 # The exact functions' loops vectorise only without errno, which the calculator never shows.
 set_source_files_properties(tavik/utils/propcalc_vmath.cpp PROPERTIES COMPILE_OPTIONS -fno-math-errno)
 tavik_module(tavik.utils.nearfault

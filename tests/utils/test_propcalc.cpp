@@ -160,8 +160,8 @@ TEST_F(PropCalc, NamesThatAreNoPropertyAreReturned)
 TEST_F(PropCalc, FunctionsOfBlocksMatchTheCLibrary)
 {
     // Every value of a sweep (with a tail shorter than a vector), through the block path and
-    // against the scalar function: the exact functions give the same bits, the others stay
-    // within glibc's bound for its vector variants.
+    // against the scalar function: the exact functions give the same bits, exp stays within
+    // 1 ulp, the others within glibc's bound for its vector variants.
     const std::int64_t n = 20011;
     std::vector<double> x(n);
     for (std::int64_t i = 0; i < n; ++i)
@@ -192,7 +192,7 @@ TEST_F(PropCalc, FunctionsOfBlocksMatchTheCLibrary)
     };
     const std::vector<Case> cases{
         {"sqrt", std::sqrt, 1, 0},    {"abs", std::fabs, 1, 0},     {"floor", std::floor, 1, 0},
-        {"ceil", std::ceil, 1, 0},    {"trunc", std::trunc, 1, 0},  {"exp", std::exp, 1, 4},
+        {"ceil", std::ceil, 1, 0},    {"trunc", std::trunc, 1, 0},  {"exp", std::exp, 1, 1},
         {"log", std::log, 1, 4},      {"log10", std::log10, 1, 4},  {"log2", std::log2, 1, 4},
         {"sin", std::sin, 1, 4},      {"cos", std::cos, 1, 4},      {"tan", std::tan, 1, 4},
         {"asin", std::asin, 1e-3, 4}, {"acos", std::acos, 1e-3, 4}, {"atan", std::atan, 1, 4},
@@ -216,6 +216,25 @@ TEST_F(PropCalc, FunctionsOfBlocksMatchTheCLibrary)
             worst = std::max(worst, ulps(y[i], c.f(arg[i])));
         }
         EXPECT_LE(worst, c.bound) << c.name;
+    }
+    // exp where results become subnormal, zero or infinite, and arguments no sweep reaches.
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> edges{-inf,    inf,    std::numeric_limits<double>::quiet_NaN(),
+                                    -1e300,  1e300,  -1000,
+                                    -745.2,  -745.1, -744.44,
+                                    -740,    -720.5, -708.4,
+                                    -708.39, 709.78, 709.79,
+                                    710,     -0.0,   5e-324,
+                                    -1e-300, 1e-17,  0.5,
+                                    -1,      1,      std::log(2.0)};
+    PropMap p;
+    p["x"] = entry(NdArray::from_values(edges));
+    p["y"] = entry(NdArray::zeros(DType::float64, {static_cast<std::int64_t>(edges.size())}));
+    run(p, "array1d", "y = exp(x)", 1);
+    const auto y = p.at("y").array("array1d").values<const double>();
+    for (std::size_t i = 0; i < edges.size(); ++i)
+    {
+        EXPECT_LE(ulps(y[i], std::exp(edges[i])), 1) << "exp(" << edges[i] << ") = " << y[i];
     }
 }
 

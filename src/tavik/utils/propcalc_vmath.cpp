@@ -1,8 +1,10 @@
-// The calculator's functions over whole blocks of values. The transcendental functions call the
-// vector variants of the C library (glibc's libmvec: 8 values at a time with AVX-512, 4 with
-// AVX2, chosen when the module is first used); the exact ones (sqrt, abs, floor, ceil, trunc)
-// are loops the compiler turns into vector instructions, which round exactly as the scalar
-// functions do. A processor without AVX2 gets the scalar functions.
+// The calculator's functions over whole blocks of values, 8 at a time with AVX-512 and 4 with
+// AVX2 (chosen when the module is first used). exp calls SLEEF's 1-ulp variants, which are as
+// fast as any here and keep exp within 1 ulp of the exact result; the other transcendental
+// functions call the C library's vector variants (glibc's libmvec, within 4 ulp), the fastest
+// packaged ones by far for sin (SLEEF's 1-ulp sine takes 2.5 times as long). The exact ones
+// (sqrt, abs, floor, ceil, trunc) are loops the compiler turns into vector instructions, which
+// round exactly as the scalar functions do. A processor without AVX2 gets the scalar functions.
 #include "tavik/utils/propcalc_p.h"
 
 #include <immintrin.h>
@@ -20,7 +22,6 @@ namespace
 // The vector ABI's names of libmvec's variants: _ZGVdN4v_sin takes and returns 4 doubles in a
 // ymm register (AVX2), _ZGVeN8v_sin 8 in a zmm register (AVX-512).
 #define TAVIK_MVEC_FUNCTIONS(X)                                                                    \
-    X(exp)                                                                                         \
     X(log) X(log10) X(log2) X(sin) X(cos) X(tan) X(asin) X(acos) X(atan) X(sinh) X(cosh) X(tanh)
 
 #pragma GCC push_options
@@ -31,6 +32,8 @@ extern "C"
 #define TAVIK_DECLARE_AVX2(f) __m256d _ZGVdN4v_##f(__m256d);
     TAVIK_MVEC_FUNCTIONS(TAVIK_DECLARE_AVX2)
 #undef TAVIK_DECLARE_AVX2
+    // sleef.h declares these only for a file built for the instruction set as a whole.
+    __m256d Sleef_expd4_u10avx2(__m256d);
 }
 
 template <__m256d (*F)(__m256d)>
@@ -62,6 +65,7 @@ extern "C"
 #define TAVIK_DECLARE_AVX512(f) __m512d _ZGVeN8v_##f(__m512d);
     TAVIK_MVEC_FUNCTIONS(TAVIK_DECLARE_AVX512)
 #undef TAVIK_DECLARE_AVX512
+    __m512d Sleef_expd8_u10avx512f(__m512d);
 }
 
 template <__m512d (*F)(__m512d)>
@@ -119,12 +123,14 @@ std::vector<Entry> make_table()
                          {"trunc", trunc_loop}};
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
     {
+        t.push_back({"exp", avx512_loop<Sleef_expd8_u10avx512f>});
 #define TAVIK_ENTRY_AVX512(f) t.push_back({#f, avx512_loop<_ZGVeN8v_##f>});
         TAVIK_MVEC_FUNCTIONS(TAVIK_ENTRY_AVX512)
 #undef TAVIK_ENTRY_AVX512
     }
     else if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
     {
+        t.push_back({"exp", avx2_loop<Sleef_expd4_u10avx2>});
 #define TAVIK_ENTRY_AVX2(f) t.push_back({#f, avx2_loop<_ZGVdN4v_##f>});
         TAVIK_MVEC_FUNCTIONS(TAVIK_ENTRY_AVX2)
 #undef TAVIK_ENTRY_AVX2
