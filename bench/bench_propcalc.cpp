@@ -4,8 +4,11 @@
 //   against numexpr on 16 threads (which computes in float64 because of the constant, and stores
 //   into a float32 array, as the calculator does);
 // - the functions sqrt, exp and sin of a float64 property on one thread against numpy's ufuncs
-//   (one thread), each side writing into an existing float64 array.
-// The results are compared: the float32 target value by value, the functions in ulp.
+//   (one thread), each side writing into an existing float64 array. Both read the same values,
+//   uniformly random over [0, 20): natural logs of impedances, velocities or resistivities, and
+//   three periods of a sine (the functions' speed does not depend on the range).
+// The results are compared: the float32 target value by value, the functions in ulp (exp promises
+// 1 ulp, sin and the others glibc's 4).
 #include "bench_support.h"
 
 #include "tavik/utils/logger.h"
@@ -151,9 +154,12 @@ int main()
             vs_numpy = std::max(vs_numpy, ulps(got[i], want[i]));
             vs_libm = std::max(vs_libm, ulps(got[i], c));
         }
+        // exp comes from SLEEF's 1-ulp variants, sin from glibc's vector variants (4 ulp).
+        const double promise = std::string(fn) == "sqrt" ? 0 : std::string(fn) == "exp" ? 1 : 4;
         std::printf("%s: largest difference %.2f ulp from numpy, %.2f ulp from the C library's "
-                    "scalar %s\n",
-                    fn, vs_numpy, vs_libm, fn);
+                    "scalar %s (promised: %g)\n",
+                    fn, vs_numpy, vs_libm, fn, promise);
+        all_met &= vs_libm <= promise;
         all_met &=
             verdict(std::string("calculator ") + fn + "(x), 10 M float64, one thread, vs numpy",
                     ours, theirs, 1.0, "both one thread");
