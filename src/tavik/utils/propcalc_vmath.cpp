@@ -1,6 +1,6 @@
 // The calculator's functions over whole blocks of values, 8 at a time with AVX-512 and 4 with
-// AVX2 (chosen when the module is first used). exp calls SLEEF's 1-ulp variants, which are as
-// fast as any here and keep exp within 1 ulp of the exact result; the other transcendental
+// AVX2 (chosen when the module is first used). exp calls SLEEF's 1-ulp variants, which keep exp
+// within 1 ulp of the exact result at about the speed of the C library's; the other transcendental
 // functions call the C library's vector variants (glibc's libmvec, within 4 ulp), the fastest
 // packaged ones by far for sin (SLEEF's 1-ulp sine takes 2.5 times as long). The exact ones
 // (sqrt, abs, floor, ceil, trunc) are loops the compiler turns into vector instructions, which
