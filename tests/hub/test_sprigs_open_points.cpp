@@ -337,13 +337,26 @@ TEST(PointOpeners, SurveyViewShowsTheProjectsSurvey)
     text = last_form(w.tree)->findChild<QPlainTextEdit*>();
     EXPECT_TRUE(text->isReadOnly());
     EXPECT_EQ(text->toPlainText().toStdString(), "Survey: north\n"
-                                                 "P1: inline 100, crossline 200, x 0, y 0\n"
-                                                 "P2: inline 100, crossline 300, x 1000, y 0\n"
-                                                 "P3: inline 200, crossline 200, x 0, y 1000\n"
-                                                 "Step between inlines: dx 0, dy 10\n"
-                                                 "Step between crosslines: dx 10, dy 0\n"
-                                                 "Azimuth of inlines: 0, of crosslines: 90\n"
+                                                 "P1: inline 100, crossline 200, x 0.00, y 0.00\n"
+                                                 "P2: inline 100, crossline 300, x 1000.00, y 0.00\n"
+                                                 "P3: inline 200, crossline 200, x 0.00, y 1000.00\n"
+                                                 "Step between inlines: dx 0.00, dy 10.00\n"
+                                                 "Step between crosslines: dx 10.00, dy 0.00\n"
+                                                 "Azimuth of inlines: 0.00, of crosslines: 90.00\n"
                                                  "Handedness: up");
+
+    // Coordinates of a real survey are written in full, never as "5e+05".
+    DictSgmt g = w.tree->survey->geometry();
+    g.P1_CRSX = 500000, g.P1_CRSY = 6000000.126;
+    g.P2_CRSX = 501000, g.P2_CRSY = 6000000.126;
+    g.P3_CRSX = 500000, g.P3_CRSY = 6001000.126;
+    w.tree->survey->set_geometry(g);
+    w.tree->survey->initialize();
+    w.hub->view_survey();
+    const QString shifted = last_form(w.tree)->findChild<QPlainTextEdit*>()->toPlainText();
+    EXPECT_TRUE(shifted.contains("P1: inline 100, crossline 200, x 500000.00, y 6000000.13"))
+        << shifted.toStdString();
+    EXPECT_FALSE(shifted.contains("e+")) << shifted.toStdString();
 }
 
 } // namespace

@@ -39,12 +39,19 @@ NdArray parse_coordinates(const QString& typed)
         }
         if (words.size() != 3)
         {
-            throw ValueError("a coordinate row needs 3 numbers, not '" +
+            throw ValueError("'Coordinates' needs 3 numbers a row, not '" +
                              row.trimmed().toStdString() + "'");
         }
         for (const QString& w : words)
         {
-            values.push_back(parse_double(w.toStdString()));
+            try
+            {
+                values.push_back(parse_double(w.toStdString()));
+            }
+            catch (const ValueError&)
+            {
+                throw ValueError("'Coordinates' needs numbers, not '" + w.toStdString() + "'");
+            }
         }
     }
     return NdArray::from_values(values, {static_cast<std::int64_t>(values.size() / 3), 3});
@@ -62,10 +69,18 @@ std::vector<int> decimals(const QString& typed, std::size_t columns)
     std::vector<int> out;
     for (const std::string& piece : split_names_text(text(typed)))
     {
-        const std::int64_t d = parse_int(piece);
+        std::int64_t d = 0;
+        try
+        {
+            d = parse_int(piece);
+        }
+        catch (const ValueError&)
+        {
+            throw ValueError("'Decimals' needs whole numbers, not '" + piece + "'");
+        }
         if (d < -1 || d > 17)
         {
-            throw ValueError("decimals must lie between -1 and 17, not " + piece);
+            throw ValueError("'Decimals' must lie between -1 and 17, not " + piece);
         }
         out.push_back(static_cast<int>(d));
     }
@@ -108,7 +123,7 @@ void Dava::point_new_from_random_numbers()
                                   double, std::int64_t>(p);
                        if (seed < 0)
                        {
-                           throw ValueError("the seed must not be negative");
+                           throw ValueError("'Seed' must not be negative");
                        }
                        point_new_from_random_worker({text(name), count, x0, x1, y0, y1, z0, z1,
                                                      static_cast<std::uint64_t>(seed)});
@@ -171,14 +186,14 @@ void Dava::select_target_lines()
     auto* form = new HostForm(base, "tavik.dialogs.select_target_lines");
     form->show();
     QObject::connect(form, &HostForm::sigApply, slot_context(),
-                     [this](const Payload& p)
+                     [this, form](const Payload& p)
                      {
-                         gui::slotguard::slot_guard("update_target_lines",
-                                                    [&]
-                                                    {
-                                                        const auto [points] = unpack<NdArray>(p);
-                                                        update_target_lines(points);
-                                                    });
+                         detail::receive_guarded(form, "update_target_lines",
+                                                 [&]
+                                                 {
+                                                     const auto [points] = unpack<NdArray>(p);
+                                                     update_target_lines(points);
+                                                 });
                      });
 }
 

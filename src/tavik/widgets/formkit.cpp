@@ -87,14 +87,71 @@ void HandyDialog::test()
     layout_->addWidget(create_browsefile(_("File"), {}, {}, std::nullopt, true));
 }
 
+QString user_error_text()
+{
+    try
+    {
+        throw;
+    }
+    catch (const KeyError& e)
+    {
+        const std::string key = e.what();
+        if (!key.empty() && key.find(' ') == std::string::npos)
+        {
+            return _("There is no object or property named '%1'.").arg(QString::fromStdString(key));
+        }
+        return QString::fromStdString(key);
+    }
+    catch (const std::exception& e)
+    {
+        return QString::fromStdString(e.what());
+    }
+    catch (...)
+    {
+        return _("The command failed for an unknown reason.");
+    }
+}
+
+void show_failure(QWidget* parent, const QString& title, const QString& message)
+{
+    gui::dialogs::provider().critical(parent, title, message);
+}
+
+void HandyDialog::refuse(const QString& message)
+{
+    refusal_ = message;
+}
+
 void HandyDialog::connect_guarded(QPushButton* button, const char* action,
                                   std::function<void()> body)
 {
     const std::string where = (texts_.NAME + ": " + action).toStdString();
     connect(button, &QPushButton::clicked, this,
-            [where, body = std::move(body)](bool)
+            [this, where, body = std::move(body)](bool)
             {
-                gui::slotguard::slot_guard(where, body);
+                refusal_.reset();
+                std::optional<QString> failure;
+                gui::slotguard::slot_guard(where,
+                                           [&]
+                                           {
+                                               try
+                                               {
+                                                   body();
+                                               }
+                                               catch (...)
+                                               {
+                                                   failure = user_error_text();
+                                                   throw;
+                                               }
+                                           });
+                if (!failure)
+                {
+                    failure = refusal_;
+                }
+                if (failure)
+                {
+                    show_failure(this, texts_.NAME, *failure);
+                }
             });
 }
 
@@ -141,8 +198,12 @@ QWidget* HandyDialog::create_action(bool ok, const char* apply_label)
 
 void HandyDialog::apply_and_close()
 {
+    refusal_.reset();
     apply();
-    close();
+    if (!refusal_)
+    {
+        close();
+    }
 }
 
 void HandyDialog::show_help()

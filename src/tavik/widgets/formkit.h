@@ -134,6 +134,18 @@ QString file_start_directory(const QString& text);
 /// else `getcwd_or_home()`.
 QString directory_start_directory(const QString& text);
 
+/// The words a person is shown for the error in flight: the message of the system's errors
+/// without their kind ("Inline step needs a whole number, not 'abc'"), "There is no object or
+/// property named 'x'." for a KeyError that carries a bare name, the message of any other
+/// standard exception, or "The command failed for an unknown reason.". Call it only inside a
+/// catch block.
+QString user_error_text();
+
+/// How the application shows a command that failed: a message box through the dialog provider,
+/// titled `title`, with `message` (words about the user's input), over `parent`. The technical
+/// line belongs in the log, which the caller writes. GUI thread only.
+void show_failure(QWidget* parent, const QString& title, const QString& message);
+
 /// The base of every parameter form.
 class HandyDialog : public QDialog
 {
@@ -182,8 +194,19 @@ public:
     /// translation of `apply_label`, Cancel and Help. The bar's parent is the form; it is not
     /// added to the column.
     QWidget* create_action(bool ok = true, const char* apply_label = "Apply");
-    /// The OK action: `apply`, then close. An error from `apply` leaves before the close.
+    /// The OK action: `apply`, then close. An error from `apply` leaves before the close, and a
+    /// command refused while `apply` ran (`refuse`) leaves the form open too, with what was
+    /// typed.
     void apply_and_close();
+    /// Called by the receiver of the form's request when the command failed: OK then leaves the
+    /// form open, and the button's handler shows `message` (see `show_failure`) once `apply`
+    /// returns. Applies to the current OK or Apply only.
+    void refuse(const QString& message);
+    /// The message of the command refused during the last OK or Apply; none when it succeeded.
+    const std::optional<QString>& refusal() const noexcept
+    {
+        return refusal_;
+    }
     /// The help box of the form's texts.
     void show_help();
 
@@ -250,6 +273,7 @@ private:
 
     FormTexts texts_;
     QVBoxLayout* layout_;
+    std::optional<QString> refusal_;
 };
 
 } // namespace tavik::widgets::formkit

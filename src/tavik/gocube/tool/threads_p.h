@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <limits>
+#include <string>
 
 namespace tavik::gocube::tool::threads
 {
@@ -20,14 +21,24 @@ inline QString processor_count_text()
 }
 
 /// The thread count typed in `edit`: one whole decimal number, sign and blanks allowed; 0 and
-/// below convert (the receiver refuses them). Throws ValueError for any other text and for a
-/// number beyond the integer range.
+/// below convert (the receiver refuses them). Throws ValueError in words about the row for any
+/// other text ("'Number of threads' needs a whole number, not 'abc'") and for a number beyond the
+/// integer range.
 inline int thread_count(const QLineEdit* edit)
 {
-    const std::int64_t n = parse_int(edit->text().toStdString());
+    const std::string typed = edit->text().toStdString();
+    std::int64_t n = 0;
+    try
+    {
+        n = parse_int(typed);
+    }
+    catch (const ValueError&)
+    {
+        throw ValueError("'Number of threads' needs a whole number, not '" + typed + "'");
+    }
     if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
     {
-        throw ValueError("number of threads out of range: " + format_int(n));
+        throw ValueError("'Number of threads' is out of range: " + format_int(n));
     }
     return static_cast<int>(n);
 }
