@@ -29,12 +29,31 @@ using test::HubWorld;
 using utils::logger::CaptureSink;
 using utils::logger::Level;
 
-// Fills the rows that need numbers with valid ones.
-void fill_numbers(HostForm& form)
+// Fills the rows that need numbers with valid ones, the rows that must not be empty with a text,
+// the names of new objects with a free name and the object rows with "obj", which the tree of
+// `w` is given.
+void fill_numbers(HostForm& form, HubWorld& w)
 {
+    if (!w.tree->object_data.contains("obj"))
+    {
+        w.tree->add_object(test::make_points("obj"));
+    }
     for (std::size_t i = 0; i < form.spec().rows.size(); ++i)
     {
         const RowKind kind = form.spec().rows[i].kind;
+        const auto need = form.spec().rows[i].need;
+        if (kind == RowKind::grab)
+        {
+            form.edit(i)->setText("obj");
+        }
+        if (need == dialogs::hostforms::Need::filled)
+        {
+            form.edit(i)->setText("a");
+        }
+        if (need == dialogs::hostforms::Need::free_name)
+        {
+            form.edit(i)->setText("fresh");
+        }
         if (kind == RowKind::ln_table)
         {
             form.edit(i)->setText("100 200; 105 210");
@@ -78,7 +97,7 @@ TEST(HostForms, EveryFormEmitsOneValuePerRowThroughItsSignal)
         HostForm form(w.tree, spec.module);
         EXPECT_EQ(form.windowTitle(), spec.title);
         EXPECT_EQ(form.parentWidget(), w.tree);
-        fill_numbers(form);
+        fill_numbers(form, w);
         QSignalSpy start(&form, &HostForm::sig_start);
         QSignalSpy apply(&form, &HostForm::sigApply);
         form.apply();
@@ -97,8 +116,9 @@ TEST(HostForms, EveryFormEmitsOneValuePerRowThroughItsSignal)
 TEST(HostForms, RangesBecomeIndexRecordsAndBadNumbersEmitNothing)
 {
     HubWorld w;
+    w.tree->add_object(test::make_cube("cube", 1, 1, 1, 0, 1));
     HostForm form(w.tree, "tavik.gocube.new.extract_subcube");
-    fill_numbers(form);
+    fill_numbers(form, w);
     form.edit(0)->setText("cube");
     form.edit(1)->setText("sub");
     const auto [cube, name, vidx] =
@@ -112,7 +132,7 @@ TEST(HostForms, RangesBecomeIndexRecordsAndBadNumbersEmitNothing)
 
     // A surface index takes whole line numbers only: a fraction is refused, never cut off.
     HostForm grid(w.tree, "tavik.gogsurf.new.from_point");
-    fill_numbers(grid);
+    fill_numbers(grid, w);
     const auto [src, out, sidx, method] =
         dialogs::hostforms::unpack<QString, QString, DictSidx, QString>(grid.payload());
     EXPECT_EQ(sidx, (DictSidx{10, 20, 2, 6, 10, 20, 2, 6}));

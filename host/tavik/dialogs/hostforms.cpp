@@ -306,41 +306,6 @@ FormValue HostForm::value_of(std::size_t index) const
     }
 }
 
-void check_filled(const std::string& text, const std::string& row)
-{
-    if (strip(text).empty())
-    {
-        throw ValueError("Fill in '" + row + "'");
-    }
-}
-
-void check_chosen(const gui::objtree::ObjectData& registry, const std::string& name,
-                  const std::string& row)
-{
-    if (strip(name).empty())
-    {
-        throw ValueError("Choose an object for '" + row + "'");
-    }
-    if (registry.count(name) == 0)
-    {
-        throw ValueError("There is no object '" + name + "' in the project for '" + row + "'");
-    }
-}
-
-void check_free_name(const gui::objtree::ObjectData& registry, const std::string& name,
-                     const std::string& row)
-{
-    if (strip(name).empty())
-    {
-        throw ValueError("Enter a name for '" + row + "'");
-    }
-    if (registry.count(name) != 0)
-    {
-        throw ValueError("The name '" + name + "' is taken: choose another name for '" + row +
-                         "'");
-    }
-}
-
 void HostForm::check_row(std::size_t index) const
 {
     const RowSpec& r = spec_.rows.at(index);

@@ -93,19 +93,11 @@ struct FormSpec
     SignalKind signal = SignalKind::sig_start;
 };
 
-// The checks of what a user typed into a form, in words about the input, naming the row by its
-// label; the forms run them before they send a request and the hub before it starts the work.
-
-/// Throws ValueError "Fill in '<row>'" for a text that is empty or only blanks.
-void check_filled(const std::string& text, const std::string& row);
-/// Throws ValueError "Choose an object for '<row>'" for an empty name and "There is no object
-/// '<name>' in the project for '<row>'" for one `registry` does not hold.
-void check_chosen(const gui::objtree::ObjectData& registry, const std::string& name,
-                  const std::string& row);
-/// Throws ValueError "Enter a name for '<row>'" for an empty name and "The name '<name>' is taken:
-/// choose another name for '<row>'" for one `registry` holds already.
-void check_free_name(const gui::objtree::ObjectData& registry, const std::string& name,
-                     const std::string& row);
+// The checks of what a user typed (check_filled, check_chosen, check_free_name) are the form
+// template's.
+using widgets::formkit::check_chosen;
+using widgets::formkit::check_filled;
+using widgets::formkit::check_free_name;
 
 /// Every host form, in the order of the table.
 const std::vector<FormSpec>& form_specs();

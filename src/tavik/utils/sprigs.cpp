@@ -406,7 +406,7 @@ void Dava::worker_ended(const std::optional<QString>& failure)
     }
     if (failure)
     {
-        widgets::formkit::show_failure(base, config::base::_("Error"), *failure);
+        widgets::formkit::show_failure(base, QString(), *failure);
     }
 }
 

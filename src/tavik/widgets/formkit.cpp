@@ -2,12 +2,15 @@
 
 #include "tavik/config/base.h"
 #include "tavik/core/error.h"
+#include "tavik/core/numtext.h"
 #include "tavik/gui/dialogs.h"
 #include "tavik/gui/mainwindow.h"
 #include "tavik/gui/slotguard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -112,9 +115,52 @@ QString user_error_text()
     }
 }
 
-void show_failure(QWidget* parent, const QString& title, const QString& message)
+void check_filled(const std::string& text, const std::string& row)
 {
-    gui::dialogs::provider().critical(parent, title, message);
+    if (strip(text).empty())
+    {
+        throw ValueError("Fill in '" + row + "'");
+    }
+}
+
+void check_chosen(const gui::objtree::ObjectData& registry, const std::string& name,
+                  const std::string& row)
+{
+    if (strip(name).empty())
+    {
+        throw ValueError("Choose an object for '" + row + "'");
+    }
+    if (registry.count(name) == 0)
+    {
+        throw ValueError("There is no object '" + name + "' in the project for '" + row + "'");
+    }
+}
+
+void check_free_name(const gui::objtree::ObjectData& registry, const std::string& name,
+                     const std::string& row)
+{
+    if (strip(name).empty())
+    {
+        throw ValueError("Enter a name for '" + row + "'");
+    }
+    if (registry.count(name) != 0)
+    {
+        throw ValueError("The name '" + name + "' is taken: choose another name for '" + row +
+                         "'");
+    }
+}
+
+void show_failure(QWidget* from, const QString& title, const QString& message)
+{
+    for (QWidget* w = from; w != nullptr; w = w->parentWidget())
+    {
+        if (auto* main = qobject_cast<QMainWindow*>(w))
+        {
+            main->statusBar()->showMessage(title.isEmpty() ? message : title + ": " + message,
+                                           k_failure_shown_ms);
+            return;
+        }
+    }
 }
 
 void HandyDialog::refuse(const QString& message)

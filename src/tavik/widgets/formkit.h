@@ -22,6 +22,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QComboBox;
@@ -141,10 +142,31 @@ QString directory_start_directory(const QString& text);
 /// catch block.
 QString user_error_text();
 
-/// How the application shows a command that failed: a message box through the dialog provider,
-/// titled `title`, with `message` (words about the user's input), over `parent`. The technical
-/// line belongs in the log, which the caller writes. GUI thread only.
-void show_failure(QWidget* parent, const QString& title, const QString& message);
+/// How the application shows a command that failed, in words about the user's input: the
+/// message, after the command's title when there is one ("Export cube to Segy file: Choose a
+/// property to export"), in the status bar of the main window that `from` belongs to, for a
+/// minute or until the next message. The technical line belongs in the log, which the caller
+/// writes; without a main window the log is all there is. A command the user waits on in a modal
+/// dialog of its own (the application's project and import commands) shows a message box
+/// instead. GUI thread only.
+void show_failure(QWidget* from, const QString& title, const QString& message);
+
+/// How long a failure stays in the status bar, in milliseconds.
+inline constexpr int k_failure_shown_ms = 60000;
+
+// The checks of what a user typed into a form, in words about the input, naming the row by its
+// label; forms run them before they send a request, receivers before they start the work.
+
+/// Throws ValueError "Fill in '<row>'" for a text that is empty or only blanks.
+void check_filled(const std::string& text, const std::string& row);
+/// Throws ValueError "Choose an object for '<row>'" for an empty name and "There is no object
+/// '<name>' in the project for '<row>'" for one `registry` does not hold.
+void check_chosen(const gui::objtree::ObjectData& registry, const std::string& name,
+                  const std::string& row);
+/// Throws ValueError "Enter a name for '<row>'" for an empty name and "The name '<name>' is taken:
+/// choose another name for '<row>'" for one `registry` holds already.
+void check_free_name(const gui::objtree::ObjectData& registry, const std::string& name,
+                     const std::string& row);
 
 /// The base of every parameter form.
 class HandyDialog : public QDialog
@@ -199,8 +221,8 @@ public:
     /// typed.
     void apply_and_close();
     /// Called by the receiver of the form's request when the command failed: OK then leaves the
-    /// form open, and the button's handler shows `message` (see `show_failure`) once `apply`
-    /// returns. Applies to the current OK or Apply only.
+    /// form open with what was typed, and the button's handler shows `message` (see
+    /// `show_failure`) once `apply` returns. Applies to the current OK or Apply only.
     void refuse(const QString& message);
     /// The message of the command refused during the last OK or Apply; none when it succeeded.
     const std::optional<QString>& refusal() const noexcept
