@@ -176,9 +176,17 @@ TEST_F(HandPickTest, StartApplyAndHelpButtons)
     QSignalSpy started(&form, &HandPick::sig_start);
     QSignalSpy added(&form, &HandPick::sigAddLine);
     CaptureSink sink;
+    // Without a name picking does not start.
+    QTest::mouseClick(button(form, "Start picking"), Qt::LeftButton);
+    EXPECT_EQ(started.count(), 0);
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{
+                                "New line by hand picking: Start picking: ValueError: Enter a name "
+                                "for 'New line'"});
+    form.le_line->setText("L");
     QTest::mouseClick(button(form, "Start picking"), Qt::LeftButton);
     QTest::mouseClick(button(form, "Start picking"), Qt::LeftButton);
     EXPECT_EQ(started.count(), 2);
+    sink.clear();
     QTest::mouseClick(button(form, "Apply table"), Qt::LeftButton);
     EXPECT_EQ(sink.texts(), std::vector<std::string>{"Number of points = 0"});
     EXPECT_EQ(added.count(), 0);

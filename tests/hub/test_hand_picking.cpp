@@ -47,9 +47,9 @@ public:
         {
             Q_EMIT sigAddLine(goline::new_::new_::line_at(
                                   line_name, NdArray::from_values<double>(
-                                                {records[0].x, records[0].y, records[0].z,
-                                                 records[1].x, records[1].y, records[1].z},
-                                                {2, 3})),
+                                                 {records[0].x, records[0].y, records[0].z,
+                                                  records[1].x, records[1].y, records[1].z},
+                                                 {2, 3})),
                               true);
         }
     }
@@ -133,9 +133,13 @@ TEST_F(HandPicking, TakenNameIsRefusedAtStartAndALineTheTreeRefusesStopsPicking)
 
     // A name the project holds is refused when "Start picking" is pressed: picking never starts.
     form->le_line->setText("frame");
-    EXPECT_THAT([&] { form->start(); },
-                testing::ThrowsMessage<ValueError>(
-                    "The name 'frame' is taken: choose another name for 'New line'"));
+    EXPECT_THAT(
+        [&]
+        {
+            form->start();
+        },
+        testing::ThrowsMessage<ValueError>(
+            "The name 'frame' is taken: choose another name for 'New line'"));
     EXPECT_FALSE(pick_btn()->isChecked());
 
     // A name taken by another command after the start is refused by the tree at the second

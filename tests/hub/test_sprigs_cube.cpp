@@ -178,7 +178,7 @@ TEST(LayerFill, NamesAndGridsAreCheckedBeforeAnyWork)
     w.tree->add_object(cube);
     w.tree->add_object(make_flat_gsurf("A", 3, 3, 100, "P", 1));
     w.tree->add_object(make_flat_gsurf("Small", 2, 3, 100, "P", 1));
-    EXPECT_THROW(w.hub->cube_layerfill_worker("cube", "A,", "P", 1), KeyError);
+    EXPECT_THROW(w.hub->cube_layerfill_worker("cube", "A,", "P", 1), ValueError);
     EXPECT_THROW(w.hub->cube_layerfill_worker("cube", "A", "Q", 1), KeyError);
     EXPECT_THROW(w.hub->cube_layerfill_worker("nocube", "A", "P", 1), KeyError);
     EXPECT_THROW(w.hub->cube_layerfill_worker("cube", "A, Small", "P", 2), IndexError);

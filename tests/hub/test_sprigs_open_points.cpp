@@ -336,14 +336,15 @@ TEST(PointOpeners, SurveyViewShowsTheProjectsSurvey)
     w.hub->view_survey();
     text = last_form(w.tree)->findChild<QPlainTextEdit*>();
     EXPECT_TRUE(text->isReadOnly());
-    EXPECT_EQ(text->toPlainText().toStdString(), "Survey: north\n"
-                                                 "P1: inline 100, crossline 200, x 0.00, y 0.00\n"
-                                                 "P2: inline 100, crossline 300, x 1000.00, y 0.00\n"
-                                                 "P3: inline 200, crossline 200, x 0.00, y 1000.00\n"
-                                                 "Step between inlines: dx 0.00, dy 10.00\n"
-                                                 "Step between crosslines: dx 10.00, dy 0.00\n"
-                                                 "Azimuth of inlines: 0.00, of crosslines: 90.00\n"
-                                                 "Handedness: up");
+    EXPECT_EQ(text->toPlainText().toStdString(),
+              "Survey: north\n"
+              "P1: inline 100, crossline 200, x 0.00, y 0.00\n"
+              "P2: inline 100, crossline 300, x 1000.00, y 0.00\n"
+              "P3: inline 200, crossline 200, x 0.00, y 1000.00\n"
+              "Step between inlines: dx 0.00, dy 10.00\n"
+              "Step between crosslines: dx 10.00, dy 0.00\n"
+              "Azimuth of inlines: 0.00, of crosslines: 90.00\n"
+              "Handedness: up");
 
     // Coordinates of a real survey are written in full, never as "5e+05".
     DictSgmt g = w.tree->survey->geometry();

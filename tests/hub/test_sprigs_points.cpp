@@ -71,7 +71,8 @@ TEST(HubPoints, FaultSeparationSerialAndParallelGiveOneSet)
         // (50, 50) and (100, 0) lie at distance 0 once depths are absolute.
         EXPECT_THAT(prop(*w.tree, name, "amp"), ElementsAre(100, 100)) << nthread;
         EXPECT_THAT(prop(*w.tree, name, "Z"), ElementsAre(110, 105));
-        EXPECT_EQ(w.window->progress_bar->value(), 9);
+        // The bar moved to 9 of 9 and is empty again once the command is done.
+        EXPECT_LT(w.window->progress_bar->value(), w.window->progress_bar->minimum());
         EXPECT_EQ(w.window->progress_bar->maximum(), 9);
         const auto t = sink.texts();
         EXPECT_THAT(t, ::testing::Contains("Number of vertexes separated: 2"));
@@ -90,6 +91,8 @@ TEST(HubPoints, FaultSeparationSerialAndParallelGiveOneSet)
     EXPECT_THROW(w.hub->point_separate_near_fault_worker("P", "F1", "x", "Remove", 1.0, 1),
                  ValueError);
     EXPECT_THROW(w.hub->point_separate_near_fault_worker("P", "F1,", "x", "keep", 1.0, 1),
+                 ValueError);
+    EXPECT_THROW(w.hub->point_separate_near_fault_worker("P", "F1, F9", "x", "keep", 1.0, 1),
                  KeyError);
     EXPECT_FALSE(w.tree->object_data.contains("x"));
 }
@@ -107,7 +110,9 @@ TEST(HubPoints, FaultSeparationLogsEachStepOnceInOrder)
         EXPECT_THAT(sink.texts(),
                     ElementsAre("Number of threads to run: " + std::to_string(nthread),
                                 "processing vertex 1 of 9", "Number of vertexes separated: 2",
-                                "Before, number of vertexes: 9", "After, number of vertexes: 7"));
+                                "Before, number of vertexes: 9", "After, number of vertexes: 7",
+                                "Made point set 'S" + std::to_string(nthread) +
+                                    "' from 'P' near faults F: 7 vertexes, 2 properties"));
     }
 }
 
@@ -148,7 +153,9 @@ TEST(HubPoints, NewSetsAndEditsInPlace)
     w.hub->point_ptsunion_worker("P , F", "U");
     EXPECT_EQ(std::dynamic_pointer_cast<Point>(w.tree->object("U"))->n_vertexes(), 11);
     EXPECT_TRUE(w.tree->object("U")->prop.empty());
-    EXPECT_THROW(w.hub->point_ptsunion_worker("P,", "V"), KeyError);
+    EXPECT_THROW(w.hub->point_ptsunion_worker("P,", "V"), ValueError);
+    EXPECT_THROW(w.hub->point_ptsunion_worker("P, Q", "V"), KeyError);
+    EXPECT_THROW(w.hub->point_ptsunion_worker("P", "U"), ValueError); // a taken name
 
     w.hub->point_new_from_surf_worker("P", "S");
     EXPECT_THAT(prop(*w.tree, "S", "amp"), ElementsAre(0, 50, 100, 50, 100, 150, 100, 150, 200));
@@ -196,7 +203,9 @@ TEST(HubPoints, TextExportRunsOnWorkerThreads)
     test::TempDir dir;
     const std::string fn = (dir / "p.txt").string();
     w.hub->point_export_ascii_manager({fn, "P", {"X", "amp"}, {0, 0}, ",", false});
-    w.hub->point_export_ascii_manager({fn + "2", "missing", {"X"}, {0}, ",", false});
+    EXPECT_THROW(w.hub->point_export_ascii_manager({fn + "2", "missing", {"X"}, {0}, ",", false}),
+                 KeyError);
+    w.hub->point_export_ascii_manager({fn + "2", "P", {"nope"}, {0}, ",", false});
     ASSERT_EQ(w.hub->workerThreads.size(), 2u);
     for (const auto& t : w.hub->workerThreads)
     {

@@ -49,9 +49,8 @@ std::int64_t whole_number_of(const QString& text, const std::string& what)
 {
     const std::string typed = text.toStdString();
     const double value = number_of(text, what);
-    const std::int64_t n = std::isfinite(value) && std::fabs(value) < 9.0e15
-                               ? trunc_to_int64(value)
-                               : std::int64_t{0};
+    const std::int64_t n =
+        std::isfinite(value) && std::fabs(value) < 9.0e15 ? trunc_to_int64(value) : std::int64_t{0};
     if (static_cast<double>(n) != value)
     {
         throw ValueError("'" + what + "' needs a whole number, not '" + typed + "'");

@@ -453,7 +453,6 @@ Progress Dava::progress_bar() const
                         if (!bar.isNull())
                         {
                             bar->setRange(low, high);
-                            bar->setValue(low);
                         }
                     },
                     true);
@@ -484,7 +483,11 @@ void Dava::reset_progress_bar() const
         main->progress_bar->setRange(0, 0);
         return;
     }
-    main->progress_bar->setRange(0, 100);
+    if (main->progress_bar->maximum() == main->progress_bar->minimum())
+    {
+        // Leaving the busy state of a worker: a range is needed for an empty bar.
+        main->progress_bar->setRange(0, 100);
+    }
     main->progress_bar->reset();
 }
 

@@ -411,7 +411,6 @@ public:
     /// every command that reported progress ends, whether it finished or failed.
     void reset_progress_bar() const;
 
-
 protected:
     /// Builds the host form of `module` (see tavik.dialogs.hostforms) with the tree as parent,
     /// runs `prepare` on it (when given), connects its request signal to `receive` and shows it.
@@ -436,6 +435,7 @@ protected:
     /// the last one ends. A failure is logged by the thread and shown to the user on the GUI
     /// thread (formkit::show_failure), in words about the input.
     void start_worker(const std::string& what, std::function<void(const ObjectData&)> work);
+
 private:
     void worker_ended(const std::optional<QString>& failure);
     std::unique_ptr<QObject> context_;

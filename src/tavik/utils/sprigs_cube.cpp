@@ -466,15 +466,15 @@ NdArray layerclip_volume(const NdArray& depth_array, const std::vector<double>& 
     }
     NdArray volume = NdArray::uninitialized_for_parallel_fill(DType::float32, {NIL, NXL, NDP});
     float* data = volume.values<float>().data();
-    detail::run_pool(NIL, pool_threads > 0 ? pool_threads : nthread,
-                     line * static_cast<std::int64_t>(sizeof(float)),
-                     [&](std::int64_t i)
-                     {
-                         fill_mask_line(i, NXL, NDP, DP.data(), depth_array, increasing,
-                                        data + i * line);
-                         logger.info("Done IL = {}", i);
-                     },
-                     progress);
+    detail::run_pool(
+        NIL, pool_threads > 0 ? pool_threads : nthread,
+        line * static_cast<std::int64_t>(sizeof(float)),
+        [&](std::int64_t i)
+        {
+            fill_mask_line(i, NXL, NDP, DP.data(), depth_array, increasing, data + i * line);
+            logger.info("Done IL = {}", i);
+        },
+        progress);
     return volume;
 }
 
@@ -496,12 +496,11 @@ void Dava::cube_layerfill_worker(const std::string& cube_name, const std::string
         {
             if (surf->prop.find(prop_name) == surf->prop.end())
             {
-                throw ValueError("Gsurface '" + surf->name + "' has no property '" + prop_name +
-                                 "' for 'Gsurface properties'");
+                throw KeyError("Gsurface '" + surf->name + "' has no property '" + prop_name +
+                               "' for 'Gsurface properties'");
             }
         }
     }
-    check_threads(nthread);
     const detail::ProgressEnd bar_ends(*this);
     const CubeAxes axes = cube_axes(*cube);
     logger.info("Number of ILs = {}", axes.NIL);
@@ -525,21 +524,20 @@ void Dava::cube_layerclip_worker(const std::string& cube_name, const std::string
 {
     const auto cube = detail::chosen<Cube>(base->object_data, cube_name, "Input cube");
     const auto surf = detail::chosen<Gsurface>(base->object_data, gsurf_name, "Input gsurface");
-    dialogs::hostforms::check_filled(prop_name, "Property name");
-    check_threads(nthread);
+    dialogs::hostforms::check_filled(prop_name, "Cube property");
     const detail::ProgressEnd bar_ends(*this);
     const CubeAxes axes = cube_axes(*cube);
     logger.info("Number of ILs = {}", axes.NIL);
     logger.info("Number of threads to run = {}", nthread);
+    check_threads(nthread);
     const NdArray depth =
         absolute_grid(surf->gridz.array.array, axes.NIL, axes.NXL, "gsurface '" + gsurf_name + "'");
-    NdArray mask =
-        layerclip_volume(depth, axes.DP, axes.NIL, axes.NXL, nthread, 0, progress_bar());
+    NdArray mask = layerclip_volume(depth, axes.DP, axes.NIL, axes.NXL, nthread, 0, progress_bar());
     detail::warn_if_replaced(*cube, prop_name);
     cube->add_property(prop_name, std::move(mask));
     base->add_object_property(*cube, prop_name);
-    logger.info("Made mask '{}' of cube '{}' below gsurface '{}': {} x {} x {} samples",
-                prop_name, cube_name, gsurf_name, axes.NIL, axes.NXL, axes.NDP);
+    logger.info("Made mask '{}' of cube '{}' below gsurface '{}': {} x {} x {} samples", prop_name,
+                cube_name, gsurf_name, axes.NIL, axes.NXL, axes.NDP);
 }
 
 namespace
@@ -560,7 +558,7 @@ std::shared_ptr<Cube> check_export(const ObjectData& registry, const std::string
     {
         if (cube->prop.find(prop) == cube->prop.end())
         {
-            throw ValueError("Cube '" + cube_name + "' has no property '" + prop + "' to export");
+            throw KeyError("Cube '" + cube_name + "' has no property '" + prop + "' to export");
         }
     }
     if (strip(file_name).empty())
@@ -773,7 +771,8 @@ void Dava::cube_cut_aline_section_worker(const std::string& cube_name, const std
                                          const std::string& section_name)
 {
     const auto cube = detail::chosen<Cube>(base->object_data, cube_name, "Input cube");
-    const auto line = detail::chosen<goline::line::Line>(base->object_data, line_name, "Input line");
+    const auto line =
+        detail::chosen<goline::line::Line>(base->object_data, line_name, "Input line");
     dialogs::hostforms::check_filled(section_name, "Section name");
     const auto survey = base->survey;
     const NdArray ln =

@@ -33,9 +33,9 @@ std::shared_ptr<T> lookup(const ObjectData& registry, const std::string& name)
     return typed;
 }
 
-/// The object typed into the form row `row`, as a `T`: ValueError in words about the input for an
-/// empty row or a name the registry does not hold (see hostforms::check_chosen), TypeError as
-/// `lookup` for an object of another kind.
+/// The object typed into the form row `row`, as a `T`: in words about the input, ValueError for an
+/// empty row and KeyError for a name the registry does not hold (see formkit::check_chosen);
+/// TypeError as `lookup` for an object of another kind.
 template <class T>
 std::shared_ptr<T> chosen(const ObjectData& registry, const std::string& name,
                           const std::string& row)

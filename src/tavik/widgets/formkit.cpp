@@ -132,7 +132,7 @@ void check_chosen(const gui::objtree::ObjectData& registry, const std::string& n
     }
     if (registry.count(name) == 0)
     {
-        throw ValueError("There is no object '" + name + "' in the project for '" + row + "'");
+        throw KeyError("There is no object '" + name + "' in the project for '" + row + "'");
     }
 }
 
@@ -145,8 +145,7 @@ void check_free_name(const gui::objtree::ObjectData& registry, const std::string
     }
     if (registry.count(name) != 0)
     {
-        throw ValueError("The name '" + name + "' is taken: choose another name for '" + row +
-                         "'");
+        throw ValueError("The name '" + name + "' is taken: choose another name for '" + row + "'");
     }
 }
 

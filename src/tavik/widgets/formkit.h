@@ -159,8 +159,8 @@ inline constexpr int k_failure_shown_ms = 60000;
 
 /// Throws ValueError "Fill in '<row>'" for a text that is empty or only blanks.
 void check_filled(const std::string& text, const std::string& row);
-/// Throws ValueError "Choose an object for '<row>'" for an empty name and "There is no object
-/// '<name>' in the project for '<row>'" for one `registry` does not hold.
+/// Throws ValueError "Choose an object for '<row>'" for an empty name and KeyError "There is no
+/// object '<name>' in the project for '<row>'" for one `registry` does not hold.
 void check_chosen(const gui::objtree::ObjectData& registry, const std::string& name,
                   const std::string& row);
 /// Throws ValueError "Enter a name for '<row>'" for an empty name and "The name '<name>' is taken:

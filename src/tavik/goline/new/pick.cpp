@@ -100,7 +100,8 @@ void HandPick::setup_page()
                                                    }
                                                    catch (...)
                                                    {
-                                                       failure = widgets::formkit::user_error_text();
+                                                       failure =
+                                                           widgets::formkit::user_error_text();
                                                        throw;
                                                    }
                                                });
