@@ -48,12 +48,28 @@ double number_of(const QString& text, const std::string& what)
 std::int64_t whole_number_of(const QString& text, const std::string& what)
 {
     const std::string typed = text.toStdString();
-    const double value = number_of(text, what);
+    const auto refuse = [&]
+    {
+        return ValueError("'" + what + "' needs a whole number, not '" + typed + "'");
+    };
+    if (strip(typed).empty())
+    {
+        throw ValueError("'" + what + "' needs a whole number");
+    }
+    double value = 0;
+    try
+    {
+        value = parse_double(strip(typed));
+    }
+    catch (const Error&)
+    {
+        throw refuse();
+    }
     const std::int64_t n =
-        std::isfinite(value) && std::fabs(value) < 9.0e15 ? trunc_to_int64(value) : std::int64_t{0};
+        std::isfinite(value) && std::fabs(value) < 9.0e15 ? trunc_to_int64(value) : 0;
     if (static_cast<double>(n) != value)
     {
-        throw ValueError("'" + what + "' needs a whole number, not '" + typed + "'");
+        throw refuse();
     }
     return n;
 }
