@@ -4,6 +4,7 @@
 
 #include "tavik/core/error.h"
 #include "tavik/dialogs/hostforms.h"
+#include "tavik/gui/dialogs.h"
 #include "tavik/gopoint/edit/gridindexer.h"
 #include "tavik/gopoint/new/ptsunion.h"
 #include "tavik/goline/line.h"
@@ -210,6 +211,9 @@ TEST(PointOpeners, SystemFormsRunTheirWorkers)
 
 TEST(PointOpeners, ManagementFormsReachTheTreeSlots)
 {
+    auto dialogs = std::make_shared<gui::dialogs::ScriptedDialogProvider>();
+    dialogs->items = {"Remove", "Remove"}; // the removal of properties, then of objects
+    gui::dialogs::ScopedProvider scoped(dialogs);
     HubWorld w;
     w.tree->add_object(test::make_points("P"));
     w.tree->add_object(test::make_points("Q"));
@@ -311,6 +315,35 @@ TEST(PointOpeners, ManagementFormsReachTheTreeSlots)
         EXPECT_TRUE(c.done()) << form->spec().title;
         form->close();
     }
+
+    // Remove from the context menu: the form holds the clicked object, the question names what
+    // goes, and only "Remove" removes it.
+    QTreeWidgetItem* q = nullptr;
+    for (int i = 0; i < w.tree->topLevelItem(0)->childCount(); ++i)
+    {
+        if (w.tree->topLevelItem(0)->child(i)->text(0) == "Q")
+        {
+            q = w.tree->topLevelItem(0)->child(i);
+        }
+    }
+    ASSERT_NE(q, nullptr);
+    w.tree->itemRightClicked = q;
+    w.hub->remove_object_rc();
+    HostForm* remove = last_form(w.tree);
+    EXPECT_EQ(remove->edit(0)->text(), "Q");
+    dialogs->items = {"Keep"};
+    remove->apply();
+    EXPECT_TRUE(w.tree->object_data.contains("Q"));
+    EXPECT_EQ(dialogs->calls.back().text, "Remove the object 'Q' from the project?");
+    EXPECT_EQ(dialogs->offered.back(), (QStringList{"Keep", "Remove"}));
+    dialogs->items = {"Remove"};
+    CaptureSink removed;
+    remove->apply();
+    EXPECT_FALSE(w.tree->object_data.contains("Q"));
+    EXPECT_EQ(removed.texts(utils::logger::Level::info).back(),
+              "Removed the object 'Q' from the project");
+    remove->close();
+    w.tree->itemRightClicked = nullptr;
 
     // A right-click variant whose object cannot be taken shows no form and connects nothing.
     w.tree->itemRightClicked = new QTreeWidgetItem(QStringList{"gone"});

@@ -196,6 +196,40 @@ TEST(HubPoints, NewSetsAndEditsInPlace)
     EXPECT_EQ(std::dynamic_pointer_cast<Point>(w.tree->object("R"))->n_vertexes(), 20);
 }
 
+TEST(HubPoints, ClipAndCropRefuseALineAndLeaveItWhole)
+{
+    // Clipping keeps some vertexes of a point set in place; a line's connection flags and
+    // segments would then describe vertexes it no longer has.
+    HubWorld w;
+    auto line = goline::new_::new_::line_at(
+        "L", NdArray::from_values<double>({0, 0, 0, 50, 0, 0, 100, 0, 0, 100, 100, 0}, {4, 3}));
+    line->add_property("amp", NdArray::from_values<double>({0, 1, 2, 3}));
+    w.tree->add_object(line);
+    auto fence = goline::new_::new_::line_at(
+        "F", NdArray::from_values<double>({-1, -1, 0, 60, -1, 0, 60, 60, 0, -1, 60, 0}, {4, 3}));
+    w.tree->add_object(fence);
+    ASSERT_TRUE(line->vertexes.connect.has_value());
+    const std::int64_t flags = line->vertexes.connect->array.size();
+    EXPECT_THAT(
+        [&]
+        {
+            w.hub->point_clip_by_prop_range_worker("L", "amp", 0, 1);
+        },
+        testing::ThrowsMessage<ValueError>(
+            "'L' is a Line: only a point set can be clipped in place; choose a point set "
+            "for 'Input Point'"));
+    EXPECT_THROW(w.hub->point_fenceclip_worker("L", "F"), ValueError);
+    EXPECT_EQ(line->vertexes.xyz.array.rows(), 4);
+    EXPECT_EQ(line->vertexes.connect->array.size(), flags);
+
+    // A point set is clipped and says what it kept.
+    points(w, "P");
+    CaptureSink sink;
+    w.hub->point_clip_by_prop_range_worker("P", "amp", 0, 50);
+    EXPECT_EQ(sink.texts().back(),
+              "Clipped point set 'P' by 'amp' from 0 to 50: kept 3 of 9 vertexes");
+}
+
 TEST(HubPoints, TextExportRunsOnWorkerThreads)
 {
     HubWorld w;

@@ -269,7 +269,12 @@ public:
     void open_camera_operator();
     void open_rename_object();
     void open_copy_object();
+    /// The remove form: every object named is checked, then the user is asked through the
+    /// dialog provider, naming what goes; only "Remove" removes. The properties' form likewise.
     void open_remove_object();
+    /// The remove form filled with the object of the tree's right-clicked item. Throws
+    /// ValueError, with nothing shown, when no item was right-clicked.
+    void remove_object_rc();
     void open_rename_property();
     void open_copy_property();
     void open_remove_property();

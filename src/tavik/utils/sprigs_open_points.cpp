@@ -4,10 +4,15 @@
 #include "tavik/core/error.h"
 #include "tavik/core/numtext.h"
 #include "tavik/dialogs/hostforms.h"
+#include "tavik/config/base.h"
+#include "tavik/gui/dialogs.h"
 #include "tavik/gui/slotguard.h"
+#include "tavik/utils/logger.h"
 #include "tavik/utils/sprigs_open_p.h"
 
+#include <QLineEdit>
 #include <QStringList>
+#include <QTreeWidgetItem>
 
 namespace tavik::utils::sprigs
 {
@@ -89,6 +94,72 @@ std::vector<int> decimals(const QString& typed, std::size_t columns)
         out.assign(columns, out.front());
     }
     return out;
+}
+
+// "'a', 'b'": names as a person reads them in a question or a log line.
+std::string quoted(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (const std::string& name : names)
+    {
+        out += (out.empty() ? "'" : ", '") + name + "'";
+    }
+    return out;
+}
+
+// Asks the user, through the dialog provider, whether `what` may go; "Keep" is the answer offered
+// first, so that a dialog dismissed without a choice removes nothing.
+bool confirm_removal(QWidget* parent, const QString& title, const std::string& what)
+{
+    using config::base::_;
+    const QString remove = _("Remove");
+    const QString chosen = gui::dialogs::provider().item(
+        parent, title, _("Remove %1 from the project?").arg(QString::fromStdString(what)),
+        {_("Keep"), remove}, 0);
+    return chosen == remove;
+}
+
+// The remove forms' receivers: every name is checked, the user confirms naming what goes, then
+// the tree removes it.
+std::function<void(const Payload&)> remove_objects(ObjectTree* tree)
+{
+    return [tree](const Payload& p)
+    {
+        const auto [names] = unpack<QString>(p);
+        widgets::formkit::check_filled(text(names), "Objects");
+        std::vector<std::string> list;
+        for (const std::string& name : split_names_text(text(names)))
+        {
+            widgets::formkit::check_chosen(tree->object_data, name, "Objects");
+            list.push_back(name);
+        }
+        const std::string what = (list.size() == 1 ? "the object " : "the objects ") + quoted(list);
+        if (!confirm_removal(tree, config::base::_("Remove object"), what))
+        {
+            logger::logger.info("Nothing removed: {} kept", what);
+            return;
+        }
+        tree->remove_object_worker(names);
+        logger::logger.info("Removed {} from the project", what);
+    };
+}
+
+std::function<void(const Payload&)> remove_properties(ObjectTree* tree)
+{
+    return [tree](const Payload& p)
+    {
+        const auto [object, props] = unpack<QString, QString>(p);
+        const std::vector<std::string> list = split_names_text(text(props));
+        const std::string what = (list.size() == 1 ? "the property " : "the properties ") +
+                                 quoted(list) + " of '" + text(object) + "'";
+        if (!confirm_removal(tree, config::base::_("Remove property"), what))
+        {
+            logger::logger.info("Nothing removed: {} kept", what);
+            return;
+        }
+        tree->remove_property(object, props);
+        logger::logger.info("Removed {}", what);
+    };
 }
 
 } // namespace
@@ -258,8 +329,21 @@ void Dava::copy_object_rc()
 
 void Dava::open_remove_object()
 {
-    open_host_form("tavik.dialogs.remove_object", "remove_object_worker",
-                   relay(base, &ObjectTree::remove_object_worker));
+    open_host_form("tavik.dialogs.remove_object", "remove_object_worker", remove_objects(base));
+}
+
+void Dava::remove_object_rc()
+{
+    ObjectTree* tree = base;
+    open_host_form("tavik.dialogs.remove_object", "remove_object_worker", remove_objects(base),
+                   [tree](HostForm& form)
+                   {
+                       if (tree->itemRightClicked == nullptr)
+                       {
+                           throw ValueError("no object of the tree was right-clicked");
+                       }
+                       form.edit(0)->setText(tree->itemRightClicked->text(0));
+                   });
 }
 
 void Dava::open_rename_property()
@@ -276,8 +360,7 @@ void Dava::open_copy_property()
 
 void Dava::open_remove_property()
 {
-    open_host_form("tavik.dialogs.remove_property", "remove_property",
-                   relay(base, &ObjectTree::remove_property));
+    open_host_form("tavik.dialogs.remove_property", "remove_property", remove_properties(base));
 }
 
 void Dava::open_create_property()
