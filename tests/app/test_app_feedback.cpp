@@ -14,11 +14,16 @@
 #include "tavik/utils/sprigs.h"
 #include "tavik/utils/sqlite_array.h"
 #include "tavik/utils/worker_thread.h"
+#include "tavik/widgets/list2table.h"
 #include "hub/hub_fixture.h"
 #include "test_support.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <set>
 
 using namespace tavik;
@@ -111,10 +118,23 @@ protected:
 
 TEST_F(AppFeedbackTest, BarMovesDuringASerialLayerFillAndIsEmptyAfterwards)
 {
-    // Large enough that the fill takes a good part of a second on one thread.
-    w().treebase->add_object(test::make_cube("big", 150, 150, 600, 0, 3000));
+    w().treebase->add_object(test::make_cube("big", 150, 150, 60, 0, 3000));
     w().treebase->add_object(test::make_flat_gsurf("upper", 150, 150, 1000, "P", 1));
     w().treebase->add_object(test::make_flat_gsurf("lower", 150, 150, 2000, "P", 2));
+    // Each inline is made to take 3 ms (its log line waits), so that the command lasts the better
+    // part of a second on any machine.
+    const utils::logger::LineListener slow_inlines(
+        [](const utils::logger::Record& record)
+        {
+            if (record.text.starts_with("Done IL = "))
+            {
+                // Busy, not asleep: a sleeping thread of a loaded machine wakes late.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+                while (std::chrono::steady_clock::now() < until)
+                {
+                }
+            }
+        });
     trigger(w(), "cube_create_layerfill");
     auto* fill = newest<gocube::tool::layerfill::Dialog>(w());
     ASSERT_NE(fill, nullptr);
@@ -240,6 +260,22 @@ TEST_F(AppFeedbackTest, FinishedExportNamesItsFileAndTheBarEndsEmpty)
         "Exported '" + cube_property() + "' of 'sample_cube' to " + out + ": 2601 traces";
     EXPECT_NE(std::find(infos.begin(), infos.end(), line), infos.end()) << line;
     EXPECT_TRUE(bar_is_empty(*w().progress_bar));
+}
+
+TEST_F(AppFeedbackTest, CubeTableOpensOnScreenWithEveryColumnWhole)
+{
+    w().treebase->select("sample_cube");
+    trigger(w(), "cube_table_corners");
+    auto* table = newest<widgets::list2table::TableWindow>(w());
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(table));
+    const QRect area = table->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(table->geometry())) << table->x() << ", " << table->y();
+    // Every column is shown whole: nothing to scroll to.
+    EXPECT_EQ(table->table()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(table->table()->verticalScrollBar()->maximum(), 0);
+    // The tree's names are shown whole too: its column follows its contents.
+    EXPECT_EQ(w().treebase->header()->sectionResizeMode(0), QHeaderView::ResizeToContents);
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <utility>
 
 namespace tavik::widgets::list2table
@@ -23,6 +26,24 @@ struct CellText
     }
     std::string operator()(double v) const
     {
+        // Coordinates of real surveys (hundreds of thousands to millions of metres) are read in
+        // full, "500000.0" and never "5e+05": the shortest fixed-point text that reads back to the
+        // same double, where that text stays short enough to read.
+        if (std::isfinite(v) && std::fabs(v) >= 1e-4 && std::fabs(v) < 1e15)
+        {
+            std::array<char, 64> buf{};
+            const auto res =
+                std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed);
+            if (res.ec == std::errc{})
+            {
+                std::string text(buf.data(), res.ptr);
+                if (text.find('.') == std::string::npos)
+                {
+                    text += ".0";
+                }
+                return text;
+            }
+        }
         return format_real(v);
     }
     std::string operator()(const std::string& v) const

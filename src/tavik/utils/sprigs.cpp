@@ -414,8 +414,19 @@ namespace
 {
 
 // How often a command on the GUI thread lets the window handle its pending events (paints of the
-// bar among them): often enough for the bar to move smoothly, rarely enough to cost nothing.
+// bar among them): often enough for the bar to move smoothly, rarely enough to cost little. Where
+// handling them takes long (a busy viewer), the pause grows so that they take about a tenth of the
+// command's time, up to a quarter of a second. The first handling, at the start, is not counted:
+// it takes what piled up before the command.
 constexpr qint64 k_paint_interval_ms = 40;
+constexpr qint64 k_longest_interval_ms = 250;
+constexpr qint64 k_work_per_paint = 9;
+
+struct PaintClock
+{
+    QElapsedTimer since_paint;
+    qint64 interval_ms = k_paint_interval_ms;
+};
 
 } // namespace
 
@@ -426,7 +437,7 @@ Progress Dava::progress_bar() const
         return {};
     }
     const QPointer<QProgressBar> bar = main->progress_bar;
-    auto clock = std::make_shared<QElapsedTimer>();
+    auto clock = std::make_shared<PaintClock>();
     const auto show = [bar, clock](std::function<void()> set, bool paint_now)
     {
         if (bar.isNull())
@@ -439,10 +450,18 @@ Progress Dava::progress_bar() const
             return;
         }
         set();
-        if (paint_now || !clock->isValid() || clock->hasExpired(k_paint_interval_ms))
+        if (paint_now || !clock->since_paint.isValid() ||
+            clock->since_paint.hasExpired(clock->interval_ms))
         {
+            QElapsedTimer handling;
+            handling.start();
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            clock->start();
+            if (!paint_now)
+            {
+                clock->interval_ms = std::clamp(k_work_per_paint * handling.elapsed(),
+                                                k_paint_interval_ms, k_longest_interval_ms);
+            }
+            clock->since_paint.start();
         }
     };
     return {[bar, show](int low, int high)
