@@ -96,6 +96,12 @@ QString user_error_text()
     {
         throw;
     }
+    catch (const NotImplementedError& e)
+    {
+        const std::string message = e.what();
+        return message.empty() ? _("This command does not apply to the chosen object.")
+                               : QString::fromStdString(message);
+    }
     catch (const KeyError& e)
     {
         const std::string key = e.what();
@@ -104,6 +110,11 @@ QString user_error_text()
             return _("There is no object or property named '%1'.").arg(QString::fromStdString(key));
         }
         return QString::fromStdString(key);
+    }
+    catch (const Error& e)
+    {
+        const std::string message = e.what();
+        return QString::fromStdString(message.empty() ? std::string(e.kind()) : message);
     }
     catch (const std::exception& e)
     {

@@ -136,10 +136,11 @@ QString file_start_directory(const QString& text);
 QString directory_start_directory(const QString& text);
 
 /// The words a person is shown for the error in flight: the message of the system's errors
-/// without their kind ("Inline step needs a whole number, not 'abc'"), "There is no object or
-/// property named 'x'." for a KeyError that carries a bare name, the message of any other
-/// standard exception, or "The command failed for an unknown reason.". Call it only inside a
-/// catch block.
+/// without their kind ("'Inline step' needs a whole number, not 'abc'"), "There is no object or
+/// property named 'x'." for a KeyError that carries a bare name, "This command does not apply to
+/// the chosen object." for a NotImplementedError without a message, the kind of another error
+/// without one, the message of any other standard exception, or "The command failed for an
+/// unknown reason.". Call it only inside a catch block.
 QString user_error_text();
 
 /// How the application shows a command that failed, in words about the user's input: the
