@@ -205,7 +205,15 @@ TEST(CubeMask, FlagsSamplesBelowTheSurface)
     w.tree->add_object(surf);
     for (const std::int64_t nthread : {1, 4})
     {
+        CaptureSink sink;
         w.hub->cube_layerclip_worker("cube", "S", "mask", nthread);
+        // The second run replaces the first one's mask, and says so before it says what it made.
+        const auto warnings = sink.texts(Level::warning);
+        EXPECT_EQ(warnings,
+                  nthread == 1 ? std::vector<std::string>{}
+                               : std::vector<std::string>{"Property 'mask' of 'cube' is replaced"});
+        EXPECT_EQ(sink.texts(Level::info).back(),
+                  "Made mask 'mask' of cube 'cube' below gsurface 'S': 2 x 3 x 5 samples");
         const NdArray m = cube->prop.at("mask").array("array3d");
         EXPECT_EQ(m.dtype(), nthread == 1 ? DType::float64 : DType::float32);
         EXPECT_EQ(trace(m, 0, 0), (std::vector<double>{0, 0, 0, 1, 1}));

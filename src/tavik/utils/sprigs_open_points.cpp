@@ -9,6 +9,7 @@
 #include "tavik/gui/slotguard.h"
 #include "tavik/utils/logger.h"
 #include "tavik/utils/sprigs_open_p.h"
+#include "tavik/utils/sprigs_p.h"
 
 #include <QLineEdit>
 #include <QStringList>
@@ -162,6 +163,50 @@ std::function<void(const Payload&)> remove_properties(ObjectTree* tree)
     };
 }
 
+// The management forms' receivers: the tree's slot, then one line saying what changed.
+std::function<void(const Payload&)> rename_object(ObjectTree* tree)
+{
+    return [tree](const Payload& p)
+    {
+        const auto [from, to] = unpack<QString, QString>(p);
+        tree->rename_object(from, to);
+        logger::logger.info("Renamed object '{}' to '{}'", text(from), text(to));
+    };
+}
+
+std::function<void(const Payload&)> copy_object(ObjectTree* tree)
+{
+    return [tree](const Payload& p)
+    {
+        const auto [from, to] = unpack<QString, QString>(p);
+        tree->copy_object(from, to);
+        logger::logger.info("Copied object '{}' to '{}'", text(from), text(to));
+    };
+}
+
+std::function<void(const Payload&)> rename_property(ObjectTree* tree)
+{
+    return [tree](const Payload& p)
+    {
+        const auto [object, from, to] = unpack<QString, QString, QString>(p);
+        tree->rename_property(object, from, to);
+        logger::logger.info("Renamed property '{}' of '{}' to '{}'", text(from), text(object),
+                            text(to));
+    };
+}
+
+std::function<void(const Payload&)> create_property(ObjectTree* tree)
+{
+    return [tree](const Payload& p)
+    {
+        const auto [object, prop, value] = unpack<QString, QString, double>(p);
+        detail::warn_if_replaced(*tree->object(text(object)), text(prop));
+        tree->create_property_value(object, prop, value);
+        logger::logger.info("Made property '{}' of '{}' holding {} everywhere", text(prop),
+                            text(object), format_double(value));
+    };
+}
+
 } // namespace
 
 void Dava::point_cross_plot()
@@ -305,26 +350,24 @@ void Dava::open_camera_operator()
 
 void Dava::open_rename_object()
 {
-    open_host_form("tavik.dialogs.rename_object", "rename_object",
-                   relay(base, &ObjectTree::rename_object));
+    open_host_form("tavik.dialogs.rename_object", "rename_object", rename_object(base));
 }
 
 void Dava::rename_object_rc()
 {
-    open_host_form("tavik.dialogs.rename_object", "rename_object",
-                   relay(base, &ObjectTree::rename_object), grab_right_clicked);
+    open_host_form("tavik.dialogs.rename_object", "rename_object", rename_object(base),
+                   grab_right_clicked);
 }
 
 void Dava::open_copy_object()
 {
-    open_host_form("tavik.dialogs.copy_object", "copy_object",
-                   relay(base, &ObjectTree::copy_object));
+    open_host_form("tavik.dialogs.copy_object", "copy_object", copy_object(base));
 }
 
 void Dava::copy_object_rc()
 {
-    open_host_form("tavik.dialogs.copy_object", "copy_object",
-                   relay(base, &ObjectTree::copy_object), grab_right_clicked);
+    open_host_form("tavik.dialogs.copy_object", "copy_object", copy_object(base),
+                   grab_right_clicked);
 }
 
 void Dava::open_remove_object()
@@ -348,8 +391,7 @@ void Dava::remove_object_rc()
 
 void Dava::open_rename_property()
 {
-    open_host_form("tavik.dialogs.rename_property", "rename_property",
-                   relay(base, &ObjectTree::rename_property));
+    open_host_form("tavik.dialogs.rename_property", "rename_property", rename_property(base));
 }
 
 void Dava::open_copy_property()
@@ -365,14 +407,13 @@ void Dava::open_remove_property()
 
 void Dava::open_create_property()
 {
-    open_host_form("tavik.dialogs.create_property", "create_property",
-                   relay(base, &ObjectTree::create_property_value));
+    open_host_form("tavik.dialogs.create_property", "create_property", create_property(base));
 }
 
 void Dava::create_property_rc()
 {
-    open_host_form("tavik.dialogs.create_property", "create_property",
-                   relay(base, &ObjectTree::create_property_value), grab_right_clicked);
+    open_host_form("tavik.dialogs.create_property", "create_property", create_property(base),
+                   grab_right_clicked);
 }
 
 void Dava::object_translate_xyz()
