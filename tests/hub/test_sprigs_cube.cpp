@@ -497,6 +497,8 @@ TEST(LayerFill, AFailingInlineStopsTheProgressBeforeItsBatch)
             seen.push_back(args.at(0).toInt());
         }
         EXPECT_EQ(seen, c.expected) << c.nil << " inlines, failing " << c.failing;
+        // Finished or failed, the command leaves the bar empty.
+        EXPECT_LT(w.window->progress_bar->value(), w.window->progress_bar->minimum());
         EXPECT_EQ(cube->prop.empty(), c.failing >= 0);
     }
 }

@@ -24,20 +24,7 @@ namespace tavik::utils::sprigs::detail
 /// handler returns); any other form shows the message at once (see formkit::show_failure).
 inline void receive_guarded(QWidget* form, const char* what, const std::function<void()>& body)
 {
-    std::optional<QString> failure;
-    gui::slotguard::slot_guard(what,
-                               [&]
-                               {
-                                   try
-                                   {
-                                       body();
-                                   }
-                                   catch (...)
-                                   {
-                                       failure = widgets::formkit::user_error_text();
-                                       throw;
-                                   }
-                               });
+    const std::optional<QString> failure = widgets::formkit::guarded_failure(what, body);
     if (!failure)
     {
         return;

@@ -160,6 +160,25 @@ void check_free_name(const gui::objtree::ObjectData& registry, const std::string
     }
 }
 
+std::optional<QString> guarded_failure(const std::string& where, const std::function<void()>& body)
+{
+    std::optional<QString> failure;
+    gui::slotguard::slot_guard(where,
+                               [&]
+                               {
+                                   try
+                                   {
+                                       body();
+                                   }
+                                   catch (...)
+                                   {
+                                       failure = user_error_text();
+                                       throw;
+                                   }
+                               });
+    return failure;
+}
+
 void show_failure(QWidget* from, const QString& title, const QString& message)
 {
     for (QWidget* w = from; w != nullptr; w = w->parentWidget())
@@ -186,20 +205,7 @@ void HandyDialog::connect_guarded(QPushButton* button, const char* action,
             [this, where, body = std::move(body)](bool)
             {
                 refusal_.reset();
-                std::optional<QString> failure;
-                gui::slotguard::slot_guard(where,
-                                           [&]
-                                           {
-                                               try
-                                               {
-                                                   body();
-                                               }
-                                               catch (...)
-                                               {
-                                                   failure = user_error_text();
-                                                   throw;
-                                               }
-                                           });
+                std::optional<QString> failure = guarded_failure(where, body);
                 if (!failure)
                 {
                     failure = refusal_;

@@ -143,6 +143,11 @@ QString directory_start_directory(const QString& text);
 /// unknown reason.". Call it only inside a catch block.
 QString user_error_text();
 
+/// Runs `body` inside the slot guard (an escaping error is logged at error level as
+/// "<where>: <error>" and swallowed). Returns the words for the user (`user_error_text`) when it
+/// failed, none when it returned.
+std::optional<QString> guarded_failure(const std::string& where, const std::function<void()>& body);
+
 /// How the application shows a command that failed, in words about the user's input: the
 /// message, after the command's title when there is one ("Export cube to Segy file: Choose a
 /// property to export"), in the status bar of the main window that `from` belongs to, for a

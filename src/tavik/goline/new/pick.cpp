@@ -90,21 +90,8 @@ void HandPick::setup_page()
         connect(button, &QPushButton::clicked, this,
                 [this, where, action = std::move(action)](bool)
                 {
-                    std::optional<QString> failure;
-                    gui::slotguard::slot_guard(where,
-                                               [&]
-                                               {
-                                                   try
-                                                   {
-                                                       action();
-                                                   }
-                                                   catch (...)
-                                                   {
-                                                       failure =
-                                                           widgets::formkit::user_error_text();
-                                                       throw;
-                                                   }
-                                               });
+                    const std::optional<QString> failure =
+                        widgets::formkit::guarded_failure(where, action);
                     if (failure)
                     {
                         widgets::formkit::show_failure(this, windowTitle(), *failure);
