@@ -490,6 +490,16 @@ Progress Dava::progress_bar() const
             }};
 }
 
+void Dava::show_busy() const
+{
+    if (main == nullptr)
+    {
+        return;
+    }
+    main->progress_bar->setRange(0, 0);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void Dava::reset_progress_bar() const
 {
     if (main == nullptr)

@@ -412,6 +412,10 @@ public:
     /// paint (pending events are handled every few hundredths of a second, user input excepted,
     /// so no command can be started meanwhile).
     Progress progress_bar() const;
+    /// Shows on the main window's bar that a command without steps of its own is working: the
+    /// bar's busy state, painted before the work starts (pending events are handled, user input
+    /// excepted). Nothing without a main window.
+    void show_busy() const;
     /// The main window's progress bar made empty again (nothing without a main window): how
     /// every command that reported progress ends, whether it finished or failed.
     void reset_progress_bar() const;

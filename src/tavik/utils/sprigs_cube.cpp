@@ -634,6 +634,7 @@ void Dava::cube_extract_subcube_worker(const std::string& cube_name, const std::
 {
     const auto source = detail::chosen<Cube>(base->object_data, cube_name, "Input cube");
     dialogs::hostforms::check_free_name(base->object_data, new_name, "New cube");
+    const detail::BusyBar busy(*this);
     gocube::cube::CubeCut cut = source->extract_subset(dict_vidx);
     // A cut whose arrays do not have the requested shape would make a cube that contradicts its
     // own index: refuse it before the new cube exists.

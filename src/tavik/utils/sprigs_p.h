@@ -84,6 +84,21 @@ private:
     const Dava& hub_;
 };
 
+/// The bar of a command without steps of its own: busy from its making (Dava::show_busy), empty
+/// again when it goes, whether the command finished or failed.
+class BusyBar
+{
+public:
+    explicit BusyBar(const Dava& hub)
+        : end_(hub)
+    {
+        hub.show_busy();
+    }
+
+private:
+    ProgressEnd end_;
+};
+
 /// Runs `job(i)` for i = 0 … NIL − 1 in order on this thread, reporting the range 0 to NIL once
 /// and i + 1 before each inline.
 void run_serial(std::int64_t NIL, const Progress& progress,

@@ -75,6 +75,7 @@ void add_normals(ObjectTree& tree, DataObject& surf, const NdArray& normals, con
 void Dava::tsurf_gridslope_worker(const std::string& tsurf_names)
 {
     detail::chosen_all<gotsurf::surface::Tsurface>(base->object_data, tsurf_names, "Tsurfaces");
+    const detail::BusyBar busy(*this);
     for (const std::string& name : split_names_text(tsurf_names))
     {
         calc_one_tsurf(name);
@@ -99,6 +100,7 @@ void Dava::calc_one_tsurf(const std::string& surf_name)
 void Dava::gsurf_gridslope_worker(const std::string& gsurf_names)
 {
     detail::chosen_all<gogsurf::surface::Gsurface>(base->object_data, gsurf_names, "Gsurface");
+    const detail::BusyBar busy(*this);
     for (const std::string& name : split_names_text(gsurf_names))
     {
         calc_one_gsurf(name);
@@ -130,6 +132,7 @@ void Dava::gsurf_new_trigrid_worker(const std::string& tsurf_name, const std::st
     {
         throw ValueError("cannot grid '" + tsurf_name + "': the project has no survey");
     }
+    const detail::BusyBar busy(*this);
     auto gsurf = gogsurf::new_::new_::trigrid(*source, survey, dict_sidx, gsurf_name, method);
     Q_EMIT base->sigDataObjectLoaded(gsurf);
     logger::logger.info("Made gsurface '{}' from '{}' ({}): {} x {} nodes", gsurf_name, tsurf_name,
@@ -141,6 +144,7 @@ void Dava::tsurf_new_from_point_worker(const std::string& point_name, const std:
     const auto point =
         detail::chosen<gopoint::point::Point>(base->object_data, point_name, "Input Point");
     widgets::formkit::check_free_name(base->object_data, tsurf_name, "Output Tsurface");
+    const detail::BusyBar busy(*this);
     auto tsurf = gotsurf::new_::new_::from_points(*point, tsurf_name);
     Q_EMIT base->sigDataObjectLoaded(tsurf);
     logger::logger.info("Made tsurface '{}' from point set '{}': {} vertexes", tsurf_name,
