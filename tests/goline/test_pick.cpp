@@ -142,6 +142,28 @@ TEST_F(HandPickTest, NewFormShowsAnEmptyTableAndAClosedChoice)
     }
 }
 
+TEST_F(HandPickTest, TableShowsPickedCoordinatesInFullAndItsColumnsFitThem)
+{
+    HandPick form;
+    form.insert_point({1200, 3400, 500000, 6000000.25, -1500});
+    auto* model = form.editor->model;
+    const auto shown = [&](int column)
+    {
+        return model->data(model->index(0, column), Qt::DisplayRole).toString().toStdString();
+    };
+    EXPECT_EQ(shown(2), "500000");
+    EXPECT_EQ(shown(3), "6000000.25");
+    EXPECT_EQ(shown(4), "-1500");
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    for (int c = 0; c < model->columnCount(); ++c)
+    {
+        const int text_width =
+            form.editor->view->fontMetrics().horizontalAdvance(QString::fromStdString(shown(c)));
+        EXPECT_GT(form.editor->view->columnWidth(c), text_width) << c;
+    }
+}
+
 TEST_F(HandPickTest, HeadTailChoiceFollowsTheCheckedButtonOnly)
 {
     HandPick form;

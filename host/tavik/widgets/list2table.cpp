@@ -7,9 +7,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <array>
-#include <charconv>
-#include <cmath>
 #include <utility>
 
 namespace tavik::widgets::list2table
@@ -27,24 +24,13 @@ struct CellText
     std::string operator()(double v) const
     {
         // Coordinates of real surveys (hundreds of thousands to millions of metres) are read in
-        // full, "500000.0" and never "5e+05": the shortest fixed-point text that reads back to the
-        // same double, where that text stays short enough to read.
-        if (std::isfinite(v) && std::fabs(v) >= 1e-4 && std::fabs(v) < 1e15)
+        // full, "500000.0" and never "5e+05"; a real keeps its fraction part.
+        std::string text = format_readable(v);
+        if (text.find_first_not_of("-0123456789") == std::string::npos)
         {
-            std::array<char, 64> buf{};
-            const auto res =
-                std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed);
-            if (res.ec == std::errc{})
-            {
-                std::string text(buf.data(), res.ptr);
-                if (text.find('.') == std::string::npos)
-                {
-                    text += ".0";
-                }
-                return text;
-            }
+            text += ".0";
         }
-        return format_real(v);
+        return text;
     }
     std::string operator()(const std::string& v) const
     {
