@@ -397,7 +397,14 @@ void Dava::open_rename_property()
 void Dava::open_copy_property()
 {
     open_host_form("tavik.dialogs.copy_property", "copy_property",
-                   relay(this, &Dava::copy_property));
+                   [this](const Payload& p)
+                   {
+                       relay(this, &Dava::copy_property)(p);
+                       const auto [from, from_prop, to, to_prop] =
+                           unpack<QString, QString, QString, QString>(p);
+                       logger::logger.info("Copied property '{}' of '{}' to '{}' of '{}'",
+                                           text(from_prop), text(from), text(to_prop), text(to));
+                   });
 }
 
 void Dava::open_remove_property()
@@ -425,7 +432,12 @@ void Dava::object_translate_xyz()
 void Dava::object_flip_depth()
 {
     open_host_form("tavik.dialogs.flip_depth", "object_flip_depth_worker",
-                   relay(this, &Dava::object_flip_depth_worker));
+                   [this](const Payload& p)
+                   {
+                       relay(this, &Dava::object_flip_depth_worker)(p);
+                       const auto [name] = unpack<QString>(p);
+                       logger::logger.info("Turned the depths of '{}' over", text(name));
+                   });
 }
 
 } // namespace tavik::utils::sprigs
