@@ -152,9 +152,8 @@ std::optional<QString> guarded_failure(const std::string& where, const std::func
 /// message, after the command's title when there is one ("Export cube to Segy file: Choose a
 /// property to export"), in the status bar of the main window that `from` belongs to, for a
 /// minute or until the next message. The technical line belongs in the log, which the caller
-/// writes; without a main window the log is all there is. A command the user waits on in a modal
-/// dialog of its own (the application's project and import commands) shows a message box
-/// instead. GUI thread only.
+/// writes; without a main window the log is all there is. (A menu entry of the application that
+/// fails at once while the user waits on it shows a message box instead.) GUI thread only.
 void show_failure(QWidget* from, const QString& title, const QString& message);
 
 /// How long a failure stays in the status bar, in milliseconds.
