@@ -314,8 +314,9 @@ Dava::Dava(ObjectTree* treebase)
 
 Dava::~Dava()
 {
-    // No form reaches the hub once its destruction has begun.
+    // No form and no worker's report reaches the hub once its destruction has begun.
     context_.reset();
+    alive_.reset();
     for (const auto& thread : workerThreads)
     {
         thread->wait();
@@ -362,20 +363,21 @@ void Dava::start_worker(const std::string& what, std::function<void(const Object
         main->progress_bar->setRange(0, 0);
     }
     ++running_workers_;
-    // Posted to the hub's context: once the hub is going, the context is gone and the post with it.
-    QPointer<QObject> context = context_.get();
-    const auto ended = [this, context](std::optional<QString> failure)
+    // The report goes to the GUI thread through the application, which outlives every hub; it
+    // reaches the hub only while the hub is alive, which the GUI thread alone decides.
+    const std::weak_ptr<int> alive = alive_;
+    const auto ended = [this, alive](std::optional<QString> failure)
     {
-        if (!context.isNull())
-        {
-            QMetaObject::invokeMethod(
-                context.data(),
-                [this, failure]
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, alive, failure]
+            {
+                if (!alive.expired())
                 {
                     worker_ended(failure);
-                },
-                Qt::QueuedConnection);
-        }
+                }
+            },
+            Qt::QueuedConnection);
     };
     // The snapshot holds every object the worker may look up, so that a removal from the tree on
     // the GUI thread cannot free one under the running worker.

@@ -448,6 +448,8 @@ protected:
 private:
     void worker_ended(const std::optional<QString>& failure);
     std::unique_ptr<QObject> context_;
+    /// Lives as long as the hub takes worker reports; checked on the GUI thread only.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     int running_workers_ = 0;
 };
 
