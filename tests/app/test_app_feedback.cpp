@@ -201,6 +201,20 @@ TEST_F(AppFeedbackTest, FailingCommandSaysWhyInTheWindowAndKeepsItsFormAsTyped)
     EXPECT_EQ(w().statusBar()->currentMessage().toStdString(),
               "New point from random numbers: 'Number of points' needs a whole number, not 'abc'");
     EXPECT_FALSE(w().treebase->object_data.contains("cloud"));
+
+    // And in a form of the system's own, naming the field of the range.
+    trigger(w(), "cube_new_volbuild");
+    auto* build = newest<gocube::new_::volbuild::Dialog>(w());
+    ASSERT_NE(build, nullptr);
+    build->cube->edit->setText("fresh");
+    build->frame->le_il_frst->setText("1");
+    build->frame->le_il_last->setText("9");
+    build->frame->le_il_ncrt->setText("abc");
+    press(*build, "OK");
+    EXPECT_TRUE(build->isVisible());
+    EXPECT_EQ(build->frame->le_il_ncrt->text(), "abc");
+    EXPECT_EQ(w().statusBar()->currentMessage().toStdString(),
+              "New cube from volume indexes: 'Inline step' needs a whole number, not 'abc'");
 }
 
 TEST_F(AppFeedbackTest, TakenNameIsRefusedBeforeTheWorkStarts)

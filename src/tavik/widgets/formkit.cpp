@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QPushButton>
@@ -158,6 +159,40 @@ void check_free_name(const gui::objtree::ObjectData& registry, const std::string
     {
         throw ValueError("The name '" + name + "' is taken: choose another name for '" + row + "'");
     }
+}
+
+std::int64_t whole_number(const QString& text, const std::string& row)
+{
+    const std::string typed = text.toStdString();
+    try
+    {
+        return parse_int(typed);
+    }
+    catch (const ValueError&)
+    {
+        throw ValueError("'" + row + "' needs a whole number, not '" + typed + "'");
+    }
+}
+
+std::array<std::int64_t, 9> CubeFrame::whole_numbers() const
+{
+    const std::array<std::pair<const QLineEdit*, const char*>, 9> rows{{
+        {le_il_frst, "Inline first"},
+        {le_il_last, "Inline last"},
+        {le_il_ncrt, "Inline step"},
+        {le_xl_frst, "Crossline first"},
+        {le_xl_last, "Crossline last"},
+        {le_xl_ncrt, "Crossline step"},
+        {le_dp_frst, "Depth first"},
+        {le_dp_last, "Depth last"},
+        {le_dp_ncrt, "Depth step"},
+    }};
+    std::array<std::int64_t, 9> out{};
+    for (std::size_t i = 0; i < rows.size(); ++i)
+    {
+        out[i] = whole_number(rows[i].first->text(), rows[i].second);
+    }
+    return out;
 }
 
 std::optional<QString> guarded_failure(const std::string& where, const std::function<void()>& body)

@@ -18,6 +18,8 @@
 #include <QDialog>
 #include <QVariant>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -76,6 +78,10 @@ class CubeFrame : public QWidget
 
 public:
     using QWidget::QWidget;
+    /// The nine edits as whole numbers, in the order of the members (inline first, last, step,
+    /// then crossline, then depth). Throws ValueError naming the first edit that holds no whole
+    /// number ("'Inline step' needs a whole number, not 'abc'").
+    std::array<std::int64_t, 9> whole_numbers() const;
     QLineEdit* le_il_frst = nullptr;
     QLineEdit* le_il_last = nullptr;
     QLineEdit* le_il_ncrt = nullptr;
@@ -147,6 +153,10 @@ QString user_error_text();
 /// "<where>: <error>" and swallowed). Returns the words for the user (`user_error_text`) when it
 /// failed, none when it returned.
 std::optional<QString> guarded_failure(const std::string& where, const std::function<void()>& body);
+
+/// The whole number typed for the row `row` (blanks and a sign allowed). Throws ValueError in
+/// words about the row otherwise: "'Inline step' needs a whole number, not 'abc'".
+std::int64_t whole_number(const QString& text, const std::string& row);
 
 /// How the application shows a command that failed, in words about the user's input: the
 /// message, after the command's title when there is one ("Export cube to Segy file: Choose a

@@ -4,6 +4,7 @@
 
 #include "tavik/core/error.h"
 #include "tavik/core/numtext.h"
+#include "tavik/widgets/formkit.h"
 
 #include <QLineEdit>
 #include <QThread>
@@ -26,16 +27,7 @@ inline QString processor_count_text()
 /// integer range.
 inline int thread_count(const QLineEdit* edit)
 {
-    const std::string typed = edit->text().toStdString();
-    std::int64_t n = 0;
-    try
-    {
-        n = parse_int(typed);
-    }
-    catch (const ValueError&)
-    {
-        throw ValueError("'Number of threads' needs a whole number, not '" + typed + "'");
-    }
+    const std::int64_t n = widgets::formkit::whole_number(edit->text(), "Number of threads");
     if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
     {
         throw ValueError("'Number of threads' is out of range: " + format_int(n));
