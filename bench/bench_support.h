@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -22,6 +23,26 @@ namespace tavik::bench
 
 /// At least this many rounds of each side, so that the median means something.
 constexpr int k_min_rounds = 5;
+
+/// Writes `bytes` bytes from `data` to `path` as they lie in memory, for a reference script to
+/// read (numpy.fromfile).
+inline void save_raw(const std::string& path, const void* data, std::size_t bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
+}
+
+/// The values of type T in the file `path`, as a reference script wrote them (ndarray.tofile).
+template <class T>
+std::vector<T> load_raw(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in.tellg();
+    std::vector<T> v(size > 0 ? static_cast<std::size_t>(size) / sizeof(T) : 0);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(T)));
+    return v;
+}
 
 using Clock = std::chrono::steady_clock;
 

@@ -7,7 +7,7 @@ tavik_module(tavik.utils.worker_thread
 tavik_module(tavik.gocube.cube_export
     SOURCES tavik/gocube/cube_export.cpp
     LOADS tavik.core tavik.gocube.cube tavik.utils.volbin
-    LIBS tavik_segyio)
+    LIBS tavik_segyio TBB::tbb)
 # Factories of the hub's new objects: the grid of a line through a cube, a new cube over a volume
 # index, a tsurf through a point set.
 tavik_module(tavik.goline.grid SOURCES tavik/goline/grid.cpp LOADS tavik.core)

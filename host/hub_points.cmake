@@ -8,5 +8,5 @@ tavik_module(tavik.plotting.scene_viewer
     SOURCES tavik/plotting/scene_viewer.cpp
     LOADS tavik.widgets.scenepane tavik.gui.mainwindow tavik.goline.line tavik.goline.visual
           tavik.plotting.viewer
-          tavik.utils.logger
-    LIBS Qt5::Widgets VTK::RenderingCore)
+          tavik.utils.logger tavik.utils.projvault
+    LIBS Qt5::Widgets VTK::RenderingCore VTK::RenderingAnnotation VTK::CommonTransforms)

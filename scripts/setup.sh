@@ -16,7 +16,7 @@ packages=(
     libmuparser-dev libsegyio-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
-    python3-numpy python3-scipy python3-aiosmtpd
+    python3-numpy python3-scipy python3-numexpr python3-aiosmtpd python3-segyio
 )
 
 missing=()

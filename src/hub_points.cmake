@@ -1,8 +1,10 @@
 # Computational cores of the hub's point, line and object operations.
 tavik_module(tavik.utils.propcalc
-    SOURCES tavik/utils/propcalc.cpp tavik/utils/propcalc_parse.cpp
+    SOURCES tavik/utils/propcalc.cpp tavik/utils/propcalc_parse.cpp tavik/utils/propcalc_vmath.cpp
     LOADS tavik.core
-    LIBS TBB::tbb tsl::ordered_map)
+    LIBS TBB::tbb tsl::ordered_map mvec)
+# The exact functions' loops vectorise only without errno, which the calculator never shows.
+set_source_files_properties(tavik/utils/propcalc_vmath.cpp PROPERTIES COMPILE_OPTIONS -fno-math-errno)
 tavik_module(tavik.utils.nearfault
     SOURCES tavik/utils/nearfault.cpp
     LOADS tavik.core tavik.utils.logger

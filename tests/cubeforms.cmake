@@ -17,3 +17,6 @@ tavik_test(test_cube_forms SOURCES gocube/test_cube_forms.cpp
     LABELS gui)
 add_dependencies(test_cube_forms tavik-run tavik.gogsurf.new.trigrid tavik.gogsurf.tool.gridslope
     tavik.gocube.slabreel)
+# The cube's writers and the other writers that replace a user's file.
+tavik_test(test_cube_export SOURCES gocube/test_cube_export.cpp
+    LIBS tavik.gocube.cube_export tavik.importers.loaders tavik.gopoint.point tavik.utils.volbin)

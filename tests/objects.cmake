@@ -21,6 +21,6 @@ tavik_test(test_damaged_loads SOURCES host/test_damaged_loads.cpp
     LIBS tavik.gopoint.point tavik.goline.line tavik.gogsurf.surface tavik.gocube.cube
          tavik.golabel.label tavik.gotsurf.surface tavik.utils.projvault tavik.utils.sqlite_array tavik.utils.logger)
 tavik_test(test_projectsave_crash SOURCES host/test_projectsave_crash.cpp
-    LIBS tavik.api.projectsave tavik.gopoint.point tavik.gogsurf.surface tavik.utils.projvault
+    LIBS tavik.api.projectsave tavik.app.project tavik.gopoint.point tavik.gogsurf.surface tavik.utils.projvault
          tavik.utils.sqlite_array tavik.utils.logger
     LABELS slow)

@@ -8,6 +8,8 @@
 #include "tavik/core/error.h"
 #include "tavik/gocube/cube.h"
 #include "tavik/gocube/slabreel.h"
+#include "tavik/gopoint/point.h"
+#include "tavik/gui/objtree.h"
 #include "tavik/gosurvey/impt/layoutload.h"
 #include "tavik/gosurvey/survey.h"
 #include "tavik/gotsurf/impt/trisinput.h"
@@ -37,9 +39,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace tavik;
 using app::window::AppWindow;
+using gui::dialogs::DialogCall;
 using gui::dialogs::ScopedProvider;
 using gui::dialogs::ScriptedDialogProvider;
 using tavik::test::TempDir;
@@ -119,6 +123,7 @@ TEST_F(AppTest, SampleProjectHoldsEveryKindAndIsWrittenOnce)
     EXPECT_EQ(kinds_of(w),
               (std::vector<std::pair<std::string, std::string>>{{"sample_cube", "Cube"},
                                                                 {"top_horizon", "Tsurface"},
+                                                                {"top_horizon_grid", "Gsurface"},
                                                                 {"base_horizon", "Gsurface"},
                                                                 {"fault_points", "Point"},
                                                                 {"well_path", "Line"},
@@ -165,9 +170,13 @@ TEST_F(AppTest, ImportsThroughTheMenuSurviveSaveAndReopen)
     EXPECT_EQ(w.treebase->object("line_two_parts")->geometry_type(), "Line");
     trigger(w, "file_save");
 
+    // The first window still holds the project: the second one is told so and opens it
+    // read-only.
+    dialogs->items.push_back("Open read-only");
     AppWindow again;
     again.open_project(sample_);
-    EXPECT_EQ(again.treebase->object_data.size(), 10U);
+    EXPECT_EQ(again.windowTitle(), "tavik - sample.db [read-only]");
+    EXPECT_EQ(again.treebase->object_data.size(), 11U);
     EXPECT_TRUE(again.treebase->object("fault_a")->prop.contains("Z"));
     EXPECT_TRUE(again.treebase->object("line_two_parts")->prop.contains("Amp"));
 
@@ -176,12 +185,14 @@ TEST_F(AppTest, ImportsThroughTheMenuSurviveSaveAndReopen)
     dialogs->paths.push_back(QString::fromStdString(copy));
     trigger(again, "file_save_as");
     EXPECT_EQ(again.project_file(), copy);
+    EXPECT_EQ(again.windowTitle(), "tavik - copy.db");
+    dialogs->items.push_back("Open read-only");
     AppWindow third;
     third.open_project(copy);
     EXPECT_EQ(kinds_of(third), kinds_of(again));
     EXPECT_EQ(third.treebase->survey->name(), "sample_survey");
-    EXPECT_TRUE(dialogs->calls.size() == 1 &&
-                dialogs->calls[0].kind == gui::dialogs::DialogKind::save_file);
+    EXPECT_TRUE(dialogs->calls.size() == 3 &&
+                dialogs->calls[1].kind == gui::dialogs::DialogKind::save_file);
 }
 
 TEST_F(AppTest, FailedImportIsShownNamingFileAndLine)
@@ -250,7 +261,7 @@ TEST_F(AppTest, SaveObjectNeverWritesTheOpenProjectAndKeepsExistingFiles)
     EXPECT_FALSE(w.save_object("fault_points", out));
     EXPECT_EQ(test::read_bytes(out), before);
     ASSERT_EQ(dialogs->calls.size(), 1U);
-    EXPECT_EQ(dialogs->calls[0].kind, gui::dialogs::DialogKind::item);
+    EXPECT_EQ(dialogs->calls[0].kind, gui::dialogs::DialogKind::question);
     dialogs->items.push_back("Replace the file");
     EXPECT_TRUE(w.save_object("fault_points", out));
     utils::projvault::ProjVault replaced(out);
@@ -324,7 +335,7 @@ TEST_F(AppTest, ImportedOrNewSurveyBecomesTheTreesSurveyWithItsOutline)
     EXPECT_EQ(w.treebase->survey->name(), "survey_north");
     EXPECT_EQ(w.treebase->object("fault_points")->survey, w.treebase->survey);
     EXPECT_EQ(w.treebase->object("survey_box")->survey, w.treebase->survey);
-    EXPECT_EQ(w.treebase->object_data.size(), 8U); // the earlier outline was replaced
+    EXPECT_EQ(w.treebase->object_data.size(), 9U); // the earlier outline was replaced
 
     w.new_survey("small", 0, 0, 0, 1000, 500, 0, 1, 21, 1, 41);
     EXPECT_EQ(w.treebase->survey->name(), "small");
@@ -377,8 +388,10 @@ TEST_F(AppTest, ContextMenuOffersTheKindsCommandsForTheRightClickedObject)
     std::unique_ptr<QMenu> points(w.context_menu("fault_points"));
     ASSERT_TRUE(cube && points);
     EXPECT_EQ(names(cube.get()),
-              "rc_section_player rc_style rc_colorbar rc_rename rc_copy rc_remove rc_property");
-    EXPECT_EQ(names(points.get()), "rc_style rc_colorbar rc_rename rc_copy rc_remove rc_property");
+              "rc_section_player rc_style rc_colorbar rc_rename rc_copy rc_remove rc_property "
+              "rc_frame");
+    EXPECT_EQ(names(points.get()),
+              "rc_style rc_colorbar rc_rename rc_copy rc_remove rc_property rc_frame");
     std::unique_ptr<QMenu> labels(w.context_menu("well_labels"));
     EXPECT_EQ(names(labels.get()), names(points.get()));
 
@@ -425,5 +438,133 @@ TEST_F(AppTest, ProgramPrintsHelpRefusesMissingProjectAndQuitsByItself)
     const auto run =
         test::run_command(platform + tavik + " --sample '" + first + "' --quit-after 200");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("Opened project: " + first + " (8 objects)"), std::string::npos);
+    EXPECT_NE(run.output.find("Opened project: " + first + " (9 objects)"), std::string::npos);
+}
+
+// The window knows when the project differs from its file, whatever the edit, and marks it
+// with "*"; a save, and only a save (or reopening), makes it match again.
+TEST_F(AppTest, EveryKindOfEditMarksTheProjectModifiedUntilSaved)
+{
+    using gopoint::point::Point;
+    struct Case
+    {
+        const char* what;
+        std::function<void(AppWindow&)> edit;
+    };
+    const std::vector<Case> cases{
+        {"rename",
+         [](AppWindow& w)
+         {
+             w.treebase->rename_object("fault_points", "faults");
+         }},
+        {"remove",
+         [](AppWindow& w)
+         {
+             w.treebase->remove_object_worker("well_labels");
+         }},
+        {"add",
+         [](AppWindow& w)
+         {
+             w.treebase->add_object(std::make_shared<Point>("new"));
+         }},
+        {"move",
+         [](AppWindow& w)
+         {
+             std::dynamic_pointer_cast<Point>(w.treebase->object("fault_points"))
+                 ->translate_xyz(0, 0, 5);
+         }},
+        {"restyle",
+         [](AppWindow& w)
+         {
+             std::dynamic_pointer_cast<Point>(w.treebase->object("fault_points"))
+                 ->atom_style.size += 1;
+         }},
+        {"compute a property",
+         [](AppWindow& w)
+         {
+             w.treebase->create_property_value("sample_cube", "flat", 2.0);
+         }},
+        {"remove a property",
+         [](AppWindow& w)
+         {
+             const auto& prop = w.treebase->object("fault_points")->prop;
+             w.treebase->remove_property("fault_points",
+                                         QString::fromStdString(prop.begin()->first));
+         }},
+        {"section number",
+         [](AppWindow& w)
+         {
+             w.treebase->update_cube_secno("sample_cube", "iline", 7);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string path = (dir_ / "edited.db").string();
+        std::filesystem::remove(path);
+        ASSERT_TRUE(app::sample::write_sample_project(path));
+        AppWindow w;
+        w.open_project(path);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(100); // the viewer draws what the tree shows: no edit of the project
+        EXPECT_FALSE(w.is_modified());
+        c.edit(w);
+        EXPECT_TRUE(w.is_modified());
+        QTRY_COMPARE(w.windowTitle(), QString("tavik - edited.db*"));
+        trigger(w, "file_save");
+        EXPECT_FALSE(w.is_modified());
+        QTRY_COMPARE(w.windowTitle(), QString("tavik - edited.db"));
+    }
+}
+
+// Exit, the window's close button, New and Open ask before unsaved work is lost; "Cancel" (or
+// dismissing the question) keeps everything, "Save" saves first.
+TEST_F(AppTest, UnsavedWorkIsAskedAboutBeforeItIsLost)
+{
+    auto dialogs = std::make_shared<ScriptedDialogProvider>();
+    ScopedProvider scoped(dialogs);
+    AppWindow w;
+    w.open_project(sample_);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    trigger(w, "file_exit"); // nothing to lose: no question
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(dialogs->calls.empty());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+    w.treebase->rename_object("fault_points", "faults");
+    const QStringList answers{"Save", "Discard", "Cancel"};
+    dialogs->items.push_back("Cancel");
+    trigger(w, "file_exit");
+    ASSERT_EQ(dialogs->offered.size(), 1U);
+    EXPECT_EQ(dialogs->offered[0], answers);
+    EXPECT_EQ(dialogs->calls[0].text.toStdString(),
+              "The project sample.db has changes that are not saved.");
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.treebase->object_data.contains("faults"));
+
+    EXPECT_FALSE(w.close()) << "the close button, question dismissed";
+    EXPECT_TRUE(w.isVisible());
+    trigger(w, "file_open");
+    trigger(w, "file_new");
+    ASSERT_EQ(dialogs->offered.size(), 4U);
+    for (const DialogCall& call : dialogs->calls)
+    {
+        EXPECT_EQ(call.kind, gui::dialogs::DialogKind::question) << "no file was asked for";
+    }
+    EXPECT_TRUE(w.treebase->object_data.contains("faults"));
+
+    // "Save" saves, then the window goes; the rename is in the file.
+    dialogs->items.push_back("Save");
+    w.activateWindow();
+    trigger(w, "file_exit");
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.action("file_exit")->shortcut(), QKeySequence("Ctrl+Q"));
+    gui::objtree::ObjectTree reopened;
+    app::project::load_into_tree(app::project::open_store(sample_, app::project::Access::read_only),
+                                 reopened);
+    EXPECT_TRUE(reopened.object_data.contains("faults"));
+    EXPECT_FALSE(reopened.object_data.contains("fault_points"));
 }

@@ -28,6 +28,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QImage>
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <vtkCamera.h>
 #include <vtkRenderer.h>
 
 #include <gtest/gtest.h>
@@ -111,10 +113,11 @@ void grid_tsurf(AppWindow& w, const QString& tsurf, const QString& gsurf)
     press_ok(w, *f);
 }
 
-// The pixel of `image` where the world point (x, y, z) shows in `renderer`.
+// The pixel of `image` where the data point (x, y, z) shows in `renderer`, whose scene turns
+// depth over so that it grows downwards.
 QColor pixel_at(const QImage& image, vtkRenderer* renderer, double x, double y, double z)
 {
-    renderer->SetWorldPoint(x, y, z, 1.0);
+    renderer->SetWorldPoint(x, y, -z, 1.0);
     renderer->WorldToDisplay();
     double d[3];
     renderer->GetDisplayPoint(d);
@@ -279,6 +282,9 @@ TEST(AppEndToEnd, SessionThroughTheMenusSurvivesSaveAndReopen)
 
     // Save, reopen, and find every new object and property.
     trigger(w, "file_save");
+    // The first window still holds the project: the second one is told so and opens it
+    // read-only.
+    dialogs->items.push_back("Open read-only");
     AppWindow again;
     again.open_project(project);
     for (const char* name : {"mid_horizon", "line_two_parts", "top_grid", "mid_grid", "picked"})
@@ -288,5 +294,211 @@ TEST(AppEndToEnd, SessionThroughTheMenusSurvivesSaveAndReopen)
     EXPECT_TRUE(again.treebase->object("sample_cube")->prop.contains("Z"));
     EXPECT_TRUE(again.treebase->object("fault_points")->prop.contains("Z2"));
     EXPECT_EQ(again.treebase->object("picked")->geometry_type(), "Line");
-    EXPECT_TRUE(dialogs->calls.size() == 1) << dialogs->calls.back().text.toStdString();
+    ASSERT_EQ(dialogs->calls.size(), 2U) << dialogs->calls.back().text.toStdString();
+    EXPECT_NE(dialogs->calls[1].text.toStdString().find("is open in another program"),
+              std::string::npos);
+}
+
+namespace
+{
+
+// The canvas exported through View > Export canvas.
+QImage export_canvas(AppWindow& w, const QString& png)
+{
+    trigger(w, "view_export_canvas");
+    auto* snap = w.viewer_canvas()->findChildren<dialogs::snapshot::Dialog*>().back();
+    snap->output->lineedit->edit->setText(png);
+    snap->cbClipboard->setChecked(false);
+    press_ok(w, *snap);
+    QImage image(png);
+    EXPECT_FALSE(image.isNull());
+    return image;
+}
+
+// The mean row of the drawn (not background) pixels of the image, the orientation marker's
+// corner left out; -1 when none is drawn.
+double mean_drawn_row(const QImage& image, const QColor& background)
+{
+    double sum = 0;
+    std::int64_t count = 0;
+    for (int y = 0; y < image.height(); ++y)
+    {
+        for (int x = 0; x < image.width(); ++x)
+        {
+            const bool marker = x < image.width() / 4 && y > image.height() * 3 / 4;
+            if (!marker && image.pixelColor(x, y) != background)
+            {
+                sum += y;
+                ++count;
+            }
+        }
+    }
+    return count == 0 ? -1.0 : sum / static_cast<double>(count);
+}
+
+// The share of the pixels drawn in both pictures whose colour changed visibly.
+double changed_share(const QImage& a, const QImage& b, const QColor& background)
+{
+    std::int64_t drawn = 0;
+    std::int64_t changed = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+    {
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+        {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            if (p == background || q == background)
+            {
+                continue;
+            }
+            ++drawn;
+            const int distance = std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                                 std::abs(p.blue() - q.blue());
+            changed += distance > 12 ? 1 : 0;
+        }
+    }
+    return drawn == 0 ? 0.0 : static_cast<double>(changed) / static_cast<double>(drawn);
+}
+
+QTreeWidgetItem* tree_item(AppWindow& w, const QString& text)
+{
+    const auto found = w.treebase->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+} // namespace
+
+TEST(AppEndToEnd, ViewerShowsDepthDownPropertiesAndSectionsAndKeepsItsStateWithTheProject)
+{
+    test::canvas_app();
+    utils::sqlite_array::register_codec();
+    test::TempDir dir;
+    const std::string project = (dir / "sample.db").string();
+    ASSERT_TRUE(app::sample::write_sample_project(project));
+    auto dialogs = std::make_shared<ScriptedDialogProvider>();
+    ScopedProvider scoped(dialogs);
+    const QString png = QString::fromStdString((dir / "canvas.png").string());
+
+    AppWindow w;
+    w.resize(900, 700);
+    dialogs->paths.push_back(QString::fromStdString(project));
+    trigger(w, "file_open");
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* canvas = w.viewer_canvas();
+    const QColor background = canvas->bgcolor();
+    vtkRenderer* renderer = canvas->canvas00->renderer();
+
+    // A side view from the south: the shallow horizon is drawn above the deep one.
+    set_checked(w, {"top_horizon_grid", "base_horizon"});
+    trigger(w, "view_from_south");
+    set_checked(w, {"top_horizon_grid"});
+    const double top_row = mean_drawn_row(export_canvas(w, png), background);
+    set_checked(w, {"base_horizon"});
+    const double base_row = mean_drawn_row(export_canvas(w, png), background);
+    ASSERT_GE(top_row, 0);
+    ASSERT_GE(base_row, 0);
+    EXPECT_LT(top_row, base_row);
+
+    // Layer fill between the sample's two gsurfs, then "Z" chosen in the tree: the cube's
+    // sections take the new property's colours.
+    set_checked(w, {"sample_cube"});
+    trigger(w, "view_default");
+    const auto cube =
+        std::dynamic_pointer_cast<gocube::cube::Cube>(w.treebase->object("sample_cube"));
+    const DictVxyz& c = cube->dict_vxyz;
+    const QImage avgvel = export_canvas(w, png);
+    trigger(w, "cube_create_layerfill");
+    auto* fill = newest<gocube::tool::layerfill::Dialog>(w);
+    ASSERT_NE(fill, nullptr);
+    fill->grabob->lineedit->edit->setText("sample_cube");
+    fill->gsurfs->edit->setText("top_horizon_grid, base_horizon");
+    fill->gsurfProps->edit->setText("Z");
+    fill->nthread->edit->setText("2");
+    press_ok(w, *fill);
+    ASSERT_TRUE(cube->prop.contains("Z"));
+    ASSERT_TRUE(test::run_until(
+        [&]
+        {
+            return tree_item(w, "Z") != nullptr;
+        }));
+    QTreeWidgetItem* z_item = tree_item(w, "Z");
+    ASSERT_NE(z_item, nullptr);
+    std::unique_ptr<QMenu> z_menu(w.child_menu(z_item));
+    ASSERT_TRUE(z_menu);
+    z_menu->findChild<QAction*>("rc_show_property")->trigger();
+    EXPECT_EQ(cube->current_property, "Z");
+    // Rendering is exact: sections that kept the old property's colours would give the same
+    // picture.
+    EXPECT_GT(changed_share(avgvel, export_canvas(w, png), background), 0.5);
+
+    // An arbitrary-line section along the survey's outline: drawn on the cube's rim (its far,
+    // northern side shows above the depth section), listed under the cube with a check box
+    // that hides it.
+    const std::array<double, 3> rim{c.AXIS_ORX + 0.25 * (c.AXIS_ILX - c.AXIS_ORX), c.AXIS_XLY, 150};
+    EXPECT_EQ(pixel_at(export_canvas(w, png), renderer, rim[0], rim[1], rim[2]), background);
+    trigger(w, "cube_cut_aline_section");
+    auto* cut = newest<dialogs::hostforms::HostForm>(w);
+    ASSERT_NE(cut, nullptr);
+    cut->edit(0)->setText("sample_cube");
+    cut->edit(1)->setText("survey_box");
+    cut->edit(2)->setText("rim");
+    press_ok(w, *cut);
+    ASSERT_EQ(cube->aline_sections.size(), 1U);
+    ASSERT_TRUE(test::run_until(
+        [&]
+        {
+            return tree_item(w, "aline_rim") != nullptr;
+        }));
+    QTreeWidgetItem* section = tree_item(w, "aline_rim");
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->checkState(0), Qt::Checked);
+    EXPECT_NE(pixel_at(export_canvas(w, png), renderer, rim[0], rim[1], rim[2]), background);
+    section->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(pixel_at(export_canvas(w, png), renderer, rim[0], rim[1], rim[2]), background);
+
+    // Saved and reopened: the camera, the hidden objects and the hidden section come back.
+    trigger(w, "view_from_above");
+    set_checked(w, {"sample_cube", "well_path"});
+    const auto camera = canvas->viewer_options();
+    trigger(w, "file_save");
+    dialogs->items.push_back("Open read-only"); // the first window still holds the project
+    AppWindow again;
+    again.resize(900, 700);
+    again.open_project(project);
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    QCoreApplication::processEvents();
+    const auto restored = again.viewer_canvas()->viewer_options();
+    EXPECT_NEAR(restored.distance, camera.distance, 1e-6 * camera.distance);
+    EXPECT_NEAR(restored.elevation, camera.elevation, 1e-6);
+    EXPECT_NEAR(restored.azimuth, camera.azimuth, 1e-6);
+    // North stays up on screen.
+    const double* up = again.viewer_canvas()->canvas00->renderer()->GetActiveCamera()->GetViewUp();
+    EXPECT_NEAR(up[1], 1.0, 1e-9);
+    EXPECT_NEAR(restored.fov, camera.fov, 1e-9);
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(restored.center[i], camera.center[i], 1e-6 * camera.distance) << i;
+    }
+    for (const char* name : {"fault_points", "top_horizon", "base_horizon"})
+    {
+        EXPECT_EQ(tree_item(again, name)->checkState(0), Qt::Unchecked) << name;
+    }
+    EXPECT_EQ(tree_item(again, "sample_cube")->checkState(0), Qt::Checked);
+    const auto reopened =
+        std::dynamic_pointer_cast<gocube::cube::Cube>(again.treebase->object("sample_cube"));
+    ASSERT_EQ(reopened->aline_sections.size(), 1U);
+    EXPECT_EQ(reopened->aline_sections[0].line_grid.shape(),
+              cube->aline_sections[0].line_grid.shape());
+    ASSERT_NE(tree_item(again, "aline_rim"), nullptr);
+    EXPECT_EQ(tree_item(again, "aline_rim")->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(reopened->current_property, "Z");
+    std::unique_ptr<QMenu> section_menu(again.child_menu(tree_item(again, "aline_rim")));
+    ASSERT_TRUE(section_menu);
+    section_menu->findChild<QAction*>("rc_remove_section")->trigger();
+    EXPECT_TRUE(reopened->aline_sections.empty());
+    EXPECT_EQ(tree_item(again, "aline_rim"), nullptr);
+    ASSERT_EQ(dialogs->calls.size(), 2U) << dialogs->calls.back().text.toStdString();
+    EXPECT_EQ(dialogs->calls[1].kind, gui::dialogs::DialogKind::question);
 }

@@ -1,13 +1,28 @@
 // The main window's 3-D viewer as a person first sees it: the sample project's objects on
 // screen, framed by the camera, read from the picture the shown widget composes.
+#include "tavik/api/meshvisual.h"
+#include "tavik/app/project.h"
 #include "tavik/app/sample.h"
 #include "tavik/app/window.h"
+#include "tavik/gocube/cube.h"
+#include "tavik/gui/dialogs.h"
+#include "tavik/gogsurf/surface.h"
+#include "tavik/goline/line.h"
+#include "tavik/gopoint/point.h"
+#include "tavik/gotsurf/surface.h"
+#include "tavik/gui/objtree.h"
 #include "tavik/plotting/figure.h"
 #include "tavik/plotting/scene_viewer.h"
+#include "tavik/utils/dbapi.h"
+#include "tavik/utils/projvault.h"
+#include "tavik/utils/sprigs.h"
 #include "tavik/utils/sqlite_array.h"
 #include "test_support.h"
 #include "widgets/test_scenepane_fixture.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QTreeWidgetItem>
 #include <QImage>
 #include <QTest>
@@ -16,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -123,7 +139,7 @@ TEST_F(AppViewTest, SampleProjectIsDrawnOnScreenAndFramedAtStartUp)
 
 TEST_F(AppViewTest, LabelTextsShowOverASurface)
 {
-    // White texts over a blue surface on black: only the texts have light pixels.
+    // White texts over a blue to red surface on black: only the texts have light pixels.
     show_only({"top_horizon", "survey_box_label"});
     auto light_pixels = [&]
     {
@@ -133,6 +149,11 @@ TEST_F(AppViewTest, LabelTextsShowOverASurface)
         {
             for (int x = 0; x < image.width(); ++x)
             {
+                // The orientation marker's captions in the lower left corner are white too.
+                if (x < image.width() / 4 && y > image.height() * 3 / 4)
+                {
+                    continue;
+                }
                 const QColor c = image.pixelColor(x, y);
                 light += c.red() >= 200 && c.green() >= 200 && c.blue() >= 200 ? 1 : 0;
             }
@@ -150,6 +171,277 @@ TEST_F(AppViewTest, LabelTextsShowOverASurface)
         {
             return light_pixels() == 0;
         }));
+}
+
+// The mesh a surface's viewer visual holds, as the normals command reads it.
+const utils::meshdata::MeshData& mesh_of(const api::dataobject::DataObject& dob)
+{
+    const auto* mesh =
+        dynamic_cast<const api::meshvisual::MeshVisual*>(dob.vs3d.at("viewer").get());
+    EXPECT_NE(mesh, nullptr);
+    return *mesh->mesh().mesh_data();
+}
+
+TEST_F(AppViewTest, VisualsFollowTheirObjectsAndAnObjectIsShownOnce)
+{
+    app::window::AppWindow& w = *window_;
+    utils::sprigs::Dava& hub = w.hub();
+    QCoreApplication::processEvents();
+    w.sync_viewer();
+    const auto top =
+        std::dynamic_pointer_cast<gotsurf::surface::Tsurface>(w.treebase->object("top_horizon"));
+
+    // Turned faces: the visual draws them, and the normals turn with them.
+    hub.tsurf_gridslope_worker("top_horizon");
+    const double before = top->prop.at("Normalz").array1d->value_at(0);
+    w.treebase->face_change("top_horizon");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mesh_of(*top).faces().values<std::int64_t>()[1],
+              top->triangles.ijk.array.value_at(1));
+    hub.tsurf_gridslope_worker("top_horizon");
+    EXPECT_NEAR(top->prop.at("Normalz").array1d->value_at(0), -before, 1e-12);
+
+    // Depths turned over and a move in depth: each drawn where the object now lies.
+    const auto base = w.treebase->object("base_horizon");
+    const auto cube = w.treebase->object("sample_cube");
+    const auto base_before = canvas_->data_bounds(*base);
+    const auto cube_before = canvas_->data_bounds(*cube);
+    ASSERT_TRUE(base_before && cube_before);
+    hub.object_flip_depth_worker("base_horizon");
+    hub.object_translate_xyz_worker("sample_cube", 0, 0, 100);
+    QCoreApplication::processEvents();
+    const auto base_after = canvas_->data_bounds(*base);
+    const auto cube_after = canvas_->data_bounds(*cube);
+    EXPECT_NEAR((*base_after)[4], -(*base_before)[5], 1e-6);
+    EXPECT_NEAR((*base_after)[5], -(*base_before)[4], 1e-6);
+    EXPECT_NEAR((*cube_after)[4], (*cube_before)[4] + 100, 1e-6);
+    EXPECT_NEAR((*cube_after)[5], (*cube_before)[5] + 100, 1e-6);
+
+    // Shown again, the line is drawn by its new visual alone.
+    const auto well = w.treebase->object("well_path");
+    canvas_->show_object(*well);
+    canvas_->show_object(*well);
+    const auto& shown = canvas_->canvas->visuals;
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [&](const auto& v)
+                            {
+                                return v->host_dob == well.get();
+                            }),
+              1);
+}
+
+TEST_F(AppViewTest, DepthGrowsDownwardsOnScreenAndPicksReportTheDatasDepth)
+{
+    app::window::AppWindow& w = *window_;
+    show_only({"base_horizon"});
+    QCoreApplication::processEvents();
+    w.sync_viewer();
+    const auto base = w.treebase->object("base_horizon");
+    const auto bounds = canvas_->data_bounds(*base);
+    ASSERT_TRUE(bounds);
+    ASSERT_GT((*bounds)[4], 500); // the data's own depths
+
+    // On screen the deeper part of the surface lies lower: in a side view from the south the
+    // scene's up is the data's shallower side.
+    w.action("view_from_south")->trigger();
+    vtkRenderer* renderer = canvas_->canvas00->renderer();
+    const auto screen_y = [&](double depth)
+    {
+        renderer->SetWorldPoint((*bounds)[0], (*bounds)[2], -depth, 1.0);
+        renderer->WorldToDisplay();
+        return renderer->GetDisplayPoint()[1];
+    };
+    EXPECT_GT(screen_y((*bounds)[4]), screen_y((*bounds)[5]));
+
+    // A pick in the map view at the middle of the canvas lands on the point looked at, reported
+    // at the data's depth, not its mirror.
+    w.action("view_from_above")->trigger();
+    QSignalSpy picked(canvas_, &plotting::scene_viewer::SceneViewer::sigPickedPoint);
+    canvas_->toggle_pick_mode(true);
+    QWidget* native = canvas_->canvas->native();
+    QTest::mouseClick(native, Qt::LeftButton, {},
+                      QPoint(native->width() / 2, native->height() / 2));
+    ASSERT_EQ(picked.count(), 1);
+    const auto record = picked.at(0).at(0).value<plotting::figure::PickRecord>();
+    EXPECT_NEAR(record.z, ((*bounds)[4] + (*bounds)[5]) / 2, 1.0);
+    EXPECT_NEAR(record.x, ((*bounds)[0] + (*bounds)[1]) / 2, 50.0);
+    EXPECT_NEAR(record.y, ((*bounds)[2] + (*bounds)[3]) / 2, 50.0);
+}
+
+TEST_F(AppViewTest, TreeListsPropertiesWithTheCurrentOneAndItsMenuMakesOneCurrent)
+{
+    app::window::AppWindow& w = *window_;
+    QCoreApplication::processEvents();
+    const auto cube = w.treebase->object("sample_cube");
+    w.hub().cube_layerclip_worker("sample_cube", "base_horizon", "below", 1);
+    QCoreApplication::processEvents();
+    const auto items = [&]
+    {
+        std::vector<std::pair<std::string, bool>> out;
+        QTreeWidgetItem* item = nullptr;
+        for (int i = 0; i < w.treebase->topLevelItemCount() && item == nullptr; ++i)
+        {
+            for (int j = 0; j < w.treebase->topLevelItem(i)->childCount(); ++j)
+            {
+                if (w.treebase->topLevelItem(i)->child(j)->text(0) == "sample_cube")
+                {
+                    item = w.treebase->topLevelItem(i)->child(j);
+                }
+            }
+        }
+        for (int c = 0; item != nullptr && c < item->childCount(); ++c)
+        {
+            out.emplace_back(item->child(c)->text(0).toStdString(), item->child(c)->font(0).bold());
+        }
+        return out;
+    };
+    using Items = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(items(), (Items{{"AVGVEL", true}, {"below", false}}));
+
+    QTreeWidgetItem* below =
+        w.treebase->findItems("below", Qt::MatchExactly | Qt::MatchRecursive)[0];
+    std::unique_ptr<QMenu> menu(w.child_menu(below));
+    ASSERT_TRUE(menu);
+    menu->findChild<QAction*>("rc_show_property")->trigger();
+    EXPECT_EQ(cube->current_property, "below");
+    EXPECT_EQ(items(), (Items{{"AVGVEL", false}, {"below", true}}));
+
+    // A click on a property makes it current too.
+    QTreeWidgetItem* avgvel =
+        w.treebase->findItems("AVGVEL", Qt::MatchExactly | Qt::MatchRecursive)[0];
+    w.treebase->scrollToItem(avgvel);
+    QTest::mouseClick(w.treebase->viewport(), Qt::LeftButton, {},
+                      w.treebase->visualItemRect(avgvel).center());
+    EXPECT_EQ(cube->current_property, "AVGVEL");
+    EXPECT_EQ(items(), (Items{{"AVGVEL", true}, {"below", false}}));
+}
+
+TEST_F(AppViewTest, EveryCubeAndSurfaceCommandRunsOnTheSampleAsItIs)
+{
+    app::window::AppWindow& w = *window_;
+    utils::sprigs::Dava& hub = w.hub();
+    auto dialogs = std::make_shared<gui::dialogs::ScriptedDialogProvider>();
+    gui::dialogs::ScopedProvider scoped(dialogs);
+    QCoreApplication::processEvents();
+    w.sync_viewer();
+    const std::string out = dir_.path().string();
+    const auto has = [&](const std::string& name)
+    {
+        return w.treebase->object_data.contains(name);
+    };
+    const auto cube =
+        std::dynamic_pointer_cast<gocube::cube::Cube>(w.treebase->object("sample_cube"));
+
+    // Cube menu.
+    EXPECT_NO_THROW(
+        hub.cube_layerfill_worker("sample_cube", "top_horizon_grid, base_horizon", "Z", 2));
+    EXPECT_TRUE(cube->prop.contains("Z"));
+    EXPECT_NO_THROW(hub.cube_layerclip_worker("sample_cube", "base_horizon", "below", 2));
+    EXPECT_TRUE(cube->prop.contains("below"));
+    DictVidx part = cube->dict_vidx;
+    part.IL_LAST = 150, part.IL_AMNT = 26;
+    EXPECT_NO_THROW(hub.cube_extract_subcube_worker("sample_cube", "west_cube", part));
+    EXPECT_TRUE(has("west_cube"));
+    EXPECT_NO_THROW(hub.cube_new_volbuild_worker(cube->dict_vidx, "zero_cube", "P", "zeros"));
+    EXPECT_TRUE(has("zero_cube"));
+    EXPECT_NO_THROW(hub.cube_cut_aline_section_worker("sample_cube", "survey_box", "rim"));
+    EXPECT_EQ(cube->aline_sections.size(), 1U);
+    EXPECT_NO_THROW(hub.cube_export_segy_worker("sample_cube", "AVGVEL", out + "/c.sgy"));
+    EXPECT_NO_THROW(hub.cube_export_voxet_worker("sample_cube", "AVGVEL, Z", out + "/c.vo"));
+    EXPECT_NO_THROW(hub.cube_export_parms_worker("sample_cube", "AVGVEL", out + "/c.parms"));
+    for (const char* file : {"c.sgy", "c.vo", "c.parms"})
+    {
+        EXPECT_TRUE(std::filesystem::exists(dir_ / file)) << file;
+    }
+    w.treebase->select("sample_cube");
+    // (The binary cube parameters are those of a cube loaded from such a file; the sample's
+    // cube was not.)
+    for (const char* table : {"cube_table_index", "cube_table_corners", "cube_table_survey"})
+    {
+        EXPECT_NO_THROW(w.action(table)->trigger()) << table;
+    }
+
+    // Surface menu.
+    EXPECT_NO_THROW(hub.tsurf_new_from_point_worker("fault_points", "fault_tsurf"));
+    DictSidx grid{100, 200, 2, 51, 200, 300, 2, 51};
+    EXPECT_NO_THROW(hub.gsurf_new_trigrid_worker("fault_points", "fault_grid", grid, "linear"));
+    EXPECT_NO_THROW(hub.gsurf_new_trigrid_worker("top_horizon", "top_again", grid, "linear"));
+    EXPECT_NO_THROW(hub.tsurf_gridslope_worker("top_horizon"));
+    EXPECT_NO_THROW(hub.gsurf_gridslope_worker("base_horizon, top_horizon_grid"));
+    EXPECT_NO_THROW(w.treebase->face_change("top_horizon"));
+    for (const char* made : {"fault_tsurf", "fault_grid", "top_again"})
+    {
+        EXPECT_TRUE(has(made)) << made;
+    }
+    EXPECT_TRUE(w.treebase->object("base_horizon")->prop.contains("Normalz"));
+    EXPECT_TRUE(dialogs->calls.empty()) << dialogs->calls.front().text.toStdString();
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(AppViewTest, NewObjectOutsideTheViewIsFramedAndFrameAllShowsEverything)
+{
+    app::window::AppWindow& w = *window_;
+    QCoreApplication::processEvents();
+    w.sync_viewer();
+    const auto cube = w.treebase->object("sample_cube");
+    ASSERT_TRUE(canvas_->in_view(*cube));
+
+    // A point set 1000 km away, as an import of another survey's file brings.
+    auto far = std::make_shared<gopoint::point::Point>("far_points");
+    far->set_atom_style();
+    far->set_vertexes(
+        NdArray::from_values(std::vector<double>{1.5e6, 7e6, 100, 1.501e6, 7.001e6, 300}, {2, 3}));
+    ASSERT_TRUE(w.treebase->add_item(far));
+    QCoreApplication::processEvents();
+    w.sync_viewer();
+    EXPECT_TRUE(canvas_->in_view(*far));
+    EXPECT_FALSE(canvas_->in_view(*cube));
+
+    w.action("view_frame_all")->trigger();
+    EXPECT_TRUE(canvas_->in_view(*far));
+    EXPECT_TRUE(canvas_->in_view(*cube));
+
+    // The object's own menu frames it, showing it first when it was hidden.
+    show_only({"far_points"});
+    std::unique_ptr<QMenu> menu(w.context_menu("sample_cube"));
+    menu->findChild<QAction*>("rc_frame")->trigger();
+    EXPECT_TRUE(canvas_->in_view(*cube));
+    EXPECT_FALSE(canvas_->in_view(*far));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(AppViewerState, AnUnreadableViewerStateStillOpensTheProjectWithEverythingShown)
+{
+    test::canvas_app();
+    utils::sqlite_array::register_codec();
+    test::TempDir dir;
+    const std::string sample = (dir / "sample.db").string();
+    ASSERT_TRUE(app::sample::write_sample_project(sample));
+    {
+        auto store = app::project::open_store(sample);
+        store->cursor->execute(
+            "INSERT INTO viewer_status VALUES ('far', 0, 0, 30, 0, 0, 0, 0, 0, 0, 1)");
+        store->connect->commit();
+        store->connect->close();
+    }
+    app::window::AppWindow w;
+    w.open_project(sample);
+    EXPECT_EQ(w.treebase->object_data.size(), 9U);
+    for (const auto& [name, dob] : w.treebase->object_data)
+    {
+        const auto found = w.treebase->findItems(QString::fromStdString(name),
+                                                 Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(found.isEmpty()) << name;
+        EXPECT_EQ(found.front()->checkState(0), Qt::Checked) << name;
+    }
 }
 
 } // namespace

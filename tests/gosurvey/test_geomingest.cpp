@@ -133,7 +133,7 @@ TEST(SurveyLoaderTest, FailuresReachTheCallerUnchanged)
         {
             s = load_survey_sgmt(parallel);
         },
-        "IL is parallel to XL.");
+        "cannot read '" + parallel + "': IL is parallel to XL.");
 
     const std::string partial = (dir / "partial.db").string();
     write_bytes(partial, "X_ORIGIN 1000\nY_ORIGIN 2000\nMINIMUM_INLINE_NUMBER 100\n"
@@ -145,6 +145,6 @@ TEST(SurveyLoaderTest, FailuresReachTheCallerUnchanged)
         {
             s = load_survey_veskdb(partial);
         },
-        "P3_CRSY");
+        "cannot read '" + partial + "': P3_CRSY is missing");
     EXPECT_EQ(s, nullptr);
 }

@@ -188,7 +188,7 @@ TEST(SurveyFileTest, OlderReaderPrintsCornersAndStopsAtTheFirstIncompleteOne)
                   {
                       read_sgmt_old(partial);
                   },
-                  "P2_CRSX"),
+                  "cannot read '" + partial + "': P2_CRSX is missing"),
               "--Reading-- " + partial + "\nP1_ILNO, P1_XLNO, P1_CRSX, P1_CRSY = 1 2 3 4\n");
     const std::string empty = (dir / "empty.sgmt").string();
     write_bytes(empty, "");
@@ -197,5 +197,5 @@ TEST(SurveyFileTest, OlderReaderPrintsCornersAndStopsAtTheFirstIncompleteOne)
         {
             read_sgmt_old(empty);
         },
-        "P1_ILNO");
+        "cannot read '" + empty + "': P1_ILNO is missing");
 }

@@ -152,4 +152,27 @@ TEST_F(ProjectSaveTest, AnObjectThatFailsPartWayIsLeftOutWhole)
     EXPECT_FALSE(point().vertexes.xyz.changed());
 }
 
+// A removed or renamed object leaves the file in the save that stores the tree without it; when
+// another object's save fails, what the tree no longer holds stays, since it may be the failed
+// object under its old name.
+TEST_F(ProjectSaveTest, ObjectsGoneFromTheTreeLeaveTheFileWhenTheSaveSucceeds)
+{
+    auto vault = open("p.db", false);
+    save_project(objects_, survey_, vault);
+    objects_.erase("gs");
+    auto line = std::make_shared<Line>("ln"); // no connection flags: its save fails
+    line->set_vertexes(grid(3, 3, 1));
+    objects_["ln"] = line;
+    EXPECT_THROW(save_project(objects_, survey_, vault), KeyError);
+    EXPECT_EQ(count(*vault, "gsurf_gridz", "gs"), 1);
+    objects_.erase("ln");
+    save_project(objects_, nullptr, vault);
+    for (const char* table : {"gsurf_gridz", "geometry_type", "properties", "gsurf_index"})
+    {
+        EXPECT_EQ(count(*vault, table, "gs"), 0) << table;
+    }
+    EXPECT_EQ(count(*vault, "survey_geometry", "north"), 0);
+    EXPECT_EQ(count(*vault, "point_vertexes", "pts"), 1);
+}
+
 } // namespace

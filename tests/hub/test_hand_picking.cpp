@@ -195,7 +195,7 @@ TEST_F(HandPicking, CameraFormReadsTheCurrentViewer)
 {
     dialogs::hostforms::HostForm form(main->treebase, "tavik.dialogs.camera_operator");
     form.load_from_viewer();
-    EXPECT_EQ(form.edit(1)->text(), "-90"); // looking straight down
+    EXPECT_EQ(form.edit(1)->text(), "-50"); // the default view looks down from 50 degrees
     window.reset();
     CaptureSink sink;
     form.load_from_viewer();

@@ -126,11 +126,24 @@ TEST(CubeExports, VoxetHeaderAndPropertyFilesReadBack)
     text << in.rdbuf();
     const std::string header = text.str();
     EXPECT_EQ(header.rfind("GOCAD Voxet 1\n", 0), 0U);
-    EXPECT_NE(header.find("AXIS_N 4 3 2\n"), std::string::npos);
-    EXPECT_NE(header.find("AXIS_U 0 0 12\n"), std::string::npos);
+    // Inline, crossline and depth on u, v and w; the file runs along u fastest.
+    EXPECT_NE(header.find("AXIS_N 2 3 4\n"), std::string::npos);
+    EXPECT_NE(header.find("AXIS_U 0 10 0\n"), std::string::npos);
+    EXPECT_NE(header.find("AXIS_W 0 0 12\n"), std::string::npos);
     EXPECT_NE(header.find("PROPERTY 1 \"amp\"\n"), std::string::npos);
     EXPECT_NE(header.find("PROP_FILE 2 v_twice@@\n"), std::string::npos);
-    EXPECT_EQ(read_be_floats(dir / "v_amp@@"), values_of(cube->prop.at("amp").array("array3d")));
+    std::vector<float> amp;
+    for (int k = 0; k < 4; ++k)
+    {
+        for (int j = 0; j < 3; ++j)
+        {
+            for (int i = 0; i < 2; ++i)
+            {
+                amp.push_back(static_cast<float>(100 * i + 10 * j + k));
+            }
+        }
+    }
+    EXPECT_EQ(read_be_floats(dir / "v_amp@@"), amp);
     EXPECT_EQ(read_be_floats(dir / "v_twice@@"), std::vector<float>(24, 2.5F));
 }
 
@@ -434,7 +447,8 @@ TEST(Normals, CountsThatDoNotMatchTheSurfaceAddNothing)
     ts->set_vertexes(NdArray::zeros(DType::float64, {4, 3}));
     w.tree->add_object(ts);
     const std::size_t before = ts->prop.size();
-    EXPECT_THROW(w.hub->tsurf_gridslope_worker("ts"), ValueError);
+    // The normals read the tsurf itself, whose triangles now name vertexes it lacks.
+    EXPECT_THROW(w.hub->tsurf_gridslope_worker("ts"), IndexError);
     EXPECT_EQ(ts->prop.size(), before);
     auto bare = test::make_flat_gsurf("bare", 2, 2, 1, "P", 0);
     w.tree->add_object(bare);

@@ -15,7 +15,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace
@@ -367,8 +370,16 @@ TEST(HubObjects, PropertyCopyAndCalculator)
     EXPECT_FALSE(g->prop.contains("amp"));
 
     p->prop["amp"].arrayLST = p->prop["amp"].arrayLMT + utils::envars::LMT_LST_DELTA;
-    w.hub->property_operation("P", "amp = amp / 50 + `Z` * 0; tmp = 1");
+    CaptureSink sink;
+    w.hub->property_operation("P", "amp = amp / 50 + `Z` * 0; tmp = 1; Z2 = amp * 2");
     EXPECT_THAT(prop(*w.tree, "P", "amp"), ElementsAre(0, 1, 2, 1, 2, 3, 2, 3, 4));
+    // A name that is no property computes a value of the script alone: the user is told.
+    EXPECT_THAT(sink.texts(utils::logger::Level::warning),
+                ElementsAre("Property calculator: 'tmp' is not a property of P: nothing is "
+                            "stored for it",
+                            "Property calculator: 'Z2' is not a property of P: nothing is "
+                            "stored for it"));
+    EXPECT_FALSE(p->prop.contains("Z2"));
     EXPECT_TRUE(p->prop.at("amp").arrayLMT >= p->prop.at("amp").arrayLST);
     EXPECT_EQ(w.hub->dob.lock(), p);
     EXPECT_THROW(w.hub->property_operation("P", "amp = ampx"), ValueError);
@@ -376,6 +387,68 @@ TEST(HubObjects, PropertyCopyAndCalculator)
     w.tree->remove_object_worker("P");
     p.reset();
     EXPECT_TRUE(w.hub->dob.expired()); // the hub keeps no removed object alive
+}
+
+TEST(HubPoints, AnExportWrittenWhileTheObjectIsEditedHoldsItsStateWhenAsked)
+{
+    // The export's worker reads the cube as it was when the command was given. The calculator,
+    // a move and a depth flip, run meanwhile on the GUI thread, give the tree's cube new arrays
+    // and records and never write into what the export reads: the file is the one an export of
+    // an untouched twin writes.
+    test::TempDir dir;
+    const std::int64_t nil = 40;
+    const std::int64_t nxl = 50;
+    const std::int64_t ndp = 1000;
+    const std::string edited = (dir / "edited.sgy").string();
+    const std::string untouched = (dir / "untouched.sgy").string();
+    std::vector<double> before;
+    {
+        HubWorld w;
+        auto cube = test::make_isum_cube("cube", nil, nxl, ndp, "amp");
+        w.tree->add_object(cube);
+        before = values(cube->prop.at("amp").array("array3d"));
+        w.hub->cube_export_segy_manager("cube", "amp", edited);
+        for (int r = 1; r <= 5; ++r)
+        {
+            w.hub->property_operation("cube", "amp = amp * 0 + " + std::to_string(r));
+        }
+        w.hub->object_translate_xyz_worker("cube", 500, 700, 0);
+        w.hub->object_flip_depth_worker("cube");
+        w.hub->workerThreads.back()->wait();
+        ASSERT_TRUE(w.hub->workerThreads.back()->succeeded());
+        EXPECT_EQ(values(cube->prop.at("amp").array("array3d")),
+                  std::vector<double>(before.size(), 5.0));
+    }
+    {
+        HubWorld w;
+        w.tree->add_object(test::make_isum_cube("cube", nil, nxl, ndp, "amp"));
+        w.hub->cube_export_segy_manager("cube", "amp", untouched);
+        w.hub->workerThreads.back()->wait();
+        ASSERT_TRUE(w.hub->workerThreads.back()->succeeded());
+    }
+    auto bytes = [](const std::string& fn)
+    {
+        std::ifstream in(fn, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string file = bytes(edited);
+    EXPECT_TRUE(file == bytes(untouched));
+
+    // Traces of IEEE float32 samples, big-endian, after the 3600 bytes of file headers and 240
+    // of each trace's header.
+    std::vector<double> written;
+    for (std::int64_t t = 0; t < nil * nxl; ++t)
+    {
+        for (std::int64_t k = 0; k < ndp; ++k)
+        {
+            std::uint32_t word = 0;
+            const auto at = static_cast<std::size_t>(3600 + t * (240 + 4 * ndp) + 240 + 4 * k);
+            ASSERT_LE(at + 4, file.size());
+            std::memcpy(&word, file.data() + at, 4);
+            written.push_back(std::bit_cast<float>(__builtin_bswap32(word)));
+        }
+    }
+    EXPECT_TRUE(written == before);
 }
 
 } // namespace

@@ -82,13 +82,16 @@ TEST(GocadReaderTest, ReadsObjectsWithPropertiesAliasesAndTriangles)
     EXPECT_TRUE(a.zpositive_depth);
     EXPECT_EQ(a.columns, (std::vector<std::string>{"X", "Y", "Z", "a b", "v_1", "v_2"}));
     const std::vector<double> v = values_of(a.values);
-    ASSERT_EQ(v.size(), 18U);
+    // The PATOM is a row of its own: vertex 7's place with the PATOM's property values.
+    ASSERT_EQ(v.size(), 24U);
     EXPECT_EQ(v[0], 10);
     EXPECT_EQ(v[5], 3);
     EXPECT_TRUE(std::isnan(v[9])); // -99 is no data
     EXPECT_EQ(v[16], 8);
     EXPECT_TRUE(std::isnan(v[17])); // no data of v, a property of two components
-    EXPECT_EQ(ints_of(a.triangles), (std::vector<std::int64_t>{0, 1, 2, 0, 1, 2}));
+    EXPECT_EQ(std::vector<double>(v.begin() + 18, v.end()),
+              (std::vector<double>{12, 22, 32, 1, 1, 1}));
+    EXPECT_EQ(ints_of(a.triangles), (std::vector<std::int64_t>{0, 1, 2, 0, 1, 3}));
     const VertexObject& b = objects[1];
     EXPECT_EQ(b.name, "lower");
     EXPECT_FALSE(b.zpositive_depth);

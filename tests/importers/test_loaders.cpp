@@ -16,6 +16,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 
 using namespace tavik;
 using namespace tavik::importers::loaders;
@@ -132,9 +135,33 @@ TEST(ImportersTest, WrongKindAndBadTablesAreRefused)
         "'" + fn + "' has 2 columns; a point needs three (X, Y, Z)");
 }
 
-// The public GOCAD files of the machine (never copied into the project): each imports, or is
-// refused with an error that names it.
-TEST(ImportersTest, RealFilesImportOrAreRefusedByName)
+// What an independent reading of a public file gives (the first vertex's x, y and z as a
+// depth-down project keeps them, a property of the first row): counts, places and values.
+struct RealVertexFile
+{
+    const char* file;
+    std::int64_t rows;
+    std::int64_t cells; ///< triangles of a TSurf, segments of a PLine, 0 for a VSet
+    std::array<double, 3> first;
+    const char* prop;
+    double prop_value;
+};
+
+struct RealVoxet
+{
+    const char* file;
+    Shape shape;
+    double dp_frst;
+    double dp_last;
+    const char* prop;
+    std::array<std::int64_t, 3> at;
+    double value;
+};
+
+// The public GOCAD files of the machine (never copied into the project, read where they are when
+// the collection is there): each imports with the counts, places and values an independent
+// reading of the file gives, or is refused with an error that names it.
+TEST(ImportersTest, RealFilesImportWithTheirValuesOrAreRefusedByName)
 {
     const char* env = std::getenv("TAVIK_REAL_FILES");
     const std::filesystem::path root = env ? env : "/work/shared/real-files";
@@ -142,54 +169,202 @@ TEST(ImportersTest, RealFilesImportOrAreRefusedByName)
     {
         GTEST_SKIP() << "no real-file collection at " << root;
     }
+    // Files in ZPOSITIVE Elevation have their z negated; PATOM lines with values are rows.
+    const RealVertexFile vertex_files[] = {
+        {"vset/oggio/points.vs",
+         6,
+         0,
+         {526771.3388671875, 4845393.0419921875, -216.72999572753906},
+         "normal_1",
+         0},
+        {"vset/auscope/vsTest.vs",
+         2764,
+         0,
+         {887507, 7075810, -524.3800048828125},
+         "BA",
+         -19.000999450683594},
+        {"vset/auscope/test027.vs",
+         10,
+         0,
+         {641092.75, 6983354.125, 6304.10595703125},
+         "hrzr",
+         -110.087890625},
+        {"vset/earthsci/vset.vs", 20, 0, {674415.25, 6928762.75, 2040.474853515625}, "", 0},
+        {"tsurf/oggio/ts-2props.ts", 4, 2, {-745925.546875, -2618524.8125, -44070.2578125}, "", 0},
+        {"tsurf/oggio/Fault_without_crs.ts",
+         189,
+         324,
+         {603006.757227, 6083871.433608, 2122.703843},
+         "",
+         0},
+        {"tsurf/auscope/test032.ts",
+         11,
+         5,
+         {460052.904296875, 8242330.9296875, 488.8623046875},
+         "I",
+         1059},
+        {"tsurf/earthsci/tsurf.ts", 3, 1, {147.99040361, -23.49954940, -672.122}, "", 0},
+        {"tsurf/scec/GVFA-WWFZ-MULT-White_Wolf_fault-original.ts",
+         370,
+         596,
+         {357125.96875, 3901990.25, 12655.326171875},
+         "",
+         0},
+        {"tsurf/scec/OCBA-NIRC-OCNS-Newport-Inglewood-Rose_Canyon_link-lower-alt1-CFM5.ts",
+         40,
+         57,
+         {446424.7578125, 3682043.9375, 5146.10791015625},
+         "",
+         0},
+        {"tsurf/scec/WTRA-SPJS-SMGA-Javon_Canyon_fault-CFM5_2000m.ts",
+         63,
+         95,
+         {285462.45312500, 3798623.79687500, 5394.25390625},
+         "",
+         0},
+        // A closed part repeats its first vertex after its last.
+        {"pline/oggio/closed_lines.pl",
+         9395 + 74,
+         9395,
+         {314590, 6074560, 353.70407104492188},
+         "",
+         0},
+        {"pline/oggio/normal_lines.pl", 11391, 11374, {313590, 6075853.2641601562, -319}, "", 0},
+        {"pline/auscope/plTest.pl", 12 + 2, 12, {868000, 7016000, -1467.5}, "", 0},
+        {"pline/auscope/test003.pl", 2, 1, {868000, 7016000, -1467.5}, "", 0},
+        {"pline/auscope/2layer.gp",
+         9,
+         6,
+         {402285.1875, 5400451, -7849.86035156},
+         "Z",
+         -7849.86035156},
+        {"pline/scec/CFM6.0_Alt_blind.pl", 39, 38, {373223.7188, 3797358.7500, 6526.9868}, "", 0},
+        {"pline/scec/CFM6.0_Alt_traces.pl", 370, 366, {554991.4844, 3938520.5937, -438}, "", 0},
+    };
+    // Voxets in elevation whose third axis points up are turned over: depth index 0 is the top.
+    const RealVoxet voxets[] = {
+        {"voxet/oggio/test.vo", {10, 10, 10}, -900, 0, "random", {1, 0, 9}, 4.57474},
+        {"voxet/auscope/small_voxet/small.vo",
+         {10, 17, 10},
+         35500,
+         40000,
+         "VPmg_density",
+         {3, 5, 0},
+         0.10949999839067459},
+        {"voxet/auscope/small_voxet/small.vo",
+         {10, 17, 10},
+         35500,
+         40000,
+         "Lithology",
+         {3, 5, 0},
+         1},
+        {"voxet/earthsci/test_voxet_5_5_5.vo", {5, 5, 5}, 0, 100000, "layer", {1, 2, 3}, 4},
+    };
     // Files refused on purpose, with the reason.
     const std::map<std::string, std::string> refused = {
-        {"RGBA_voxet.vo", "it holds RGBA colours, not values"},
+        {"voxet/auscope/RGBA_voxet.vo", "it holds RGBA colours, not values"},
         // The PLine reader reads VRTX lines only; this group's line has PVRTX lines.
-        {"pline.gp", "the file has no VRTX line"},
+        {"pline/earthsci/pline.gp", "the file has no VRTX line"},
     };
-    int imported = 0;
-    int refusals = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    std::set<std::string> seen;
+    const auto near = [](double got, double want, double relative)
     {
-        const std::string fn = entry.path().string();
-        const std::string ext = entry.path().extension().string();
-        const std::string file = entry.path().filename().string();
+        return std::abs(got - want) <= relative * std::max(1.0, std::abs(want));
+    };
+    for (const RealVertexFile& f : vertex_files)
+    {
+        SCOPED_TRACE(f.file);
+        seen.insert(f.file);
+        const std::string fn = (root / f.file).string();
+        const std::string ext = std::filesystem::path(fn).extension().string();
+        NdArray xyz_array;
+        std::optional<NdArray> prop_array;
+        const auto take = [&](const auto& object)
+        {
+            xyz_array = object->vertexes.xyz.array;
+            if (*f.prop != '\0' && object->prop.contains(f.prop))
+            {
+                prop_array = object->prop.at(f.prop).array("array1d");
+            }
+        };
+        std::int64_t cells = 0;
+        // The PLine reader keeps values as float32.
+        double relative = 1e-15;
+        if (ext == ".vs")
+        {
+            take(import_vset(fn, "", ""));
+        }
+        else if (ext == ".ts")
+        {
+            const auto ts = import_tsurf(fn, "", "");
+            cells = ts->triangles.ijk.array.rows();
+            take(ts);
+        }
+        else
+        {
+            const auto line = import_pline(fn, "3,X;4,Y;5,Z", "");
+            cells = line->make_segment().rows();
+            take(line);
+            relative = 1e-7;
+        }
+        EXPECT_EQ(xyz_array.rows(), f.rows);
+        EXPECT_EQ(cells, f.cells);
+        const std::vector<double> xyz = values_of(xyz_array);
+        for (std::size_t c = 0; c < 3; ++c)
+        {
+            EXPECT_TRUE(near(xyz[c], f.first[c], relative)) << c << ": " << xyz[c];
+        }
+        if (*f.prop != '\0')
+        {
+            ASSERT_TRUE(prop_array.has_value()) << f.prop;
+            EXPECT_TRUE(near(values_of(*prop_array)[0], f.prop_value, relative));
+        }
+    }
+    for (const RealVoxet& v : voxets)
+    {
+        SCOPED_TRACE(v.file);
+        seen.insert(v.file);
+        const auto cube = import_voxet((root / v.file).string(), "DEFAULT", "");
+        const NdArray& a = cube->prop.at(v.prop).array(cube->prop_array_key);
+        ASSERT_EQ(a.shape(), v.shape);
+        EXPECT_NEAR(cube->dict_vidx.DP_FRST, v.dp_frst, 1e-6 * std::max(1.0, std::abs(v.dp_frst)));
+        EXPECT_NEAR(cube->dict_vidx.DP_LAST, v.dp_last, 1e-6 * std::abs(v.dp_last));
+        const std::int64_t at = (v.at[0] * v.shape[1] + v.at[1]) * v.shape[2] + v.at[2];
+        EXPECT_FLOAT_EQ(values_of(a)[static_cast<std::size_t>(at)], v.value);
+    }
+    for (const auto& [file, reason] : refused)
+    {
+        seen.insert(file);
+        const std::string fn = (root / file).string();
         try
         {
-            if (ext == ".vs")
+            if (file.ends_with(".vo"))
             {
-                EXPECT_GT(import_vset(fn, "", "")->n_vertexes(), 0) << fn;
-            }
-            else if (ext == ".ts")
-            {
-                EXPECT_GT(import_tsurf(fn, "", "")->triangles.ijk.array.rows(), 0) << fn;
-            }
-            else if (ext == ".pl" || ext == ".gp")
-            {
-                EXPECT_GT(import_pline(fn, "3,X;4,Y;5,Z", "")->n_vertexes(), 0) << fn;
-            }
-            else if (ext == ".vo")
-            {
-                EXPECT_FALSE(import_voxet(fn, "DEFAULT", "")->prop.empty()) << fn;
+                import_voxet(fn, "DEFAULT", "");
             }
             else
             {
-                continue;
+                import_pline(fn, "3,X;4,Y;5,Z", "");
             }
-            EXPECT_FALSE(refused.contains(file)) << fn << " was expected to be refused";
-            ++imported;
+            ADD_FAILURE() << fn << " was expected to be refused";
         }
         catch (const Error& e)
         {
             const std::string what = e.what();
-            EXPECT_NE(what.find(entry.path().parent_path().string()), std::string::npos)
-                << fn << ": " << what;
-            ASSERT_TRUE(refused.contains(file)) << fn << ": " << what;
-            EXPECT_NE(what.find(refused.at(file)), std::string::npos) << what;
-            ++refusals;
+            EXPECT_NE(what.find(std::filesystem::path(fn).parent_path().string()),
+                      std::string::npos)
+                << what;
+            EXPECT_NE(what.find(reason), std::string::npos) << what;
         }
     }
-    EXPECT_GT(imported, 10);
-    EXPECT_EQ(refusals, static_cast<int>(refused.size()));
+    // Every GOCAD file of the collection is checked.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    {
+        const std::string ext = entry.path().extension().string();
+        if (ext == ".vs" || ext == ".ts" || ext == ".pl" || ext == ".gp" || ext == ".vo")
+        {
+            EXPECT_TRUE(seen.contains(std::filesystem::relative(entry.path(), root).string()))
+                << entry.path() << " is not checked";
+        }
+    }
 }

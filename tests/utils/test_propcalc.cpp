@@ -44,18 +44,179 @@ protected:
     PropMap prop;
 };
 
-TEST_F(PropCalc, AssignsInPlaceWithWholeTokensAndStampsTheChange)
+TEST_F(PropCalc, AssignsWithWholeTokensAndStampsTheChange)
 {
-    const NdArray before = prop.at("A").array("array1d");
     ASSERT_FALSE(stamps_changed(prop.at("A").arrayLMT, prop.at("A").arrayLST));
     run(prop, "array1d", "A = AB + A * 2; AB = AB / 10\n`two way` = -`two way` ^ 2");
     EXPECT_THAT(d(prop, "A"), ::testing::ElementsAre(12, 24, 36));
     EXPECT_THAT(d(prop, "AB"), ::testing::ElementsAre(1, 2, 3)); // "A" never rewrote "AB"
     EXPECT_THAT(d(prop, "two way"), ::testing::ElementsAre(-25, -36, -49));
-    // The same storage holds the new values, and the next save writes them.
-    EXPECT_EQ(before.data(), prop.at("A").array("array1d").data());
     EXPECT_TRUE(stamps_changed(prop.at("A").arrayLMT, prop.at("A").arrayLST));
     EXPECT_EQ(prop.size(), 5u);
+}
+
+TEST_F(PropCalc, WhoeverHoldsAnArrayKeepsItsValues)
+{
+    // A reader (an export on a worker thread) holds the arrays it was given; every target type
+    // gets a new array, and the held one keeps every old value.
+    prop["L"] = entry(NdArray::from_values<std::int64_t>({1, 2, 3}));
+    struct Held
+    {
+        const char* name;
+        NdArray array;
+        NdArray values_before;
+    };
+    std::vector<Held> held;
+    for (const char* name : {"A", "I", "F", "L"})
+    {
+        const NdArray& a = prop.at(name).array("array1d");
+        held.push_back({name, a, a.copy()});
+    }
+    run(prop, "array1d", "A = A + 1; I = A * 2; F = A / 2; L = L * 3", 4);
+    for (const Held& h : held)
+    {
+        EXPECT_TRUE(h.array == h.values_before) << h.name;
+        EXPECT_FALSE(h.array == prop.at(h.name).array("array1d")) << h.name;
+    }
+    // A float64 array that nobody else holds is written where it is: no second copy of a
+    // large property.
+    const std::byte* storage = prop.at("AB").array("array1d").data();
+    run(prop, "array1d", "AB = AB / 10 + A");
+    EXPECT_EQ(storage, prop.at("AB").array("array1d").data());
+    EXPECT_THAT(d(prop, "AB"), ::testing::ElementsAre(3, 5, 7));
+}
+
+TEST_F(PropCalc, WholeNumbersStayExact)
+{
+    // 2^53 + 1 is no float64; integer arithmetic keeps it, and every value of the range.
+    constexpr std::int64_t big = (std::int64_t{1} << 53) + 1;
+    constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t bottom = std::numeric_limits<std::int64_t>::min();
+    auto longs = [&](const PropMap& p, const std::string& name)
+    {
+        const auto v = p.at(name).array("array1d").values<const std::int64_t>();
+        return std::vector<std::int64_t>(v.begin(), v.end());
+    };
+    struct Case
+    {
+        const char* script;
+        std::vector<std::int64_t> want;
+    };
+    const std::vector<Case> cases{
+        {"L = L", {big, top, bottom}},
+        {"L = L * 1 - 0", {big, top, bottom}},
+        {"k = L; L = where(L > 0, k, 7) - 1", {big - 1, top - 1, 6}},
+        {"L = L % 10 + abs(min(L, 0) + 1) * 0", {3, 7, 2}},
+        {"L = clip(L, -5, big5) + sign(L)", {big + 1, big + 1, -6}}, // big5 = 2^53 + 1
+        {"L = L == big5", {1, 0, 0}},
+        {"L = floor(L) - trunc(L) + round(L) + ceil(L) * 0", {big, top, bottom}},
+        {"I = L % 1000", {993, 807, 192}},
+        {"L = 9007199254740993", {big, big, big}},
+    };
+    for (const Case& c : cases)
+    {
+        prop["L"] = entry(NdArray::from_values<std::int64_t>({big, top, bottom}));
+        prop["big5"] = entry(NdArray::from_values<std::int64_t>({big, big, big}));
+        prop["I"] = entry(NdArray::from_values<std::int32_t>({0, 0, 0}));
+        run(prop, "array1d", c.script);
+        if (std::string(c.script).starts_with("I"))
+        {
+            const auto v = prop.at("I").array("array1d").values<const std::int32_t>();
+            EXPECT_EQ(std::vector<std::int64_t>(v.begin(), v.end()), c.want) << c.script;
+        }
+        else
+        {
+            EXPECT_EQ(longs(prop, "L"), c.want) << c.script;
+        }
+    }
+    // Integer arithmetic that leaves the range is refused, naming the element and the operator;
+    // a float64 operation (division, power) leaves integer arithmetic as numpy does.
+    prop["L"] = entry(NdArray::from_values<std::int64_t>({big, top, bottom}));
+    try
+    {
+        run(prop, "array1d", "L = L + 1");
+        ADD_FAILURE();
+    }
+    catch (const ValueError& e)
+    {
+        EXPECT_STREQ(e.what(), "property calculator: integer overflow at element 1 at position 7");
+    }
+    EXPECT_THROW(run(prop, "array1d", "L = -L"), ValueError);
+    EXPECT_THROW(run(prop, "array1d", "L = L % (L - L)"), ZeroDivisionError);
+    EXPECT_EQ(longs(prop, "L"), (std::vector<std::int64_t>{big, top, bottom}));
+    prop["L"] = entry(NdArray::from_values<std::int64_t>({big, 1, 2}));
+    run(prop, "array1d", "L = L / 1");
+    EXPECT_EQ(longs(prop, "L")[0], big - 1); // through float64: 2^53
+}
+
+TEST_F(PropCalc, NamesThatAreNoPropertyAreReturned)
+{
+    EXPECT_THAT(run(prop, "array1d", "Z2 = A * 2; A = Z2; k = 1; Z2 = k"),
+                ::testing::ElementsAre("Z2", "k"));
+    EXPECT_THAT(d(prop, "A"), ::testing::ElementsAre(2, 4, 6));
+    EXPECT_TRUE(run(prop, "array1d", "A = 1").empty());
+}
+
+TEST_F(PropCalc, FunctionsOfBlocksMatchTheCLibrary)
+{
+    // Every value of a sweep (with a tail shorter than a vector), through the block path and
+    // against the scalar function: the exact functions give the same bits, the others stay
+    // within glibc's bound for its vector variants.
+    const std::int64_t n = 20011;
+    std::vector<double> x(n);
+    for (std::int64_t i = 0; i < n; ++i)
+    {
+        x[i] = -700 + 1400.0 * static_cast<double>(i) / static_cast<double>(n) + 1e-3 * (i % 13);
+    }
+    x[0] = std::numeric_limits<double>::quiet_NaN();
+    x[1] = std::numeric_limits<double>::infinity();
+    x[2] = -0.0;
+    auto ulps = [](double a, double b)
+    {
+        if (std::isnan(a) || std::isnan(b))
+        {
+            return std::isnan(a) && std::isnan(b) ? 0.0 : 1e300;
+        }
+        if (a == b)
+        {
+            return 0.0;
+        }
+        return std::fabs(a - b) / std::fabs(std::nextafter(b, 2 * b + 1) - b);
+    };
+    struct Case
+    {
+        const char* name;
+        double (*f)(double);
+        double scale; // of the argument, into the function's domain
+        double bound;
+    };
+    const std::vector<Case> cases{
+        {"sqrt", std::sqrt, 1, 0},    {"abs", std::fabs, 1, 0},     {"floor", std::floor, 1, 0},
+        {"ceil", std::ceil, 1, 0},    {"trunc", std::trunc, 1, 0},  {"exp", std::exp, 1, 4},
+        {"log", std::log, 1, 4},      {"log10", std::log10, 1, 4},  {"log2", std::log2, 1, 4},
+        {"sin", std::sin, 1, 4},      {"cos", std::cos, 1, 4},      {"tan", std::tan, 1, 4},
+        {"asin", std::asin, 1e-3, 4}, {"acos", std::acos, 1e-3, 4}, {"atan", std::atan, 1, 4},
+        {"sinh", std::sinh, 1, 4},    {"cosh", std::cosh, 1, 4},    {"tanh", std::tanh, 1, 4},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<double> arg(x);
+        for (double& v : arg)
+        {
+            v *= c.scale;
+        }
+        PropMap p;
+        p["x"] = entry(NdArray::from_values(arg));
+        p["y"] = entry(NdArray::zeros(DType::float64, {n}));
+        run(p, "array1d", std::string("y = ") + c.name + "(x)", 3);
+        const auto y = p.at("y").array("array1d").values<const double>();
+        double worst = 0;
+        for (std::int64_t i = 0; i < n; ++i)
+        {
+            worst = std::max(worst, ulps(y[i], c.f(arg[i])));
+        }
+        EXPECT_LE(worst, c.bound) << c.name;
+    }
 }
 
 TEST_F(PropCalc, OperatorsFunctionsAndOwnValues)
@@ -103,23 +264,35 @@ TEST_F(PropCalc, IntegerAndFloat32TargetsTakeOnlyWhatFits)
         {"I = A * 1e10", "value 2e+10 at element 0 does not fit the int32 property 'I'"},
         {"F = A * 1e300", "does not fit the float32 property 'F'"},
     };
-    for (const Case& c : bad)
+    // Either into a new array or, for a large one that nothing else holds, in place after a
+    // pass that finds every value fits.
+    Limits in_place;
+    in_place.in_place_bytes = 0;
+    for (const Limits& limits : {Limits{}, in_place})
     {
-        SetUp();
-        try
+        for (const Case& c : bad)
         {
-            run(prop, "array1d", std::string("A = A + 1; ") + c.script);
-            ADD_FAILURE() << c.script;
+            SetUp();
+            const std::byte* storage = prop.at("F").array("array1d").data();
+            try
+            {
+                run(prop, "array1d", std::string("A = A + 1; ") + c.script, 2, limits);
+                ADD_FAILURE() << c.script;
+            }
+            catch (const ValueError& e)
+            {
+                EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message));
+            }
+            // The statement before keeps its effect; the failing one wrote nothing.
+            EXPECT_THAT(d(prop, "A"), ::testing::ElementsAre(2, 3, 4));
+            EXPECT_EQ(prop.at("I").array("array1d").values<const std::int32_t>()[0], 0);
+            EXPECT_EQ(prop.at("F").array("array1d").values<const float>()[0], 0.0f);
+            EXPECT_FALSE(stamps_changed(prop.at("I").arrayLMT, prop.at("I").arrayLST));
+            run(prop, "array1d", "F = A / 8; I = -A", 2, limits);
+            EXPECT_EQ(prop.at("F").array("array1d").values<const float>()[2], 0.5f);
+            EXPECT_EQ(prop.at("I").array("array1d").values<const std::int32_t>()[2], -4);
+            EXPECT_EQ(storage == prop.at("F").array("array1d").data(), limits.in_place_bytes == 0);
         }
-        catch (const ValueError& e)
-        {
-            EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message));
-        }
-        // The statement before keeps its effect; the failing one wrote nothing.
-        EXPECT_THAT(d(prop, "A"), ::testing::ElementsAre(2, 3, 4));
-        EXPECT_EQ(prop.at("I").array("array1d").values<const std::int32_t>()[0], 0);
-        EXPECT_EQ(prop.at("F").array("array1d").values<const float>()[0], 0.0f);
-        EXPECT_FALSE(stamps_changed(prop.at("I").arrayLMT, prop.at("I").arrayLST));
     }
 }
 
@@ -173,6 +346,44 @@ TEST_F(PropCalc, ShapesAndLimits)
     EXPECT_THROW(run(prop, "array1d", "A = A + 1 + 1", 1, small), ValueError);
     EXPECT_THROW(run(prop, "array1d", std::string(100, '(') + "1" + std::string(100, ')')),
                  ValueError);
+    // Nesting counts brackets, calls and unary operators inside one another: 64 are taken,
+    // the 65th is refused.
+    auto nested = [](int depth)
+    {
+        return "A = " + std::string(static_cast<std::size_t>(depth), '(') + "A + 1" +
+               std::string(static_cast<std::size_t>(depth), ')');
+    };
+    run(prop, "array1d", nested(10));
+    run(prop, "array1d", nested(64));
+    EXPECT_THAT(d(prop, "A"), ::testing::ElementsAre(3, 4, 5));
+    try
+    {
+        run(prop, "array1d", nested(65));
+        ADD_FAILURE();
+    }
+    catch (const ValueError& e)
+    {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("nested deeper than 64 at position 69"));
+    }
+    run(prop, "array1d", "A = sqrt(abs(-(-(min(A, 2 * (1 + A))))))");
+    EXPECT_THAT(d(prop, "A"), ::testing::ElementsAre(std::sqrt(3), 2, std::sqrt(5)));
+
+    // The script's own values are bounded together, before any is made: three values of 24
+    // bytes fit in 72, a fourth is refused; one made again replaces the old.
+    Limits memory;
+    memory.max_value_bytes = 72;
+    run(prop, "array1d", "a = A; b = A; c = A; a = A * 2; k = 5", 1, memory);
+    try
+    {
+        run(prop, "array1d", "a = A; b = A; c = A; d = A", 1, memory);
+        ADD_FAILURE();
+    }
+    catch (const ValueError& e)
+    {
+        EXPECT_STREQ(e.what(), "property calculator: the script's own values would take 96 "
+                               "bytes with 'd', more than the limit of 72 bytes at position 22");
+    }
+    EXPECT_THROW(run(prop, "array1d", "a = A; b = A; c = A; c = c + 1", 1, memory), ValueError);
     small = Limits{};
     small.max_statements = 2;
     EXPECT_THROW(run(prop, "array1d", "A = 1; A = 2; A = 3", 1, small), ValueError);

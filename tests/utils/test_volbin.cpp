@@ -382,9 +382,10 @@ TEST(ParmFileTest, ReaderErrorsNameTheLineOrTheMissingKey)
         };
         const std::string where = "cannot read '" + fn + "': ";
         const std::string printed =
-            c.kind == Kind::index_error   ? expect_error<IndexError>(read, where + c.message)
-            : c.kind == Kind::value_error ? expect_error<ValueError>(read, where + c.message)
-                                          : expect_error<KeyError>(read, c.message);
+            c.kind == Kind::index_error ? expect_error<IndexError>(read, where + c.message)
+            : c.kind == Kind::value_error
+                ? expect_error<ValueError>(read, where + c.message)
+                : expect_error<KeyError>(read, where + c.message + " is missing");
         EXPECT_EQ(printed, "Reading " + fn + "\n");
     }
     const std::string missing = (dir / "none.parm").string();
@@ -464,7 +465,7 @@ TEST(ParmFileTest, OlderReaderGivesElevenValuesWithoutWarning)
         {
             read_parm_old(partial);
         },
-        "NSAMPLE");
+        "cannot read '" + partial + "': NSAMPLE is missing");
 }
 
 // ---- data file ----

@@ -17,14 +17,24 @@
 #include "tavik/utils/envars.h"
 #include "tavik/utils/projvault.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavik::app::project
 {
 
 using api::dataobject::DataObject;
 using utils::logger::logger;
+using utils::projvault::ProjectGuard;
 
 std::shared_ptr<DataObject> make_object(const std::string& geometry_type, const std::string& name)
 {
@@ -55,7 +65,7 @@ std::shared_ptr<DataObject> make_object(const std::string& geometry_type, const 
     throw NotImplementedError("Unknown geometry type");
 }
 
-std::shared_ptr<ProjVault> open_store(const std::string& path)
+std::shared_ptr<ProjVault> open_store(const std::string& path, Access access)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
@@ -63,19 +73,232 @@ std::shared_ptr<ProjVault> open_store(const std::string& path)
         throw OSError("cannot open project '" + path +
                       "': " + os_reason(std::filesystem::exists(path, ec) ? EISDIR : ENOENT));
     }
-    auto store = std::make_shared<ProjVault>(path);
-    store->create_tables();
-    store->connect->commit();
+    if (const auto why = utils::projvault::not_a_project(path))
+    {
+        throw DatabaseError("cannot open project '" + path + "': it is not a tavik project (" +
+                            *why + ")");
+    }
+    auto guard = access == Access::write ? ProjectGuard::take(path) : ProjectGuard::read_only(path);
+    auto store = std::make_shared<ProjVault>();
+    utils::dbapi::Connection::Options options;
+    options.read_only = access == Access::read_only;
+    store->set_file(path, options);
+    store->guard = guard;
+    guard->mark_in_step(*store->connect);
+    return store;
+}
+
+namespace
+{
+
+// What a new project replaces at `path`: the file a symbolic link there names, else `path`.
+// Refuses (before anything is written) what must not be replaced.
+std::filesystem::path replaced_target(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target = path;
+    if (fs::is_symlink(target, ec))
+    {
+        target = fs::weakly_canonical(target, ec);
+        if (ec)
+        {
+            throw OSError("cannot write project '" + path + "': " + ec.message());
+        }
+    }
+    const fs::file_status st = fs::symlink_status(target, ec);
+    if (!fs::exists(st))
+    {
+        return target;
+    }
+    if (fs::is_directory(st))
+    {
+        throw OSError("cannot write project '" + path + "': " + os_reason(EISDIR));
+    }
+    if (!fs::is_regular_file(st))
+    {
+        throw OSError("cannot write project '" + path + "': it is not a regular file");
+    }
+    if (fs::file_size(target, ec) == 0 && !ec)
+    {
+        return target; // nothing to lose
+    }
+    if (const auto why = utils::projvault::not_a_project(target.string()))
+    {
+        throw DatabaseError("cannot write project '" + path +
+                            "': the file there is not a tavik "
+                            "project (" +
+                            *why + "), so it is left as it is; choose another name");
+    }
+    return target;
+}
+
+// Removes what writers killed before they finished left beside `target`: temporaries whose
+// writer no longer runs.
+void remove_dead_temporaries(const std::filesystem::path& target)
+{
+    namespace fs = std::filesystem;
+    const std::string prefix = "." + target.filename().string() + ".tmp-";
+    std::error_code ec;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(target.parent_path().empty() ? "." : target.parent_path(), ec))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0)
+        {
+            continue;
+        }
+        const std::string rest = name.substr(prefix.size());
+        const long pid = std::strtol(rest.c_str(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        {
+            std::error_code ignored;
+            fs::remove(entry.path(), ignored);
+        }
+    }
+}
+
+// A new file beside `target`, made by this process alone (O_EXCL, never through a link), and
+// removed again unless `keep` is called.
+class Temporary
+{
+public:
+    explicit Temporary(const std::filesystem::path& target)
+    {
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0;; ++attempt)
+        {
+            const std::string name = "." + target.filename().string() + ".tmp-" +
+                                     std::to_string(::getpid()) + "-" +
+                                     std::to_string(counter.fetch_add(1));
+            path_ = (target.parent_path() / name).string();
+            const int fd =
+                ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0)
+            {
+                // A replaced project keeps its permissions (a shared or private file stays so).
+                struct stat st
+                {
+                };
+                if (::stat(target.c_str(), &st) == 0)
+                {
+                    ::fchmod(fd, st.st_mode & 07777);
+                }
+                ::close(fd);
+                return;
+            }
+            if (errno != EEXIST || attempt > 100)
+            {
+                throw OSError("cannot write project '" + target.string() + "': cannot make '" +
+                              path_ + "': " + os_reason(errno));
+            }
+        }
+    }
+    ~Temporary()
+    {
+        if (!kept_)
+        {
+            ::unlink(path_.c_str());
+            ::unlink((path_ + "-journal").c_str());
+        }
+    }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+    const std::string& path() const noexcept
+    {
+        return path_;
+    }
+    void keep() noexcept
+    {
+        kept_ = true;
+    }
+
+private:
+    std::string path_;
+    bool kept_ = false;
+};
+
+void sync_directory(const std::filesystem::path& dir)
+{
+    const std::string name = dir.empty() ? "." : dir.string();
+    const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+std::shared_ptr<ProjVault>
+write_project(const std::string& path,
+              const std::function<void(const std::shared_ptr<ProjVault>&)>& fill)
+{
+    const std::filesystem::path target = replaced_target(path);
+    // A project that another program holds is not taken from under it.
+    std::shared_ptr<ProjectGuard> replaced;
+    std::error_code ec;
+    if (std::filesystem::exists(target, ec))
+    {
+        replaced = ProjectGuard::take(target.string());
+    }
+    remove_dead_temporaries(target);
+    Temporary temporary(target);
+    auto guard = ProjectGuard::take(temporary.path());
+    {
+        auto store = std::make_shared<ProjVault>(temporary.path());
+        store->guard = guard;
+        store->create_tables();
+        store->stamp_application_id();
+        store->connect->commit();
+        guard->mark_in_step(*store->connect);
+        fill(store);
+        store->connect->commit();
+        store->connect->close();
+    }
+    if (::rename(temporary.path().c_str(), target.c_str()) != 0)
+    {
+        throw OSError("cannot write project '" + path + "': cannot put '" + temporary.path() +
+                      "' in its place: " + os_reason(errno));
+    }
+    temporary.keep();
+    sync_directory(target.parent_path());
+    replaced.reset();
+    guard->moved_to(target.string());
+    auto store = std::make_shared<ProjVault>(target.string());
+    store->guard = guard;
+    guard->mark_in_step(*store->connect);
     return store;
 }
 
 std::shared_ptr<ProjVault> create_store(const std::string& path)
 {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    auto store = std::make_shared<ProjVault>(path);
-    store->create_tables();
-    store->connect->commit();
+    return write_project(path, [](const std::shared_ptr<ProjVault>&) {});
+}
+
+std::shared_ptr<ProjVault> save_tree_as(gui::objtree::ObjectTree& tree, const std::string& path)
+{
+    std::string written;
+    auto store = write_project(path,
+                               [&](const std::shared_ptr<ProjVault>& into)
+                               {
+                                   save_tree(tree, into);
+                                   written = api::dataobject::database_identity(*into);
+                               });
+    // The arrays went into the file now at `path`: its store is the one they count as saved in.
+    const std::string identity = api::dataobject::database_identity(*store);
+    for (const auto& [name, dob] : tree.object_data)
+    {
+        if (dob->stamps_file() == written)
+        {
+            dob->set_stamps_file(identity);
+        }
+    }
+    if (tree.survey)
+    {
+        tree.survey->set_database(store, store->file());
+    }
     return store;
 }
 
@@ -158,6 +381,187 @@ void save_tree(gui::objtree::ObjectTree& tree, const std::shared_ptr<ProjVault>&
         tree.survey->set_database(store, store->file());
     }
     api::projectsave::save_project(tree.object_data, tree.survey, store);
+}
+
+namespace
+{
+
+// Appends values to a state text: numbers by their exact bits, texts with their length, so
+// that no two different states give the same text.
+class StateText
+{
+public:
+    StateText& operator<<(const std::string& text)
+    {
+        out_ += std::to_string(text.size()) + ':' + text + ';';
+        return *this;
+    }
+    StateText& operator<<(const char* text)
+    {
+        return *this << std::string(text);
+    }
+    StateText& operator<<(double value)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        out_ += std::to_string(bits) + ',';
+        return *this;
+    }
+    StateText& operator<<(std::int64_t value)
+    {
+        out_ += std::to_string(value) + ',';
+        return *this;
+    }
+    StateText& operator<<(bool value)
+    {
+        out_ += value ? "T," : "F,";
+        return *this;
+    }
+    StateText& operator<<(Stamp stamp)
+    {
+        return *this << static_cast<std::int64_t>(stamp.time_since_epoch().count());
+    }
+    template <class Range>
+    StateText& all(const Range& values)
+    {
+        *this << static_cast<std::int64_t>(std::size(values));
+        for (const auto& v : values)
+        {
+            *this << v;
+        }
+        return *this;
+    }
+    std::string take()
+    {
+        return std::move(out_);
+    }
+
+private:
+    std::string out_;
+};
+
+void add_styles(StateText& t, const DataObject& dob)
+{
+    if (const auto* point = dynamic_cast<const gopoint::point::Point*>(&dob))
+    {
+        const auto& a = point->atom_style;
+        t << a.symbol << a.size << a.edge_width << a.coloring << a.opacity;
+        t.all(a.face_color);
+    }
+    if (const auto* line = dynamic_cast<const goline::line::Line*>(&dob); line && line->line_style)
+    {
+        const auto& l = *line->line_style;
+        t << l.width << l.opacity << l.closed;
+        t.all(l.color);
+    }
+    const utils::plotting::SurfStyle* surf = nullptr;
+    if (const auto* tsurf = dynamic_cast<const gotsurf::surface::Tsurface*>(&dob))
+    {
+        surf = &tsurf->surf_style;
+    }
+    if (const auto* gsurf = dynamic_cast<const gogsurf::surface::Gsurface*>(&dob))
+    {
+        surf = &gsurf->surf_style;
+        const DictSidx& i = gsurf->dict_sidx;
+        t.all(std::array<std::int64_t, 8>{i.IL_FRST, i.IL_LAST, i.IL_NCRT, i.IL_AMNT, i.XL_FRST,
+                                          i.XL_LAST, i.XL_NCRT, i.XL_AMNT});
+    }
+    if (surf != nullptr)
+    {
+        t << surf->face_pure << surf->draw_edge << surf->draw_face;
+        t.all(surf->face_color).all(surf->edge_color);
+    }
+    if (const auto* label = dynamic_cast<const golabel::label::Label*>(&dob))
+    {
+        const auto& s = label->text_style;
+        t << s.font_size << s.angle << s.opacity;
+        t.all(s.anchor).all(s.color);
+    }
+    if (const auto* cube = dynamic_cast<const gocube::cube::Cube*>(&dob))
+    {
+        const DictVidx& v = cube->dict_vidx;
+        const DictVxyz& c = cube->dict_vxyz;
+        const SectionNumber& n = cube->section_number;
+        t.all(std::array<double, 12>{v.IL_FRST, v.IL_LAST, v.IL_NCRT, v.IL_AMNT, v.XL_FRST,
+                                     v.XL_LAST, v.XL_NCRT, v.XL_AMNT, v.DP_FRST, v.DP_LAST,
+                                     v.DP_NCRT, v.DP_AMNT});
+        t.all(std::array<double, 12>{c.AXIS_ORX, c.AXIS_ORY, c.AXIS_ORZ, c.AXIS_DPX, c.AXIS_DPY,
+                                     c.AXIS_DPZ, c.AXIS_XLX, c.AXIS_XLY, c.AXIS_XLZ, c.AXIS_ILX,
+                                     c.AXIS_ILY, c.AXIS_ILZ});
+        t << n.iline << n.xline << n.depth;
+    }
+}
+
+} // namespace
+
+std::string tree_state(const gui::objtree::ObjectTree& tree)
+{
+    StateText t;
+    if (tree.survey)
+    {
+        t << tree.survey->name();
+    }
+    // A survey being set up has no geometry yet.
+    const DictSgmt* geometry = nullptr;
+    if (tree.survey)
+    {
+        try
+        {
+            geometry = &tree.survey->geometry();
+        }
+        catch (const KeyError&)
+        {
+        }
+    }
+    if (geometry != nullptr)
+    {
+        const DictSgmt& g = *geometry;
+        t.all(std::array<double, 12>{
+            static_cast<double>(g.P1_ILNO), static_cast<double>(g.P1_XLNO), g.P1_CRSX, g.P1_CRSY,
+            static_cast<double>(g.P2_ILNO), static_cast<double>(g.P2_XLNO), g.P2_CRSX, g.P2_CRSY,
+            static_cast<double>(g.P3_ILNO), static_cast<double>(g.P3_XLNO), g.P3_CRSX, g.P3_CRSY});
+    }
+    for (const auto& [name, dob] : tree.object_data)
+    {
+        // The address tells a removed object from one made again under its name.
+        t << name << dob->geometry_type()
+          << static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(dob.get()));
+        // A line's segments follow from its connection flags whenever they are drawn, and
+        // are never stored.
+        const auto* point = dynamic_cast<const gopoint::point::Point*>(dob.get());
+        const Block* derived =
+            point != nullptr && point->vertexes.segment ? &*point->vertexes.segment : nullptr;
+        dob->for_each_block(
+            [&t, derived](Block& block)
+            {
+                if (&block != derived)
+                {
+                    t << block.LMT;
+                }
+            });
+        for (auto it = dob->prop.begin(); it != dob->prop.end(); ++it)
+        {
+            const PropEntry& e = it.value();
+            t << it.key() << e.arrayLMT << e.colorClip[0] << e.colorClip[1]
+              << e.colorGradient.mode.value_or(std::string("\x01none"));
+            for (const ColorTick& tick : e.colorGradient.ticks)
+            {
+                t << tick.value;
+                t.all(tick.color);
+            }
+        }
+        t << dob->current_property.value_or(std::string("\x01none"));
+        add_styles(t, *dob);
+    }
+    for (const auto& [cube, numbers] : tree.cube_secno)
+    {
+        t << cube;
+        for (const auto& [type, number] : numbers)
+        {
+            t << type << number;
+        }
+    }
+    return t.take();
 }
 
 bool same_file(const std::string& a, const std::string& b)

@@ -2,6 +2,7 @@
 // a project file, and the data object of each kind as the project names it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,14 +33,47 @@ using utils::projvault::ProjVault;
 std::shared_ptr<api::dataobject::DataObject> make_object(const std::string& geometry_type,
                                                          const std::string& name);
 
-/// Opens the existing project file `path` and returns its store with the project's tables made
-/// where missing. Throws OSError "cannot open project '<path>': No such file or directory" when
-/// there is no such file (no file is made) and DatabaseError when it is no database.
-std::shared_ptr<ProjVault> open_store(const std::string& path);
+/// How a project is opened: for writing (this program holds it until the store goes) or for
+/// reading only (every save refused).
+enum class Access
+{
+    write,
+    read_only,
+};
 
-/// Makes the project file `path` (replacing one there) with the project's tables, and returns
-/// its store.
+/// Opens the existing project file `path` and returns its store, never writing the file. Throws
+/// OSError "cannot open project '<path>': No such file or directory" when there is no such file
+/// (no file is made); DatabaseError "cannot open project '<path>': it is not a tavik project
+/// (<reason>)" for any other file, which is left as it was; for `Access::write`,
+/// utils::projvault::ProjectBusy ("… is open in another program …") when another program or
+/// store holds it for writing. The store's guard holds the file while the store lives.
+std::shared_ptr<ProjVault> open_store(const std::string& path, Access access = Access::write);
+
+/// Makes the new empty project file `path` (its tables and application id) and returns its
+/// store, held for writing. The project is written beside `path` under a temporary name and
+/// put in its place only once complete, so a failure leaves any file there as it was. An
+/// existing file there is replaced only when it is a project file (or empty) that no other
+/// program holds; a folder, another kind of file or another program's database is refused
+/// (OSError, DatabaseError), a project held elsewhere too (ProjectBusy). A symbolic link at
+/// `path` keeps naming the file it names, which is replaced.
 std::shared_ptr<ProjVault> create_store(const std::string& path);
+
+/// Makes a new project file beside `path` (its tables and application id, committed), lets
+/// `fill` save into its store, and puts it in the place of `path` once `fill` returned and
+/// everything is committed; returns the store of the project now at `path`, held for writing.
+/// The temporary file is made by this process alone (O_EXCL, never through a link) and removed
+/// on failure; temporaries left by writers that no longer run are removed first. Refuses what
+/// `create_store` refuses, before anything is written.
+std::shared_ptr<ProjVault>
+write_project(const std::string& path,
+              const std::function<void(const std::shared_ptr<ProjVault>&)>& fill);
+
+/// "Save as": writes every object of `tree` and its survey, every array, into a new project
+/// file `path` the way `create_store` makes one (the target replaced only after the commit,
+/// with the same refusals), and returns the new project's store, held for writing; the objects'
+/// change stamps and the survey then describe that file. Throws what `create_store` and
+/// `save_tree` throw; the file at `path` is then as it was.
+std::shared_ptr<ProjVault> save_tree_as(gui::objtree::ObjectTree& tree, const std::string& path);
 
 /// Makes `survey` the tree's survey and every object's, with its outline: the outline line and
 /// label objects (SURVEY_BOX_LINE, SURVEY_BOX_LABEL) replace those of an earlier survey in the
@@ -59,6 +93,14 @@ void load_into_tree(const std::shared_ptr<ProjVault>& store, gui::objtree::Objec
 /// (only what changed since the last save into that file, everything into another file; one
 /// commit; an object whose save fails is rolled back and its error thrown after the commit).
 void save_tree(gui::objtree::ObjectTree& tree, const std::shared_ptr<ProjVault>& store);
+
+/// A text that changes whenever what a save of `tree` would store changes: the objects (by name,
+/// kind and identity, so a removed object made again differs), the change stamps of every array
+/// and property, property clips and colour gradients, current properties, styles, cube and
+/// gridded-surface indexes, section numbers (the cubes' and the tree's) and the survey. Take it
+/// after a load or a successful save and compare later texts with it to know whether the project
+/// differs from its file. Holds no array values: cheap for any project size.
+std::string tree_state(const gui::objtree::ObjectTree& tree);
 
 /// True when `a` and `b` name the same existing file (or the same path when either is missing).
 bool same_file(const std::string& a, const std::string& b);

@@ -23,6 +23,8 @@ namespace
 
 constexpr double k_x0 = 500000, k_y0 = 6000000, k_bin = 25;
 constexpr int k_il0 = 100, k_il1 = 200, k_xl0 = 200, k_xl1 = 300;
+// The cube holds every second inline and crossline.
+constexpr int k_cube_step = 2;
 
 // Map position of a line-number pair: inlines step along x, crosslines along y.
 double x_of(double il)
@@ -68,8 +70,8 @@ std::shared_ptr<gosurvey::survey::Survey> make_survey()
 std::shared_ptr<gocube::cube::Cube> make_cube(const gosurvey::survey::Survey& survey)
 {
     DictVidx v;
-    v.IL_FRST = k_il0, v.IL_LAST = k_il1, v.IL_NCRT = 2, v.IL_AMNT = 51;
-    v.XL_FRST = k_xl0, v.XL_LAST = k_xl1, v.XL_NCRT = 2, v.XL_AMNT = 51;
+    v.IL_FRST = k_il0, v.IL_LAST = k_il1, v.IL_NCRT = k_cube_step, v.IL_AMNT = 51;
+    v.XL_FRST = k_xl0, v.XL_LAST = k_xl1, v.XL_NCRT = k_cube_step, v.XL_AMNT = 51;
     v.DP_FRST = 0, v.DP_LAST = 1000, v.DP_NCRT = 20, v.DP_AMNT = 51;
     NdArray values = NdArray::uninitialized(DType::float32, {51, 51, 51});
     auto out = values.values<float>();
@@ -129,24 +131,28 @@ std::shared_ptr<gotsurf::surface::Tsurface> make_top()
     return ts;
 }
 
-std::shared_ptr<gogsurf::surface::Gsurface> make_base()
+// A horizon gridded on the cube's own lines (every second inline and crossline), so that the
+// cube commands that take gsurfs run on it as it is.
+std::shared_ptr<gogsurf::surface::Gsurface> make_grid(const std::string& name,
+                                                      double (*depth)(double, double))
 {
+    constexpr int n = (k_il1 - k_il0) / k_cube_step + 1;
     DictSidx s;
-    s.IL_FRST = k_il0, s.IL_LAST = k_il1, s.IL_NCRT = 5, s.IL_AMNT = 21;
-    s.XL_FRST = k_xl0, s.XL_LAST = k_xl1, s.XL_NCRT = 5, s.XL_AMNT = 21;
+    s.IL_FRST = k_il0, s.IL_LAST = k_il1, s.IL_NCRT = k_cube_step, s.IL_AMNT = n;
+    s.XL_FRST = k_xl0, s.XL_LAST = k_xl1, s.XL_NCRT = k_cube_step, s.XL_AMNT = n;
     std::vector<double> z;
-    for (int i = 0; i < 21; ++i)
+    for (int i = 0; i < n; ++i)
     {
-        for (int j = 0; j < 21; ++j)
+        for (int j = 0; j < n; ++j)
         {
-            z.push_back(base_depth(k_il0 + 5.0 * i, k_xl0 + 5.0 * j));
+            z.push_back(depth(k_il0 + k_cube_step * i, k_xl0 + k_cube_step * j));
         }
     }
-    auto gs = std::make_shared<gogsurf::surface::Gsurface>("base_horizon");
+    auto gs = std::make_shared<gogsurf::surface::Gsurface>(name);
     gs->set_surf_style();
     gs->set_dict_sidx(s);
-    gs->set_gridz(NdArray::from_values(z, {21, 21}));
-    gs->add_property("Z", NdArray::from_values(z, {21, 21}));
+    gs->set_gridz(NdArray::from_values(z, {n, n}));
+    gs->add_property("Z", NdArray::from_values(z, {n, n}));
     gs->set_current_property();
     return gs;
 }
@@ -207,7 +213,13 @@ void fill_tree(gui::objtree::ObjectTree& tree)
 {
     const auto survey = make_survey();
     std::vector<std::shared_ptr<api::dataobject::DataObject>> objects = {
-        make_cube(*survey), make_top(), make_base(), make_fault(), make_well(), make_labels()};
+        make_cube(*survey),
+        make_top(),
+        make_grid("top_horizon_grid", &top_depth),
+        make_grid("base_horizon", &base_depth),
+        make_fault(),
+        make_well(),
+        make_labels()};
     for (auto& dob : objects)
     {
         tree.add_object(dob);
@@ -224,15 +236,11 @@ bool write_sample_project(const std::string& path)
     }
     gui::objtree::ObjectTree tree;
     fill_tree(tree);
-    const std::string part = path + ".part";
-    {
-        auto store = project::create_store(part);
-        project::save_tree(tree, store);
-        store->connect->close();
-    }
-    // Written under another name first, so that an interrupted first run leaves no half project
-    // that later runs would open.
-    std::filesystem::rename(part, path);
+    // Written under a name of its own first and put in place once complete, so that an
+    // interrupted first run leaves no half project that later runs would open.
+    auto store = project::save_tree_as(tree, path);
+    store->guard.reset();
+    store->connect->close();
     return true;
 }
 

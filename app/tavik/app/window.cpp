@@ -33,6 +33,8 @@
 #include "tavik/widgets/projects/projsetup.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -92,7 +94,21 @@ AppWindow::AppWindow(QWidget* parent)
     auto* journal = new plugins::taskjournal::TaskJournal(this);
     journal->register_plugin();
     journal_ = journal;
+    saved_state_ = project::tree_state(*treebase);
     show_title();
+    // Edits reach the tree from forms, the hub's workers and style editors alike, many without a
+    // signal: the title follows the tree's state as it is, looked at a few times a second.
+    auto* title_timer = new QTimer(this);
+    connect(title_timer, &QTimer::timeout, this,
+            [this]
+            {
+                gui::slotguard::slot_guard("title",
+                                           [&]
+                                           {
+                                               show_title();
+                                           });
+            });
+    title_timer->start(300);
 }
 
 QAction* AppWindow::action(const QString& name) const
@@ -148,30 +164,40 @@ void AppWindow::build_file_menu()
     add_action(file, "file_new", _("New project..."),
                [this]
                {
-                   ask_new_project();
-               });
+                   if (settle_unsaved_changes())
+                   {
+                       ask_new_project();
+                   }
+               })
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
     add_action(file, "file_open", _("Open project..."),
                [this]
                {
-                   ask_open_project();
-               });
-    add_action(file, "file_save", _("Save project"),
-               [this]
-               {
-                   if (project_file_.empty())
+                   if (settle_unsaved_changes())
                    {
-                       ask_save_project_as();
+                       ask_open_project();
                    }
-                   else
-                   {
-                       save_project();
-                   }
-               });
+               })
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    QAction* save = add_action(file, "file_save", _("Save project"),
+                               [this]
+                               {
+                                   if (project_file_.empty())
+                                   {
+                                       ask_save_project_as();
+                                   }
+                                   else
+                                   {
+                                       save_project();
+                                   }
+                               });
+    save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     add_action(file, "file_save_as", _("Save project as..."),
                [this]
                {
                    ask_save_project_as();
-               });
+               })
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     add_action(file, "file_settings", _("Project settings..."),
                [this]
                {
@@ -221,7 +247,7 @@ void AppWindow::build_file_menu()
                                {
                                    close();
                                });
-    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
 }
 
 void AppWindow::open_settings()
@@ -472,6 +498,7 @@ void AppWindow::build_view_menu()
                        dock->raise();
                    }
                });
+    add_view_entries(view);
 }
 
 void AppWindow::set_workdir(const QString& dir)
@@ -532,30 +559,145 @@ void AppWindow::ask_save_project_as()
 
 void AppWindow::show_title()
 {
-    const QString project = project_file_.empty()
-                                ? _("no project")
-                                : QFileInfo(QString::fromStdString(project_file_)).fileName();
-    setWindowTitle("tavik - " + project);
+    QString title =
+        "tavik - " + (project_file_.empty()
+                          ? _("no project")
+                          : QFileInfo(QString::fromStdString(project_file_)).fileName());
+    if (database && database->guard && !database->guard->writable())
+    {
+        title += " " + _("[read-only]");
+    }
+    if (is_modified())
+    {
+        title += "*";
+    }
+    if (title != windowTitle())
+    {
+        setWindowTitle(title);
+    }
+}
+
+bool AppWindow::is_modified() const
+{
+    return project::tree_state(*treebase) != saved_state_;
+}
+
+void AppWindow::mark_saved()
+{
+    saved_state_ = project::tree_state(*treebase);
+    show_title();
+}
+
+bool AppWindow::settle_unsaved_changes()
+{
+    if (!is_modified())
+    {
+        return true;
+    }
+    const QString save = _("Save"), discard = _("Discard"), cancel = _("Cancel");
+    const QString what =
+        project_file_.empty()
+            ? _("The new project has changes that are not saved.")
+            : _("The project %1 has changes that are not saved.")
+                  .arg(QFileInfo(QString::fromStdString(project_file_)).fileName());
+    const QString chosen = gui::dialogs::provider().question(this, _("Unsaved changes"), what,
+                                                             {save, discard, cancel});
+    if (chosen == discard)
+    {
+        logger.info("Unsaved changes discarded: {}", project_file_);
+        return true;
+    }
+    if (chosen != save)
+    {
+        return false;
+    }
+    guarded("save",
+            [this]
+            {
+                if (project_file_.empty())
+                {
+                    ask_save_project_as();
+                }
+                else
+                {
+                    save_project();
+                }
+            });
+    return !is_modified();
+}
+
+void AppWindow::closeEvent(QCloseEvent* event)
+{
+    bool go_on = false;
+    gui::slotguard::slot_guard("close",
+                               [&]
+                               {
+                                   go_on = settle_unsaved_changes();
+                               });
+    if (!go_on)
+    {
+        event->ignore();
+        return;
+    }
+    MainWindow::closeEvent(event);
+}
+
+void AppWindow::let_go_of_project()
+{
+    // Objects loaded from the store keep it alive: the hold on its file goes now, so that this
+    // or another program can take the file at once.
+    if (database)
+    {
+        database->guard.reset();
+    }
+    database.reset();
 }
 
 void AppWindow::open_project(const std::string& path)
 {
-    auto store = project::open_store(path);
-    database.reset();
+    if (!project_file_.empty() && project::same_file(path, project_file_))
+    {
+        let_go_of_project();
+    }
+    std::shared_ptr<utils::projvault::ProjVault> store;
+    try
+    {
+        store = project::open_store(path);
+    }
+    catch (const utils::projvault::ProjectBusy& e)
+    {
+        const QString read_only = _("Open read-only");
+        const QString chosen = gui::dialogs::provider().question(
+            this, _("Open project"), QString::fromStdString(e.what()), {read_only, _("Cancel")});
+        if (chosen != read_only)
+        {
+            logger.info("Project not opened: {}", path);
+            return;
+        }
+        store = project::open_store(path, project::Access::read_only);
+    }
+    let_go_of_project();
     project_file_.clear();
     project::load_into_tree(store, *treebase);
+    restore_viewer_state(*store);
     database = std::move(store);
     project_file_ = path;
-    show_title();
+    mark_saved();
 }
 
 void AppWindow::new_project(const std::string& path)
 {
+    if (!project_file_.empty() && project::same_file(path, project_file_))
+    {
+        // The open project holds its file: let it go before a new project takes its place.
+        let_go_of_project();
+    }
     auto store = project::create_store(path);
     project::clear_tree(*treebase);
+    let_go_of_project();
     database = std::move(store);
     project_file_ = path;
-    show_title();
+    mark_saved();
     logger.info("New project: {}", path);
 }
 
@@ -566,21 +708,25 @@ void AppWindow::save_project()
         throw ValueError("no project is open: choose a file with Save project as");
     }
     project::save_tree(*treebase, database);
+    save_viewer_state(*database);
+    mark_saved();
     logger.info("Saved project: {}", project_file_);
 }
 
 void AppWindow::save_project_as(const std::string& path)
 {
-    if (!project_file_.empty() && project::same_file(path, project_file_))
+    if (!project_file_.empty() && project::same_file(path, project_file_) && database &&
+        database->guard && database->guard->writable())
     {
         save_project();
         return;
     }
-    auto store = project::create_store(path);
-    project::save_tree(*treebase, store);
+    auto store = project::save_tree_as(*treebase, path);
+    save_viewer_state(*store);
+    let_go_of_project();
     database = std::move(store);
     project_file_ = path;
-    show_title();
+    mark_saved();
     logger.info("Saved project as: {}", path);
 }
 
@@ -614,9 +760,9 @@ bool AppWindow::save_object(const std::string& name, const std::string& path)
 bool AppWindow::confirm_replace(const std::string& path)
 {
     const QString replace = _("Replace the file");
-    const QString chosen = gui::dialogs::provider().item(
+    const QString chosen = gui::dialogs::provider().question(
         this, _("Save object"), _("The file %1 exists already.").arg(QString::fromStdString(path)),
-        {_("Keep the file"), replace}, 0);
+        {replace, _("Keep the file")}, 1);
     return chosen == replace;
 }
 

@@ -4,16 +4,19 @@
 #pragma once
 
 #include "tavik/gui/mainwindow.h"
+#include "tavik/utils/projvault.h"
 
 #include <QString>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <string>
 
 class QAction;
+class QCloseEvent;
 class QTreeWidgetItem;
 
 namespace tavik::gocube::cube
@@ -28,6 +31,7 @@ namespace tavik::utils::sprigs
 {
 class Dava;
 }
+
 namespace tavik::plotting::scene_viewer
 {
 class SceneViewer;
@@ -63,9 +67,35 @@ public:
     /// The tree's context menu of the object `name` (its kind's hub openers; the caller owns
     /// it), or none for a name the tree does not hold.
     QMenu* context_menu(const std::string& name);
+    /// The tree's context menu of a property item ("Show this property") or of a cube's section
+    /// item ("Remove section"); the caller owns it. None for any other item.
+    QMenu* child_menu(QTreeWidgetItem* item);
     /// Brings the viewer in line with the tree: checked objects shown, unchecked and removed
     /// ones taken out. Runs by itself after every change of a check box or of the tree's rows.
     void sync_viewer();
+
+    /// True when the tree differs from the open project's file (or, with no project open, holds
+    /// anything): an object added, removed, renamed, edited, moved or restyled, a property
+    /// added, removed or computed, section numbers changed. The title then ends in "*".
+    bool is_modified() const;
+    /// Asks through the dialog provider whether the unsaved changes are saved ("Save"),
+    /// dropped ("Discard") or the step is called off ("Cancel", or a dismissed dialog); asks
+    /// nothing while nothing is modified. Returns whether the caller may go on: false after
+    /// "Cancel" and after a save that failed (its error shown) or chose no file.
+    bool settle_unsaved_changes();
+
+    // The viewer's side of the window (window_view.cpp).
+
+    /// Frames the object called `name` in the viewer, showing it first when it is unchecked.
+    /// Throws KeyError for an unknown object, ValueError when the viewer cannot draw it.
+    void frame_object(const std::string& name);
+    /// Writes the viewer's camera, background, shown objects and the cubes' arbitrary-line
+    /// sections into `store` (its viewer-state records) and commits.
+    void save_viewer_state(utils::projvault::ProjVault& store);
+    /// Restores what `save_viewer_state` wrote: the objects not shown then are unchecked, the
+    /// sections are given back to their cubes, and the camera is put back once the objects are
+    /// drawn. A store without a viewer state leaves everything shown and framed.
+    void restore_viewer_state(utils::projvault::ProjVault& store);
 
     /// The open project file; empty while no project is open.
     const std::string& project_file() const noexcept
@@ -115,6 +145,11 @@ public:
     /// when there is no such entry.
     QAction* action(const QString& name) const;
 
+protected:
+    /// Closing the window (File ▸ Exit, the window's close button) first settles unsaved
+    /// changes; "Cancel" keeps the window.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QAction* add_action(QMenu* menu, const QString& name, const QString& text,
                         const std::function<void()>& body);
@@ -141,11 +176,18 @@ private:
     void ask_open_project();
     void ask_new_project();
     void ask_save_project_as();
+    /// Shows the project's name, "[read-only]" and "*" while modified in the title.
     void show_title();
+    /// The tree now matches the project's file.
+    void mark_saved();
+    /// Drops the open project's store and its hold on the file.
+    void let_go_of_project();
     /// Runs `body` in the slot guard; a failure is also shown to the user as an error box.
     void guarded(const std::string& where, const std::function<void()>& body);
 
     std::string project_file_;
+    /// `project::tree_state` when the tree last matched the project's file.
+    std::string saved_state_;
     std::unique_ptr<utils::sprigs::Dava> hub_;
     plotting::scene_viewer::SceneWindow* scene_ = nullptr;
     /// What the viewer shows, by object: the object (held until it leaves the scene) and the
@@ -156,6 +198,17 @@ private:
         std::shared_ptr<api::dataobject::Visual> visual;
     };
     std::map<const api::dataobject::DataObject*, Shown> shown_;
+    // The viewer's bookkeeping (window_view.cpp).
+    void add_view_entries(QMenu* view);
+    void connect_tree_children();
+    void show_child_menu(QTreeWidgetItem* item, const QPoint& pos);
+    void apply_section_checks(const api::dataobject::DataObject& dob);
+    /// Objects the viewer has seen; one it meets for the first time outside a project load
+    /// is framed when it lies outside the view.
+    std::map<const api::dataobject::DataObject*, std::weak_ptr<api::dataobject::DataObject>> seen_;
+    /// Set by a project load: the next sync frames everything (or restores `restored_camera_`).
+    bool frame_next_sync_ = true;
+    std::optional<utils::projvault::ViewerOptions> restored_camera_;
     QWidget* journal_ = nullptr;
 };
 

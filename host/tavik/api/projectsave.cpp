@@ -76,6 +76,55 @@ void save_survey(gosurvey::survey::Survey& survey, const std::shared_ptr<ProjVau
     survey.set_database(own, own_file);
 }
 
+// Which stored objects a save takes out of the file.
+enum class LeftOver
+{
+    // Names the registry holds with another kind: cleared before the new object is written, so
+    // that no table of the old kind keeps rows under the name.
+    other_kind,
+    // Names the registry no longer holds (removed or renamed objects) and surveys other than
+    // the given one.
+    gone,
+};
+
+// Takes the `which` objects out of the file, with every row: rows of an object must never
+// outlive it, or a later object of the same name would load them.
+void remove_left_over(ProjVault& projvault, const ObjectRegistry& objects,
+                      const gosurvey::survey::Survey* survey, LeftOver which)
+{
+    for (const auto& [name, kind] : projvault.load_geom_all())
+    {
+        bool remove = false;
+        if (kind == "Survey")
+        {
+            remove = which == LeftOver::gone && (survey == nullptr || survey->name() != name);
+        }
+        else
+        {
+            const auto found = objects.find(name);
+            const bool held = found != objects.end() && found->second != nullptr;
+            remove =
+                which == LeftOver::gone ? !held : held && found->second->geometry_type() != kind;
+        }
+        if (remove)
+        {
+            projvault.remove_everything_of(name, kind);
+        }
+    }
+}
+
+// Deletes the rows of the properties `dob` no longer has (removed or renamed ones).
+void remove_left_over_props(ProjVault& projvault, const DataObject& dob)
+{
+    for (const std::string& prop : projvault.stored_prop_names(dob.name))
+    {
+        if (dob.prop.count(prop) == 0)
+        {
+            projvault.remove_dob_prop(dob.name, prop);
+        }
+    }
+}
+
 } // namespace
 
 void save_project(const ObjectRegistry& objects,
@@ -87,6 +136,12 @@ void save_project(const ObjectRegistry& objects,
         throw ValueError("no project store to save the project to");
     }
     utils::dbapi::Connection& connection = connection_of(*projvault);
+    if (projvault->guard != nullptr)
+    {
+        // Change stamps describe the file as this program last loaded or saved it: into a file
+        // changed by someone else since, an incremental save would write a mix of both.
+        projvault->guard->check_in_step(connection);
+    }
     if (!connection.in_transaction())
     {
         // Tables made outside a transaction exist at once and are no part of what a failed
@@ -112,6 +167,9 @@ void save_project(const ObjectRegistry& objects,
     std::exception_ptr first_failure;
     try
     {
+        // Removals share the transaction of the objects' saves: a failed or killed save leaves
+        // the removed objects in the file as the last commit had them.
+        remove_left_over(*projvault, objects, survey.get(), LeftOver::other_kind);
         if (survey != nullptr)
         {
             first_failure = save_whole(connection, survey->name(),
@@ -132,6 +190,7 @@ void save_project(const ObjectRegistry& objects,
                                                    [&]
                                                    {
                                                        dataobject::save_to_project(*dob, projvault);
+                                                       remove_left_over_props(*projvault, *dob);
                                                    });
             if (failed)
             {
@@ -141,6 +200,12 @@ void save_project(const ObjectRegistry& objects,
                     first_failure = failed;
                 }
             }
+        }
+        // An object whose save failed may be one renamed: its rows under the old name stay
+        // until a save stores it, so that the file keeps a copy of it meanwhile.
+        if (!first_failure)
+        {
+            remove_left_over(*projvault, objects, survey.get(), LeftOver::gone);
         }
         connection.commit();
     }
@@ -156,6 +221,10 @@ void save_project(const ObjectRegistry& objects,
             logger.error("Cannot roll back the failed project save: {}", e.what());
         }
         throw;
+    }
+    if (projvault->guard != nullptr)
+    {
+        projvault->guard->mark_in_step(connection);
     }
     if (first_failure)
     {

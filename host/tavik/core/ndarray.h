@@ -148,6 +148,12 @@ public:
     {
         return base_ == nullptr ? nullptr : base_.get() + offset_;
     }
+    /// How many arrays (this one, its copies, views and slices) share this one's storage: at 1,
+    /// a write into it reaches no one else.
+    long storage_users() const noexcept
+    {
+        return base_.use_count();
+    }
 
     /// Typed view of all elements in row-major order. Throws TypeError when T is not the
     /// array's element type.

@@ -90,13 +90,19 @@ public:
 
     /// SEG-Y (revision 1, IEEE floats): one trace per inline and crossline, inline number,
     /// crossline number and map position (centimetre scalar) in every trace header, the depth
-    /// increment as sample interval in thousandths. Throws KeyError for a property the cube does
+    /// increment as sample interval in thousandths, the first depth as delay recording time
+    /// (bytes 109-110 with the time scalar of bytes 215-216: scalar 1 for a whole number that
+    /// fits 16 bits, else a divisor or multiplier of 10 to 10,000 where one states it exactly;
+    /// ValueError otherwise). Throws KeyError for a property the cube does
     /// not hold, ValueError for a cube whose array does not match its index or whose numbers do
     /// not fit SEG-Y's fields, OSError when the file cannot be written.
     void write_segy(const std::string& file_name, const std::string& prop_name) const;
     /// GOCAD Voxet: the header `file_name` and one raw big-endian float32 property file per name
-    /// beside it ("<header stem>_<property>@@"), u the depth axis (fastest), v the crossline axis,
-    /// w the inline axis. Throws as `write_segy`, and ValueError for an empty list or name.
+    /// beside it ("<header stem>_<property>@@"): u the inline axis (fastest in the files), v the
+    /// crossline axis, w the depth axis, a coordinate system of ZPOSITIVE Depth, the line numbers
+    /// in the header. All files replace their targets together once all are complete. Throws as
+    /// `write_segy`, and ValueError for an empty list, an empty name, a name given twice or one
+    /// holding '/', '"' or a control character, before anything is written.
     void write_voxet(const std::string& file_name,
                      const std::vector<std::string>& prop_names) const;
     /// The binary cube file pair: the parameter file `file_name` and its ".seis" data file (the

@@ -7,9 +7,12 @@
 #include "tavik/core/checked.h"
 #include "tavik/core/error.h"
 #include "tavik/core/numtext.h"
+#include "tavik/core/replacefile.h"
 #include "tavik/utils/volbin.h"
 
 #include <segyio/segy.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <array>
 #include <bit>
@@ -27,52 +30,6 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-// A temporary file beside `target`, renamed over it by `commit`; removed when never committed.
-class AtomicTarget
-{
-public:
-    explicit AtomicTarget(const fs::path& target)
-        : target_(target)
-        , temp_(target.string() + ".part")
-    {
-        const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-        if (target.filename().empty() || !fs::is_directory(dir))
-        {
-            throw OSError("cannot write '" + target.string() + "': no such directory");
-        }
-    }
-    ~AtomicTarget()
-    {
-        if (!done_)
-        {
-            std::error_code ec;
-            fs::remove(temp_, ec);
-        }
-    }
-    AtomicTarget(const AtomicTarget&) = delete;
-    AtomicTarget& operator=(const AtomicTarget&) = delete;
-
-    const fs::path& temp() const
-    {
-        return temp_;
-    }
-    void commit()
-    {
-        std::error_code ec;
-        fs::rename(temp_, target_, ec);
-        if (ec)
-        {
-            throw OSError("cannot write '" + target_.string() + "': " + ec.message());
-        }
-        done_ = true;
-    }
-
-private:
-    fs::path target_;
-    fs::path temp_;
-    bool done_ = false;
-};
 
 struct Grid
 {
@@ -159,40 +116,116 @@ std::array<double, 2> trace_xy(const DictVxyz& c, const Grid& g, std::int64_t i,
             c.AXIS_ORY + fi * (c.AXIS_ILY - c.AXIS_ORY) + fj * (c.AXIS_XLY - c.AXIS_ORY)};
 }
 
-// Big-endian float32 of `a` (any numeric type) into `path`.
-void write_be_float32(const fs::path& path, const NdArray& a)
+// The cube's (inline, crossline, depth) values as a voxet property file, whose first axis (the
+// inline) runs fastest. Each task takes a block of depths and crosslines: it reads each trace's
+// run of those depths (one cache line), gathers them into one run per depth of the block's
+// crosslines (contiguous in the file) and writes those runs at their places, so that the file
+// is written in large pieces from every core.
+template <class T>
+void write_voxet_values(ReplacingFile& file, const T* src, const Grid& g)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-    {
-        throw OSError("cannot write '" + path.string() + "'");
-    }
-    const NdArray f = a.dtype() == DType::float32 ? a : a.astype(DType::float32);
-    const auto src = f.values<float>();
-    std::vector<std::uint32_t> buf;
-    constexpr std::size_t k_part = 1 << 20;
-    for (std::size_t b = 0; b < src.size(); b += k_part)
-    {
-        const std::size_t e = std::min(src.size(), b + k_part);
-        buf.resize(e - b);
-        for (std::size_t k = b; k < e; ++k)
+    constexpr std::int64_t k_depths = 16;
+    constexpr std::int64_t k_block_values = std::int64_t{1} << 20;
+    const std::int64_t crosslines =
+        std::clamp<std::int64_t>(k_block_values / (k_depths * g.nil), 1, g.nxl);
+    const std::int64_t depth_blocks = (g.ndp + k_depths - 1) / k_depths;
+    const std::int64_t crossline_blocks = (g.nxl + crosslines - 1) / crosslines;
+    tbb::parallel_for(
+        tbb::blocked_range<std::int64_t>(0, checked_mul(depth_blocks, crossline_blocks)),
+        [&](const tbb::blocked_range<std::int64_t>& r)
         {
-            const auto bits = std::bit_cast<std::uint32_t>(src[k]);
-            buf[k - b] = __builtin_bswap32(bits);
-        }
-        out.write(reinterpret_cast<const char*>(buf.data()),
-                  static_cast<std::streamsize>(buf.size() * sizeof(std::uint32_t)));
-    }
-    out.flush();
-    if (!out)
+            std::vector<std::uint32_t> buf;
+            for (std::int64_t t = r.begin(); t != r.end(); ++t)
+            {
+                const std::int64_t k0 = (t / crossline_blocks) * k_depths;
+                const std::int64_t k1 = std::min(g.ndp, k0 + k_depths);
+                const std::int64_t j0 = (t % crossline_blocks) * crosslines;
+                const std::int64_t j1 = std::min(g.nxl, j0 + crosslines);
+                const std::int64_t run = (j1 - j0) * g.nil;
+                buf.resize(static_cast<std::size_t>((k1 - k0) * run));
+                for (std::int64_t j = j0; j < j1; ++j)
+                {
+                    for (std::int64_t i = 0; i < g.nil; ++i)
+                    {
+                        const T* trace = src + (i * g.nxl + j) * g.ndp;
+                        std::uint32_t* out = buf.data() + (j - j0) * g.nil + i;
+                        for (std::int64_t k = k0; k < k1; ++k)
+                        {
+                            const auto f = static_cast<float>(trace[k]);
+                            out[(k - k0) * run] =
+                                __builtin_bswap32(std::bit_cast<std::uint32_t>(f));
+                        }
+                    }
+                }
+                for (std::int64_t k = k0; k < k1; ++k)
+                {
+                    file.write_at(buf.data() + (k - k0) * run, static_cast<std::size_t>(4 * run),
+                                  4 * ((k * g.nxl + j0) * g.nil));
+                }
+            }
+        });
+}
+
+void write_voxet_data(ReplacingFile& file, const NdArray& a, const Grid& g)
+{
+    switch (a.dtype())
     {
-        throw OSError("cannot write '" + path.string() + "'");
+    case DType::float32:
+        return write_voxet_values(file, a.values<const float>().data(), g);
+    case DType::float64:
+        return write_voxet_values(file, a.values<const double>().data(), g);
+    case DType::int32:
+        return write_voxet_values(file, a.values<const std::int32_t>().data(), g);
+    case DType::int64:
+        return write_voxet_values(file, a.values<const std::int64_t>().data(), g);
+    case DType::text:
+        break;
     }
+    throw TypeError("cannot write an array of " + a.dtype_name() + " as cube data");
 }
 
 std::string num(double value)
 {
     return format_double(value);
+}
+
+// The delay recording time (trace bytes 109-110) and the scalar applied to times (bytes
+// 215-216) that state `first`, the first sample's time or depth. A whole number that fits the
+// field is written as it is (scalar 1), so that readers that ignore the scalar read it too;
+// otherwise the value is scaled as revision 1 allows (a divisor or multiplier of 10 to 10,000)
+// when that states it exactly, and refused when nothing does.
+std::pair<int, int> delay_time(double first)
+{
+    const auto exact = [](double v, int& out)
+    {
+        const double r = std::round(v);
+        if (!std::isfinite(v) || r < -32768 || r > 32767 ||
+            std::abs(v - r) > 1e-9 * std::max(1.0, std::abs(v)))
+        {
+            return false;
+        }
+        out = static_cast<int>(r);
+        return true;
+    };
+    int value = 0;
+    double factor = 1;
+    for (int scalar = 1; scalar <= 10000; scalar *= 10, factor *= 10)
+    {
+        if (exact(first * factor, value))
+        {
+            return {value, scalar == 1 ? 1 : -scalar};
+        }
+    }
+    for (int scalar = 10; scalar <= 10000; scalar *= 10)
+    {
+        if (exact(first / scalar, value))
+        {
+            return {value, scalar};
+        }
+    }
+    throw ValueError("cannot write SEG-Y: the first sample at " + num(first) +
+                     " cannot be stated in the delay recording time (a whole number of -32768 to "
+                     "32767, times or divided by 10 to 10000)");
 }
 
 } // namespace
@@ -209,14 +242,21 @@ void Cube::write_segy(const std::string& file_name, const std::string& prop_name
         throw ValueError("cannot write SEG-Y: " + std::to_string(ns) + " samples at interval " +
                          std::to_string(dt) + " do not fit the binary header");
     }
+    const auto [delay, time_scalar] = delay_time(v.DP_FRST);
     const std::int64_t ntraces = checked_mul(g.nil, g.nxl);
     to_int32(static_cast<double>(ntraces), "trace count");
     to_int32(v.IL_FRST + v.IL_NCRT * static_cast<double>(g.nil - 1), "inline number");
     to_int32(v.XL_FRST + v.XL_NCRT * static_cast<double>(g.nxl - 1), "crossline number");
     const NdArray values = a.dtype() == DType::float32 ? a : a.astype(DType::float32);
 
-    AtomicTarget target(file_name);
-    std::unique_ptr<segy_file, SegyCloser> fp(segy_open(target.temp().c_str(), "w+b"));
+    ReplacingFile target(file_name);
+    // segyio opens files by name: the temporary is checked to be the file made above, before and
+    // after it is written through that name.
+    if (!target.temp_is_ours())
+    {
+        throw OSError("cannot write '" + file_name + "': its temporary file was replaced");
+    }
+    std::unique_ptr<segy_file, SegyCloser> fp(segy_open(target.temp_path().c_str(), "r+b"));
     if (!fp)
     {
         throw OSError("cannot write '" + file_name + "'");
@@ -253,6 +293,8 @@ void Cube::write_segy(const std::string& file_name, const std::string& prop_name
             segy_set_field(th.data(), SEGY_TR_SOURCE_GROUP_SCALAR, -100);
             segy_set_field(th.data(), SEGY_TR_CDP_X, to_int32(xy[0] * 100.0, "map x"));
             segy_set_field(th.data(), SEGY_TR_CDP_Y, to_int32(xy[1] * 100.0, "map y"));
+            segy_set_field(th.data(), SEGY_TR_DELAY_REC_TIME, delay);
+            segy_set_field(th.data(), SEGY_TR_SCALAR_TRACE_HEADER, time_scalar);
             segy_set_field(th.data(), SEGY_TR_SAMPLE_COUNT, ns);
             segy_set_field(th.data(), SEGY_TR_SAMPLE_INTER, dt);
             segy_check(segy_write_traceheader(fp.get(), t, th.data(), trace0, bsize),
@@ -270,43 +312,71 @@ void Cube::write_segy(const std::string& file_name, const std::string& prop_name
 void Cube::write_voxet(const std::string& file_name,
                        const std::vector<std::string>& prop_names) const
 {
+    const std::string what = "cannot write a Voxet of cube '" + name + "'";
     if (prop_names.empty())
     {
-        throw ValueError("cannot write a Voxet of cube '" + name + "': no property named");
+        throw ValueError(what + ": no property named");
     }
     Grid g;
     std::vector<const NdArray*> arrays;
-    for (const std::string& p : prop_names)
+    for (std::size_t n = 0; n < prop_names.size(); ++n)
     {
+        const std::string& p = prop_names[n];
         if (p.empty())
         {
-            throw ValueError("cannot write a Voxet of cube '" + name + "': an empty property name");
+            throw ValueError(what + ": an empty property name");
+        }
+        // The name becomes part of a file name beside the header and a quoted word of it.
+        if (std::any_of(p.begin(), p.end(),
+                        [](char c)
+                        {
+                            return c == '/' || c == '"' || static_cast<unsigned char>(c) < 0x20;
+                        }))
+        {
+            throw ValueError(what + ": the property name '" + p +
+                             "' holds a character a Voxet cannot store ('/', '\"' or a "
+                             "control character)");
+        }
+        if (std::find(prop_names.begin(), prop_names.begin() + static_cast<std::ptrdiff_t>(n), p) !=
+            prop_names.begin() + static_cast<std::ptrdiff_t>(n))
+        {
+            throw ValueError(what + ": the property '" + p + "' is named twice");
         }
         arrays.push_back(&checked_array(*this, p, g));
     }
     const fs::path header(file_name);
     const fs::path dir = header.parent_path();
-    std::vector<std::unique_ptr<AtomicTarget>> targets;
+    // The header comes first, so that every check of the target is made before any data file
+    // is created.
+    ReplacingFile head(file_name);
+    std::vector<std::unique_ptr<ReplacingFile>> targets;
     std::vector<std::string> data_names;
-    for (std::size_t n = 0; n < prop_names.size(); ++n)
+    for (const std::string& p : prop_names)
     {
-        data_names.push_back(header.stem().string() + "_" + prop_names[n] + "@@");
-        targets.push_back(std::make_unique<AtomicTarget>(dir / data_names.back()));
+        data_names.push_back(header.stem().string() + "_" + p + "@@");
+        targets.push_back(std::make_unique<ReplacingFile>((dir / data_names.back()).string()));
     }
-    AtomicTarget head(header);
     const DictVxyz& c = dict_vxyz;
-    std::string text = "GOCAD Voxet 1\nHEADER {\nname:" + name + "\n}\n";
+    // Inline, crossline and depth on the axes u, v and w; z is depth, positive downwards.
+    const DictVidx& vidx = dict_vidx;
+    // The line numbers go in the header, where tavik's import finds them again.
+    std::string text = "GOCAD Voxet 1\nHEADER {\nname:" + name +
+                       "\ntavik_inlines:" + num(vidx.IL_FRST) + " " + num(vidx.IL_NCRT) +
+                       "\ntavik_crosslines:" + num(vidx.XL_FRST) + " " + num(vidx.XL_NCRT) +
+                       "\n}\n";
+    text += "GOCAD_ORIGINAL_COORDINATE_SYSTEM\nNAME Default\nAXIS_NAME \"X\" \"Y\" \"Z\"\n"
+            "AXIS_UNIT \"m\" \"m\" \"m\"\nZPOSITIVE Depth\nEND_ORIGINAL_COORDINATE_SYSTEM\n";
     text += "AXIS_O " + num(c.AXIS_ORX) + " " + num(c.AXIS_ORY) + " " + num(c.AXIS_ORZ) + "\n";
-    text += "AXIS_U " + num(c.AXIS_DPX - c.AXIS_ORX) + " " + num(c.AXIS_DPY - c.AXIS_ORY) + " " +
-            num(c.AXIS_DPZ - c.AXIS_ORZ) + "\n";
+    text += "AXIS_U " + num(c.AXIS_ILX - c.AXIS_ORX) + " " + num(c.AXIS_ILY - c.AXIS_ORY) + " " +
+            num(c.AXIS_ILZ - c.AXIS_ORZ) + "\n";
     text += "AXIS_V " + num(c.AXIS_XLX - c.AXIS_ORX) + " " + num(c.AXIS_XLY - c.AXIS_ORY) + " " +
             num(c.AXIS_XLZ - c.AXIS_ORZ) + "\n";
-    text += "AXIS_W " + num(c.AXIS_ILX - c.AXIS_ORX) + " " + num(c.AXIS_ILY - c.AXIS_ORY) + " " +
-            num(c.AXIS_ILZ - c.AXIS_ORZ) + "\n";
+    text += "AXIS_W " + num(c.AXIS_DPX - c.AXIS_ORX) + " " + num(c.AXIS_DPY - c.AXIS_ORY) + " " +
+            num(c.AXIS_DPZ - c.AXIS_ORZ) + "\n";
     text += "AXIS_MIN 0 0 0\nAXIS_MAX 1 1 1\n";
-    text += "AXIS_N " + std::to_string(g.ndp) + " " + std::to_string(g.nxl) + " " +
-            std::to_string(g.nil) + "\n";
-    text += "AXIS_NAME \"Z\" \"XL\" \"IL\"\nAXIS_TYPE even even even\n";
+    text += "AXIS_N " + std::to_string(g.nil) + " " + std::to_string(g.nxl) + " " +
+            std::to_string(g.ndp) + "\n";
+    text += "AXIS_NAME \"IL\" \"XL\" \"Z\"\nAXIS_TYPE even even even\n";
     for (std::size_t n = 0; n < prop_names.size(); ++n)
     {
         const std::string id = std::to_string(n + 1);
@@ -317,22 +387,16 @@ void Cube::write_voxet(const std::string& file_name,
     text += "END\n";
     for (std::size_t n = 0; n < prop_names.size(); ++n)
     {
-        write_be_float32(targets[n]->temp(), *arrays[n]);
+        write_voxet_data(*targets[n], *arrays[n], g);
     }
-    {
-        std::ofstream out(head.temp(), std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out)
-        {
-            throw OSError("cannot write '" + file_name + "'");
-        }
-    }
+    head.write(text.data(), text.size());
+    std::vector<ReplacingFile*> all;
     for (auto& t : targets)
     {
-        t->commit();
+        all.push_back(t.get());
     }
-    head.commit();
+    all.push_back(&head);
+    ReplacingFile::commit_all(all);
 }
 
 void Cube::write_rux_parms(const std::string& file_name, const std::string& prop_name) const
@@ -375,12 +439,14 @@ void Cube::write_rux_parms(const std::string& file_name, const std::string& prop
     const fs::path parmfn(file_name);
     fs::path seisfn = parmfn;
     seisfn.replace_extension(".seis");
-    AtomicTarget parm_target(parmfn);
-    // The data file goes first: the volbin writer replaces it atomically itself, and a parameter
-    // file is only ever left beside data that is complete.
-    utils::volbin::write_seis(seisfn.string(), a);
-    utils::volbin::write_parm(parm_target.temp().string(), parm);
-    parm_target.commit();
+    // Both files are checked and written before either replaces its target, and they replace
+    // their targets together: a parameter file is only ever left beside its own complete data.
+    const std::string text = utils::volbin::parm_file_text(parmfn.string(), parm);
+    ReplacingFile parm_file(parmfn.string());
+    ReplacingFile seis_file(seisfn.string());
+    utils::volbin::write_seis_to(seis_file, a);
+    parm_file.write(text.data(), text.size());
+    ReplacingFile::commit_all({&seis_file, &parm_file});
 }
 
 void Cube::write_javaseis(const std::string& dir_name, const std::string& /*prop_name*/) const

@@ -1,6 +1,7 @@
 #include "tavik/gopoint/point.h"
 
 #include "tavik/core/error.h"
+#include "tavik/core/replacefile.h"
 #include "tavik/utils/projvault.h"
 
 #include <algorithm>
@@ -396,24 +397,9 @@ void Point::write_ascii(const std::string& fn, const std::vector<std::string>& p
         }
         text += '\n';
     }
-    const std::string tmp = fn + ".partial";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out)
-        {
-            std::remove(tmp.c_str());
-            throw OSError("cannot write " + name + " to '" + fn + "'");
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, fn, ec);
-    if (ec)
-    {
-        std::remove(tmp.c_str());
-        throw OSError("cannot write " + name + " to '" + fn + "': " + ec.message());
-    }
+    ReplacingFile out(fn);
+    out.write(text.data(), text.size());
+    out.commit();
 }
 
 void Point::CrossPlotItem::setData(NdArray new_x, NdArray new_y)

@@ -1,11 +1,15 @@
 #include "tavik/gui/dialogs.h"
 
+#include "tavik/core/error.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
+#include <algorithm>
 #include <utility>
 
 namespace tavik::gui::dialogs
@@ -78,6 +82,40 @@ QString QtDialogProvider::item(QWidget* parent, const QString& title, const QStr
     bool ok = false;
     QString chosen = QInputDialog::getItem(parent, title, label, items, current, false, &ok);
     return ok ? chosen : QString();
+}
+
+QString QtDialogProvider::question(QWidget* parent, const QString& title, const QString& text,
+                                   const QStringList& buttons, int default_button)
+{
+    if (buttons.isEmpty())
+    {
+        throw ValueError("a question needs at least one button");
+    }
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    std::vector<QAbstractButton*> added;
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+    {
+        // The roles give the platform's button order: the answer, then a destructive one
+        // (Discard), then the one that keeps everything as it is.
+        const bool last = i == buttons.size() - 1 && buttons.size() > 1;
+        const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
+                                             : last ? QMessageBox::RejectRole
+                                                    : QMessageBox::DestructiveRole;
+        added.push_back(box.addButton(buttons[i], role));
+    }
+    const auto index =
+        static_cast<std::size_t>(std::clamp<qsizetype>(default_button, 0, buttons.size() - 1));
+    box.setDefaultButton(qobject_cast<QPushButton*>(added[index]));
+    box.setEscapeButton(added.back());
+    box.exec();
+    for (std::size_t i = 0; i < added.size(); ++i)
+    {
+        if (box.clickedButton() == added[i])
+        {
+            return buttons[static_cast<qsizetype>(i)];
+        }
+    }
+    return buttons.back();
 }
 
 void QtDialogProvider::information(QWidget* parent, const QString& title, const QString& text)
@@ -160,6 +198,24 @@ QString ScriptedDialogProvider::item(QWidget* parent, const QString& title, cons
     if (items.empty())
     {
         return {};
+    }
+    QString chosen = items.front();
+    items.pop_front();
+    return chosen;
+}
+
+QString ScriptedDialogProvider::question(QWidget* parent, const QString& title, const QString& text,
+                                         const QStringList& buttons, int /*default_button*/)
+{
+    calls.push_back({DialogKind::question, parent, title, {}, {}, text, {}, {}});
+    offered.push_back(buttons);
+    if (items.empty() || items.front().isEmpty())
+    {
+        if (!items.empty())
+        {
+            items.pop_front();
+        }
+        return buttons.isEmpty() ? QString() : buttons.back();
     }
     QString chosen = items.front();
     items.pop_front();

@@ -43,6 +43,11 @@ public:
     /// cancelled.
     virtual QString item(QWidget* parent, const QString& title, const QString& label,
                          const QStringList& items, int current = 0) = 0;
+    /// A question in a message box with one button per text of `buttons`: button
+    /// `default_button` is the default, the last is the one that Escape presses. Returns the text
+    /// of the button pressed.
+    virtual QString question(QWidget* parent, const QString& title, const QString& text,
+                             const QStringList& buttons, int default_button = 0) = 0;
     /// Message boxes with an OK button; they return when dismissed.
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
@@ -69,6 +74,8 @@ public:
     std::optional<QFont> font(const QFont& initial, QWidget* parent, const QString& title) override;
     QString item(QWidget* parent, const QString& title, const QString& label,
                  const QStringList& items, int current) override;
+    QString question(QWidget* parent, const QString& title, const QString& text,
+                     const QStringList& buttons, int default_button) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void critical(QWidget* parent, const QString& title, const QString& text) override;
@@ -83,6 +90,7 @@ enum class DialogKind
     color,
     font,
     item,
+    question,
     information,
     warning,
     critical,
@@ -114,12 +122,13 @@ public:
     std::deque<QColor> colors;
     /// Answers of the font dialog; none is a cancel.
     std::deque<std::optional<QFont>> fonts;
-    /// Answers of the choice list, in order; an empty text is a cancel.
+    /// Answers of the choice lists and the questions, in order; an empty text is a cancel (a
+    /// question then answers with its last button, as Escape would).
     std::deque<QString> items;
     /// Every request, in order.
     std::vector<DialogCall> calls;
-    /// The items each choice list offered, in the order of its requests (its label is the
-    /// call's `text`).
+    /// The items each choice list or question offered, in the order of its requests (its label
+    /// is the call's `text`).
     std::vector<QStringList> offered;
 
     QString open_file_name(QWidget* parent, const QString& caption, const QString& dir,
@@ -132,6 +141,8 @@ public:
     std::optional<QFont> font(const QFont& initial, QWidget* parent, const QString& title) override;
     QString item(QWidget* parent, const QString& title, const QString& label,
                  const QStringList& items, int current) override;
+    QString question(QWidget* parent, const QString& title, const QString& text,
+                     const QStringList& buttons, int default_button) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void critical(QWidget* parent, const QString& title, const QString& text) override;

@@ -17,6 +17,7 @@
 #include "tavik/utils/projvault.h"
 #include "tavik/utils/sqlite_array.h"
 
+#include <QFont>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -303,6 +304,9 @@ void ObjectTree::rename_object(const QString& old_name, const QString& new_name)
     }
     object_data = std::move(renamed);
     dob->name = to;
+    // Every stored row carries the name: the next save writes the object whole under its new
+    // name (and takes the old name's rows out of the file).
+    dob->mark_changed();
     QTreeWidgetItem* item = object_item(from);
     item->setText(0, QString::fromStdString(to));
     item->setData(0, k_name_role, QString::fromStdString(to));
@@ -528,6 +532,157 @@ void ObjectTree::face_change(const QString& names)
         }
         tsurf->set_triangles(std::move(ijk));
     }
+}
+
+namespace
+{
+
+// Child items of an object tell properties and sections apart by this role.
+constexpr int k_child_kind_role = Qt::UserRole + 1;
+const QString k_section_kind = QStringLiteral("aline");
+
+bool is_section_item(const QTreeWidgetItem* item)
+{
+    return item->data(0, k_child_kind_role).toString() == k_section_kind;
+}
+
+void mark_current(QTreeWidgetItem* item, bool current)
+{
+    QFont font = item->font(0);
+    if (font.bold() != current)
+    {
+        font.setBold(current);
+        item->setFont(0, font);
+        item->setToolTip(0, current ? config::base::_("Current property") : QString());
+    }
+}
+
+} // namespace
+
+std::optional<ObjectTree::ChildItem> ObjectTree::child_of(const QTreeWidgetItem* item)
+{
+    // Object items hang under a kind's branch, their children one level deeper.
+    if (item == nullptr || item->parent() == nullptr || item->parent()->parent() == nullptr ||
+        item->parent()->parent()->parent() != nullptr)
+    {
+        return std::nullopt;
+    }
+    return ChildItem{item->parent()->data(0, k_name_role).toString().toStdString(),
+                     item->text(0).toStdString(), is_section_item(item)};
+}
+
+void ObjectTree::show_object_children()
+{
+    // Runs whenever the event loop goes idle: one pass over the items, not one per object.
+    std::map<QString, QTreeWidgetItem*> items;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+    {
+        for (int j = 0; j < topLevelItem(i)->childCount(); ++j)
+        {
+            QTreeWidgetItem* item = topLevelItem(i)->child(j);
+            items[item->data(0, k_name_role).toString()] = item;
+        }
+    }
+    for (const auto& [name, dob] : object_data)
+    {
+        const auto found = items.find(QString::fromStdString(name));
+        if (found == items.end())
+        {
+            continue;
+        }
+        QTreeWidgetItem* item = found->second;
+        std::map<QString, QTreeWidgetItem*> properties;
+        std::map<QString, QTreeWidgetItem*> sections;
+        for (int i = 0; i < item->childCount(); ++i)
+        {
+            QTreeWidgetItem* child = item->child(i);
+            (is_section_item(child) ? sections : properties)[child->text(0)] = child;
+        }
+        for (const auto& [prop, entry] : dob->prop)
+        {
+            const QString text = QString::fromStdString(prop);
+            QTreeWidgetItem*& child = properties[text];
+            if (child == nullptr)
+            {
+                child = new QTreeWidgetItem(item, QStringList{text});
+            }
+            mark_current(child, dob->current_property == prop);
+        }
+        const auto* cube = dynamic_cast<const gocube::cube::Cube*>(dob.get());
+        if (cube == nullptr)
+        {
+            continue;
+        }
+        for (const CubeSection& section : cube->aline_sections)
+        {
+            const QString text = QString::fromStdString(section.name);
+            if (sections.contains(text))
+            {
+                continue;
+            }
+            auto* child = new QTreeWidgetItem(QStringList{text});
+            child->setData(0, k_child_kind_role, k_section_kind);
+            child->setFlags(child->flags() | Qt::ItemIsUserCheckable);
+            child->setCheckState(0, Qt::Checked);
+            child->setToolTip(0, config::base::_("Arbitrary-line section"));
+            item->addChild(child);
+            sections[text] = child;
+        }
+    }
+}
+
+void ObjectTree::choose_property(const std::string& name, const std::string& prop)
+{
+    const std::shared_ptr<DataObject> dob = object(name);
+    if (dob->prop.count(prop) == 0)
+    {
+        throw KeyError(prop);
+    }
+    dob->current_property = prop;
+    show_object_children();
+    utils::logger::logger.info("Current property of {}: {}", name, prop);
+    Q_EMIT sig_current_property(QString::fromStdString(name));
+}
+
+QTreeWidgetItem* ObjectTree::section_item(const std::string& cube_name,
+                                          const std::string& section) const
+{
+    QTreeWidgetItem* item = object_item(cube_name);
+    const QString text = QString::fromStdString(section);
+    for (int i = 0; item != nullptr && i < item->childCount(); ++i)
+    {
+        if (is_section_item(item->child(i)) && item->child(i)->text(0) == text)
+        {
+            return item->child(i);
+        }
+    }
+    return nullptr;
+}
+
+void ObjectTree::remove_aline_section(const std::string& cube_name, const std::string& section)
+{
+    auto cube = std::dynamic_pointer_cast<gocube::cube::Cube>(object(cube_name));
+    if (!cube)
+    {
+        throw KeyError(cube_name);
+    }
+    const auto named = [&section](const CubeSection& s)
+    {
+        return s.name == section;
+    };
+    auto& kept = cube->aline_sections;
+    const auto found = std::find_if(kept.begin(), kept.end(), named);
+    if (found == kept.end())
+    {
+        throw KeyError(section);
+    }
+    kept.erase(found);
+    if (const auto recorded = cube_sections.find(cube_name); recorded != cube_sections.end())
+    {
+        std::erase_if(recorded->second, named);
+    }
+    delete section_item(cube_name, section);
+    utils::logger::logger.info("Removed section {} of {}", section, cube_name);
 }
 
 } // namespace tavik::gui::objtree

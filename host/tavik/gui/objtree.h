@@ -135,7 +135,36 @@ public:
     /// Turns the faces of the triangulated surfaces named in `names` ("a, b") the other way.
     virtual void face_change(const QString& names);
 
+    // The items under an object: its properties, with the current one marked, and a cube's
+    // arbitrary-line sections, each with a check box.
+
+    /// What a child item of an object item stands for.
+    struct ChildItem
+    {
+        std::string object;
+        /// The property's or the section's name.
+        std::string name;
+        /// True for an arbitrary-line section, false for a property.
+        bool section = false;
+    };
+    /// The object and name of a property or section item; none for any other item.
+    static std::optional<ChildItem> child_of(const QTreeWidgetItem* item);
+    /// Lists under each object's item every property it holds (those missing added, in the
+    /// object's order) with the current one marked in bold, and under each cube's item its
+    /// arbitrary-line sections (checked when new). Changes no item that is already right.
+    void show_object_children();
+    /// Makes `prop` the current property of the object `name` and marks it. Throws KeyError for
+    /// an unknown object or property. Emits `sig_current_property`.
+    void choose_property(const std::string& name, const std::string& prop);
+    /// Removes the arbitrary-line section `section` from the cube `cube_name`, its record and
+    /// its item. Throws KeyError for an unknown cube or section.
+    void remove_aline_section(const std::string& cube_name, const std::string& section);
+    /// The item of the section `section` of the cube `cube_name`, or none.
+    QTreeWidgetItem* section_item(const std::string& cube_name, const std::string& section) const;
+
 Q_SIGNALS:
+    /// The current property of the object called `name` changed.
+    void sig_current_property(const QString& name);
     /// Every object was unchecked: viewers clear themselves.
     void sig_unchecked_all();
     /// A new object for the tree. May be emitted from any thread; the tree adds it on the GUI

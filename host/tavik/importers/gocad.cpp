@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tavik::importers::gocad
 {
@@ -47,6 +48,8 @@ struct ObjectBuilder
     // Per value column: the word index it is read from, and the no-data value of properties.
     std::vector<std::size_t> word_index;
     std::vector<double> column_no_data;
+    // The names of `object.columns`, for finding a name given twice at once.
+    std::unordered_set<std::string> column_names;
     bool columns_fixed = false;
 };
 
@@ -80,9 +83,12 @@ public:
     {
         std::string_view line;
         while (lines_.next(line,
-                           [this](const std::string& name)
+                           [this](const std::string& key, const std::string& value)
                            {
-                               on_name(name);
+                               if (key == "name")
+                               {
+                                   on_name(value);
+                               }
                            }))
         {
             const std::vector<std::string_view> words = split_words(line);
@@ -127,7 +133,8 @@ private:
         ObjectBuilder& b = *current_;
         if (key == "ZPOSITIVE")
         {
-            b.object.zpositive_depth = ctx.word(words, 1, key) == "Depth";
+            b.object.zpositive = std::string(ctx.word(words, 1, key));
+            b.object.zpositive_depth = b.object.zpositive == "Depth";
         }
         else if (key == "PROPERTIES")
         {
@@ -191,6 +198,7 @@ private:
                                              return p.second == c;
                                          });
             b.object.columns.emplace_back(c);
+            b.column_names.insert(c);
             b.word_index.push_back(static_cast<std::size_t>(it->first - 1));
             b.column_no_data.push_back(k_nan);
         }
@@ -233,10 +241,10 @@ private:
                 {
                     name += "_" + std::to_string(c + 1);
                 }
-                if (std::find(b.object.columns.begin(), b.object.columns.end(), name) !=
-                    b.object.columns.end())
+                if (!b.column_names.insert(name).second)
                 {
                     name += "_" + std::to_string(p + 1);
+                    b.column_names.insert(name);
                 }
                 b.object.columns.push_back(name);
                 b.word_index.push_back(word++);
@@ -271,11 +279,42 @@ private:
         ++b.n_rows;
     }
 
+    // An ATOM names an earlier vertex and adds no row. A PATOM of an object with properties
+    // is a vertex of its own at the named vertex's place, with its own property values
+    // ("PATOM id ref p1 p2 ...": the values stand where a PVRTX line has them, less x, y, z).
     void add_atom(const LineContext& ctx, const std::vector<std::string_view>& words)
     {
+        ObjectBuilder& b = *current_;
         const std::int64_t id = ctx.integer(ctx.word(words, 1, words[0]));
         const std::int64_t ref = ctx.integer(ctx.word(words, 2, words[0]));
-        remember(ctx, id, row_of(ctx, ref));
+        const std::int64_t ref_row = row_of(ctx, ref);
+        if (words[0] != "PATOM" || b.width <= 3)
+        {
+            remember(ctx, id, ref_row);
+            return;
+        }
+        remember(ctx, id, b.n_rows);
+        const auto from = static_cast<std::size_t>(ref_row * b.width);
+        for (std::size_t c = 0; c < 3; ++c)
+        {
+            const double coordinate = b.values[from + c];
+            b.values.push_back(coordinate);
+        }
+        for (std::int64_t c = 3; c < b.width; ++c)
+        {
+            const std::size_t w = b.word_index[static_cast<std::size_t>(c)];
+            if (w < 5)
+            {
+                // A column the map puts among the coordinates: the named vertex's value.
+                const double same = b.values[from + static_cast<std::size_t>(c)];
+                b.values.push_back(same);
+                continue;
+            }
+            const double v = ctx.real(ctx.word(words, w - 2, words[0]));
+            const double nd = b.column_no_data[static_cast<std::size_t>(c)];
+            b.values.push_back(v == nd ? k_nan : v);
+        }
+        ++b.n_rows;
     }
 
     void remember(const LineContext& ctx, std::int64_t id, std::int64_t row)
@@ -356,6 +395,7 @@ ColumnMap parse_column_map(const std::string& text)
         return default_column_map();
     }
     ColumnMap map;
+    std::unordered_set<std::string> names;
     std::size_t start = 0;
     while (start <= rest.size())
     {
@@ -387,12 +427,9 @@ ColumnMap parse_column_map(const std::string& text)
                                      "the vertex number)");
         }
         std::string name(strip(pair.substr(comma + 1)));
-        for (const auto& p : map)
+        if (!names.insert(name).second)
         {
-            if (p.second == name)
-            {
-                throw ValueError(where + ": the name " + name + " is given twice");
-            }
+            throw ValueError(where + ": the name " + name + " is given twice");
         }
         map.emplace_back(static_cast<int>(col), std::move(name));
     }

@@ -44,6 +44,8 @@ struct VertexObject
     /// True when its coordinate system says ZPOSITIVE Depth (z values are depths, kept as
     /// written); false for Elevation or no coordinate system.
     bool zpositive_depth = false;
+    /// The word of its ZPOSITIVE line ("Depth", "Elevation"), empty without one.
+    std::string zpositive;
     /// Names of the value columns: "X", "Y", "Z", then the properties.
     std::vector<std::string> columns;
     /// float64, N × columns; a property value equal to its NO_DATA_VALUES entry is NaN.
@@ -56,8 +58,10 @@ struct VertexObject
 
 /// Reads every object of the GOCAD vertex file `path` (VRTX and PVRTX lines, ATOM and PATOM
 /// aliases, TRGL and SEG lines naming vertex numbers, PROPERTIES with ESIZES and
-/// NO_DATA_VALUES, HEADER and coordinate-system blocks); an ATOM or PATOM line names an
-/// earlier vertex and adds no row. Vertex numbers may start anywhere and
+/// NO_DATA_VALUES, HEADER and coordinate-system blocks); an ATOM line names an earlier vertex
+/// and adds no row, a PATOM line of an object with properties adds a row at the named vertex's
+/// place with its own property values. Values are kept as written (ZPOSITIVE is reported, not
+/// applied). Vertex numbers may start anywhere and
 /// have gaps; they restart in each object. With the default column map a PVRTX line's values
 /// after x, y and z are the PROPERTIES (a property of ESIZES k gives k columns "name_1" …
 /// "name_k"); with a map that names other columns, those columns are the properties. Throws
@@ -94,10 +98,18 @@ struct Voxet
 {
     std::string path;
     std::string name;
+    /// Every entry of its HEADER block, in file order.
+    std::vector<std::pair<std::string, std::string>> header;
     bool zpositive_depth = false;
+    /// The word of its ZPOSITIVE line ("Depth", "Elevation"), empty without one.
+    std::string zpositive;
     /// AXIS_O, AXIS_U, AXIS_V, AXIS_W, AXIS_MIN, AXIS_MAX, AXIS_N.
     std::array<double, 3> O{}, U{}, V{}, W{}, min{0, 0, 0}, max{1, 1, 1};
     std::array<std::int64_t, 3> N{};
+    /// The words of every AXIS_NAME line (a coordinate-system block has one too), in file order.
+    std::vector<std::vector<std::string>> axis_names;
+    /// The line of AXIS_N, for messages.
+    std::int64_t axis_n_line = 0;
     /// The ASCII data file of every property ("I J K value ..." rows), or empty.
     std::string ascii_data_path;
     std::vector<VoxetProperty> properties;
@@ -108,12 +120,24 @@ struct Voxet
 /// AXIS_N is missing or not positive, or a property has no data file.
 Voxet read_voxet(const std::string& path);
 
+/// How the values of a voxet are laid out in the arrays read: `axes` are the voxet axes (0 u,
+/// 1 v, 2 w) of the array's first, second and third axis, and `flip_last` reverses the third.
+struct VoxetLayout
+{
+    std::array<int, 3> axes{0, 1, 2};
+    bool flip_last = false;
+};
+
 /// The values of every property named in `names` (all when empty), in that order, each float32
-/// shaped (N[0], N[1], N[2]) with the first axis slowest: [u][v][w], from the file's order in
-/// which u runs fastest. No-data values become NaN. Throws KeyError for a name the voxet does
-/// not have, OSError for a data file that cannot be read, and ValueError for a data file of the
-/// wrong size, a storage the reader cannot turn into values (RGBA colours, a byte count other
-/// than 1, 2, 4 or 8), or a bad ASCII data row (naming its line).
-std::vector<NdArray> read_voxet_values(const Voxet& voxet, const std::vector<std::string>& names);
+/// laid out as `layout` says (by default shaped (N[0], N[1], N[2]), [u][v][w], from the file's
+/// order in which u runs fastest). No-data values become NaN; a no-data value is compared with
+/// the samples in the samples' own type. The memory the arrays take is checked before anything
+/// is allocated, and a property file is decoded a block at a time. Throws KeyError for a name
+/// the voxet does not have, OSError for a data file that cannot be read, and ValueError for
+/// arrays larger than memory allows, a data file of the wrong size, a storage the reader cannot
+/// turn into values (RGBA colours, a byte count other than 1, 2, 4 or 8), or a bad ASCII data
+/// row (naming its line).
+std::vector<NdArray> read_voxet_values(const Voxet& voxet, const std::vector<std::string>& names,
+                                       const VoxetLayout& layout = {});
 
 } // namespace tavik::importers::gocad

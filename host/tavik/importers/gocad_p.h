@@ -59,7 +59,7 @@ inline std::optional<std::pair<std::string, std::string>> header_entry(std::stri
 }
 
 // Reads a file's lines, stripped, passing over empty lines, '#' comments and the insides of
-// brace blocks (HEADER and PROPERTY_CLASS_HEADER); HEADER names go to `on_name`.
+// brace blocks (HEADER and PROPERTY_CLASS_HEADER); HEADER entries go to `on_entry` (key, value).
 class GocadLines
 {
 public:
@@ -68,8 +68,8 @@ public:
     {
     }
 
-    template <class OnName>
-    bool next(std::string_view& out, OnName&& on_name)
+    template <class OnEntry>
+    bool next(std::string_view& out, OnEntry&& on_entry)
     {
         while (lines_.next(raw_))
         {
@@ -82,9 +82,9 @@ public:
             {
                 const bool closes = s.find('}') != std::string_view::npos;
                 const auto entry = header_entry(s.substr(0, s.find('}')));
-                if (in_header_ && entry && entry->first == "name")
+                if (in_header_ && entry)
                 {
-                    on_name(entry->second);
+                    on_entry(entry->first, entry->second);
                 }
                 in_block_ = !closes;
                 continue;
@@ -98,9 +98,9 @@ public:
                     s.substr(open + 1, close == std::string_view::npos ? std::string_view::npos
                                                                        : close - open - 1);
                 const auto entry = header_entry(inside);
-                if (in_header_ && entry && entry->first == "name")
+                if (in_header_ && entry)
                 {
-                    on_name(entry->second);
+                    on_entry(entry->first, entry->second);
                 }
                 in_block_ = close == std::string_view::npos;
                 continue;

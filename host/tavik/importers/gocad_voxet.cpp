@@ -3,7 +3,9 @@
 
 #include "tavik/core/checked.h"
 #include "tavik/core/error.h"
+#include "tavik/core/memlimit.h"
 #include "tavik/core/numtext.h"
+#include "tavik/core/replacefile.h"
 #include "tavik/core/textfile.h"
 
 #include <algorithm>
@@ -14,6 +16,9 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 namespace tavik::importers::gocad
 {
@@ -132,7 +137,8 @@ void voxet_key(Voxet& v, std::string_view line, const std::vector<std::string_vi
     const std::string_view key = w[0];
     if (key == "ZPOSITIVE")
     {
-        v.zpositive_depth = ctx.word(w, 1, key) == "Depth";
+        v.zpositive = std::string(ctx.word(w, 1, key));
+        v.zpositive_depth = v.zpositive == "Depth";
     }
     else if (key == "AXIS_O" || key == "AXIS_U" || key == "AXIS_V" || key == "AXIS_W" ||
              key == "AXIS_MIN" || key == "AXIS_MAX")
@@ -148,6 +154,7 @@ void voxet_key(Voxet& v, std::string_view line, const std::vector<std::string_vi
     }
     else if (key == "AXIS_N")
     {
+        v.axis_n_line = ctx.number;
         for (std::size_t i = 0; i < 3; ++i)
         {
             v.N[i] = ctx.integer(ctx.word(w, i + 1, key));
@@ -156,6 +163,12 @@ void voxet_key(Voxet& v, std::string_view line, const std::vector<std::string_vi
                 throw ValueError(ctx.where() + ": AXIS_N must be positive");
             }
         }
+    }
+    else if (key == "AXIS_NAME")
+    {
+        std::vector<std::string> names = quoted_words(line);
+        names.erase(names.begin());
+        v.axis_names.push_back(std::move(names));
     }
     else if (key == "ASCII_DATA_FILE")
     {
@@ -167,9 +180,14 @@ void voxet_key(Voxet& v, std::string_view line, const std::vector<std::string_vi
     }
 }
 
+// Values per property: the declared grid's size, named with the file and line of AXIS_N when
+// it overflows.
 std::int64_t voxet_count(const Voxet& v)
 {
-    return checked_mul(checked_mul(v.N[0], v.N[1]), v.N[2]);
+    return array_bytes({v.N[0], v.N[1], v.N[2]}, 1,
+                       "cannot read '" + v.path + "': line " + format_int(v.axis_n_line) +
+                           ": AXIS_N " + format_int(v.N[0]) + " " + format_int(v.N[1]) + " " +
+                           format_int(v.N[2]));
 }
 
 std::int64_t file_size(const std::string& path)
@@ -183,31 +201,103 @@ std::int64_t file_size(const std::string& path)
     return static_cast<std::int64_t>(size);
 }
 
-// One big-endian value of `esize` bytes, as the storage says.
-double decode_value(const unsigned char* b, int esize, bool is_float, bool is_signed)
+// Where each cell of the voxet goes in an array laid out as `layout` says: the offset of cell
+// (0, 0, 0) and the steps along u, v and w.
+struct Placement
+{
+    std::array<std::int64_t, 3> shape{};
+    std::array<std::int64_t, 3> step{};
+    std::int64_t base = 0;
+};
+
+Placement placement(const Voxet& v, const VoxetLayout& layout)
+{
+    std::array<int, 3> sorted = layout.axes;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted != std::array<int, 3>{0, 1, 2})
+    {
+        throw ValueError("voxet layout axes are not a permutation of 0, 1, 2");
+    }
+    Placement p;
+    for (std::size_t a = 0; a < 3; ++a)
+    {
+        p.shape[a] = v.N[static_cast<std::size_t>(layout.axes[a])];
+    }
+    const auto axis = [&](std::size_t a)
+    {
+        return static_cast<std::size_t>(layout.axes[a]);
+    };
+    p.step[axis(2)] = layout.flip_last ? -1 : 1;
+    p.step[axis(1)] = p.shape[2];
+    p.step[axis(0)] = p.shape[1] * p.shape[2];
+    p.base = layout.flip_last ? p.shape[2] - 1 : 0;
+    return p;
+}
+
+// One big-endian value of `esize` bytes, as the storage says. A value that equals the no-data
+// value in the storage's own type is NaN: a float32 sample is compared with the no-data value
+// as float32 (1e-30 in double is no float32).
+template <int Esize, bool IsFloat, bool IsSigned>
+float decode_value(const unsigned char* b, bool has_no_data, double no_data)
 {
     std::uint64_t u = 0;
-    for (int i = 0; i < esize; ++i)
+    for (int i = 0; i < Esize; ++i)
     {
         u = (u << 8) | b[i];
     }
-    if (is_float)
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    if constexpr (IsFloat && Esize == 4)
     {
-        if (esize == 4)
-        {
-            return static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(u)));
-        }
-        return std::bit_cast<double>(u);
+        const float f = std::bit_cast<float>(static_cast<std::uint32_t>(u));
+        return has_no_data && f == static_cast<float>(no_data) ? nan : f;
     }
-    if (!is_signed)
+    else if constexpr (IsFloat)
     {
-        return static_cast<double>(u);
+        const double d = std::bit_cast<double>(u);
+        return has_no_data && d == no_data ? nan : static_cast<float>(d);
     }
-    const int shift = 64 - 8 * esize;
-    return static_cast<double>(static_cast<std::int64_t>(u << shift) >> shift);
+    else
+    {
+        constexpr int shift = 64 - 8 * Esize;
+        const double d = IsSigned
+                             ? static_cast<double>(static_cast<std::int64_t>(u << shift) >> shift)
+                             : static_cast<double>(u);
+        return has_no_data && d == no_data ? nan : static_cast<float>(d);
+    }
 }
 
-NdArray read_binary_property(const Voxet& v, const VoxetProperty& p)
+using Decoder = float (*)(const unsigned char*, bool, double);
+
+Decoder decoder(int esize, bool is_float, bool is_signed)
+{
+    if (is_float)
+    {
+        return esize == 4 ? &decode_value<4, true, true> : &decode_value<8, true, true>;
+    }
+    switch (esize)
+    {
+    case 1:
+        return is_signed ? &decode_value<1, false, true> : &decode_value<1, false, false>;
+    case 2:
+        return is_signed ? &decode_value<2, false, true> : &decode_value<2, false, false>;
+    case 4:
+        return is_signed ? &decode_value<4, false, true> : &decode_value<4, false, false>;
+    default:
+        return is_signed ? &decode_value<8, false, true> : &decode_value<8, false, false>;
+    }
+}
+
+// Fills [dest, dest + size) from the file at `offset`; the file ending first is an error.
+void read_fully(int fd, unsigned char* dest, std::int64_t size, std::int64_t offset,
+                const std::string& what)
+{
+    if (read_at(fd, dest, size, offset, what) < size)
+    {
+        throw OSError(what + ": the file ends early");
+    }
+}
+
+NdArray read_binary_property(const Voxet& v, const VoxetProperty& p, const Placement& place)
 {
     const std::string what = "cannot read voxet property '" + p.name + "' from '" + p.path + "'";
     if (p.storage == "RGBA")
@@ -229,50 +319,89 @@ NdArray read_binary_property(const Voxet& v, const VoxetProperty& p)
     }
     const bool is_float = (p.esize == 4 || p.esize == 8) &&
                           (p.storage.empty() || p.storage == "Float" || p.storage == "Double");
+    const Decoder decode = decoder(p.esize, is_float, p.is_signed);
     const std::int64_t count = voxet_count(v);
-    const std::int64_t need = checked_add(p.offset, checked_mul(count, p.esize));
+    std::int64_t need = array_bytes({count}, p.esize, what);
+    if (__builtin_add_overflow(need, p.offset, &need))
+    {
+        throw ValueError(what + ": the size overflows");
+    }
     const std::int64_t has = file_size(p.path);
     if (has < need)
     {
         throw ValueError(what + ": file has " + format_int(has) + " bytes, expected " +
                          format_int(need));
     }
-    std::ifstream in(p.path, std::ios::binary);
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(need - p.offset));
-    in.seekg(p.offset);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    const int fd = open_regular_file(p.path);
+    struct Closer
     {
-        throw OSError(what + ": read failed");
-    }
-    NdArray out = NdArray::uninitialized(DType::float32, {v.N[0], v.N[1], v.N[2]});
-    const auto dst = out.values<float>();
-    const std::int64_t n0 = v.N[0], n1 = v.N[1], n2 = v.N[2];
-    std::int64_t f = 0;
-    for (std::int64_t k = 0; k < n2; ++k)
-    {
-        for (std::int64_t j = 0; j < n1; ++j)
+        int fd;
+        ~Closer()
         {
-            for (std::int64_t i = 0; i < n0; ++i, ++f)
-            {
-                const double d = decode_value(&bytes[static_cast<std::size_t>(f * p.esize)],
-                                              p.esize, is_float, p.is_signed);
-                const bool missing = p.has_no_data && d == p.no_data;
-                dst[static_cast<std::size_t>((i * n1 + j) * n2 + k)] =
-                    missing ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(d);
-            }
+            ::close(fd);
         }
-    }
+    } closer{fd};
+    NdArray out = NdArray::uninitialized_for_parallel_fill(
+        DType::float32, {place.shape[0], place.shape[1], place.shape[2]});
+    float* const dst = out.values<float>().data();
+    // The file (u fastest, then v, then w) is decoded a block at a time on every core, so that
+    // the raw bytes and the values are never both held whole: a block is a run of w layers and
+    // of v rows, each layer's rows one piece of the file, and every cell of it goes to its
+    // place in the array. Runs of consecutive w, the array's fastest axis when w is vertical,
+    // keep the writes together.
+    constexpr std::int64_t k_layers = 16;
+    constexpr std::int64_t k_block_values = std::int64_t{1} << 20;
+    const std::int64_t n0 = v.N[0], n1 = v.N[1], n2 = v.N[2];
+    const std::int64_t rows = std::clamp<std::int64_t>(k_block_values / (k_layers * n0), 1, n1);
+    const std::int64_t layer_blocks = (n2 + k_layers - 1) / k_layers;
+    const std::int64_t row_blocks = (n1 + rows - 1) / rows;
+    const auto esize = static_cast<std::int64_t>(p.esize);
+    tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, checked_mul(layer_blocks, row_blocks)),
+                      [&](const tbb::blocked_range<std::int64_t>& r)
+                      {
+                          std::vector<unsigned char> bytes;
+                          for (std::int64_t t = r.begin(); t != r.end(); ++t)
+                          {
+                              const std::int64_t k0 = (t / row_blocks) * k_layers;
+                              const std::int64_t k1 = std::min(n2, k0 + k_layers);
+                              const std::int64_t j0 = (t % row_blocks) * rows;
+                              const std::int64_t j1 = std::min(n1, j0 + rows);
+                              const std::int64_t piece = (j1 - j0) * n0 * esize;
+                              bytes.resize(static_cast<std::size_t>((k1 - k0) * piece));
+                              for (std::int64_t k = k0; k < k1; ++k)
+                              {
+                                  read_fully(fd, bytes.data() + (k - k0) * piece, piece,
+                                             p.offset + ((k * n1 + j0) * n0) * esize, what);
+                              }
+                              for (std::int64_t j = j0; j < j1; ++j)
+                              {
+                                  for (std::int64_t i = 0; i < n0; ++i)
+                                  {
+                                      const std::int64_t cell =
+                                          place.base + i * place.step[0] + j * place.step[1];
+                                      const unsigned char* b =
+                                          bytes.data() + ((j - j0) * n0 + i) * esize;
+                                      for (std::int64_t k = k0; k < k1; ++k)
+                                      {
+                                          dst[cell + k * place.step[2]] = decode(
+                                              b + (k - k0) * piece, p.has_no_data, p.no_data);
+                                      }
+                                  }
+                              }
+                          }
+                      });
     return out;
 }
 
 // Every property from the ASCII data file: rows "I J K v1 v2 ..." in property order; '*' and
 // '#' begin comments. Cells no row gives stay NaN.
-std::vector<NdArray> read_ascii_properties(const Voxet& v)
+std::vector<NdArray> read_ascii_properties(const Voxet& v, const Placement& place)
 {
     std::vector<NdArray> out;
     for (std::size_t p = 0; p < v.properties.size(); ++p)
     {
-        NdArray a = NdArray::uninitialized(DType::float32, {v.N[0], v.N[1], v.N[2]});
+        NdArray a = NdArray::uninitialized(DType::float32,
+                                           {place.shape[0], place.shape[1], place.shape[2]});
         std::fill(a.values<float>().begin(), a.values<float>().end(),
                   std::numeric_limits<float>::quiet_NaN());
         out.push_back(std::move(a));
@@ -298,7 +427,8 @@ std::vector<NdArray> read_ascii_properties(const Voxet& v)
                                  " outside the grid of " + format_int(v.N[a]));
             }
         }
-        const std::int64_t cell = (ijk[0] * v.N[1] + ijk[1]) * v.N[2] + ijk[2];
+        const std::int64_t cell =
+            place.base + ijk[0] * place.step[0] + ijk[1] * place.step[1] + ijk[2] * place.step[2];
         for (std::size_t p = 0; p < v.properties.size(); ++p)
         {
             const double d = ctx.real(ctx.word(w, 3 + p, "row"));
@@ -322,12 +452,13 @@ Voxet read_voxet(const std::string& path)
     bool seen = false;
     bool done = false;
     while (!done && lines.next(line,
-                               [&](const std::string& name)
+                               [&](const std::string& key, const std::string& value)
                                {
-                                   if (v.name.empty())
+                                   if (key == "name" && v.name.empty())
                                    {
-                                       v.name = name;
+                                       v.name = value;
                                    }
+                                   v.header.emplace_back(key, value);
                                }))
     {
         const std::vector<std::string_view> w = split_words(line);
@@ -370,8 +501,10 @@ Voxet read_voxet(const std::string& path)
     return v;
 }
 
-std::vector<NdArray> read_voxet_values(const Voxet& voxet, const std::vector<std::string>& names)
+std::vector<NdArray> read_voxet_values(const Voxet& voxet, const std::vector<std::string>& names,
+                                       const VoxetLayout& layout)
 {
+    const Placement place = placement(voxet, layout);
     std::vector<std::size_t> wanted;
     for (const std::string& name : names)
     {
@@ -393,6 +526,18 @@ std::vector<NdArray> read_voxet_values(const Voxet& voxet, const std::vector<std
             wanted.push_back(i);
         }
     }
+    // Every array is checked against memory before any is made: the grid is what the header
+    // declares, not what the data files hold.
+    const bool ascii_all = !voxet.ascii_data_path.empty();
+    const auto arrays = static_cast<std::int64_t>(
+        ascii_all ? std::max(wanted.size(), voxet.properties.size()) : wanted.size());
+    const std::string grid = "cannot read '" + voxet.path + "': line " +
+                             format_int(voxet.axis_n_line) + ": a grid of AXIS_N " +
+                             format_int(voxet.N[0]) + " " + format_int(voxet.N[1]) + " " +
+                             format_int(voxet.N[2]) + " for " + std::to_string(arrays) +
+                             " propert" + (arrays == 1 ? "y" : "ies");
+    check_fits_memory(array_bytes({voxet_count(voxet), std::max<std::int64_t>(arrays, 1)}, 4, grid),
+                      grid);
     std::vector<NdArray> out;
     const bool ascii =
         !voxet.ascii_data_path.empty() && std::any_of(wanted.begin(), wanted.end(),
@@ -400,11 +545,11 @@ std::vector<NdArray> read_voxet_values(const Voxet& voxet, const std::vector<std
                                                       {
                                                           return voxet.properties[i].path.empty();
                                                       });
-    const std::vector<NdArray> all = ascii ? read_ascii_properties(voxet) : std::vector<NdArray>{};
+    std::vector<NdArray> all = ascii ? read_ascii_properties(voxet, place) : std::vector<NdArray>{};
     for (const std::size_t i : wanted)
     {
         const VoxetProperty& p = voxet.properties[i];
-        out.push_back(p.path.empty() ? all[i] : read_binary_property(voxet, p));
+        out.push_back(p.path.empty() ? all[i] : read_binary_property(voxet, p, place));
     }
     return out;
 }

@@ -32,29 +32,38 @@ std::string name_or_stem(const std::string& object_name, const std::string& fn);
 
 /// A point set from the GOCAD VSet file `fn` read with the column map text `columns`; every
 /// VSet object of the file joins the one point set, each value column a property ("X", "Y",
-/// "Z" among them). Throws what the GOCAD reader throws, and ValueError naming file and line
-/// for an object of another type.
+/// "Z" among them). The z values of an object that says ZPOSITIVE Elevation are negated (the
+/// project keeps depths), which the log says once. Throws what the GOCAD reader throws, and
+/// ValueError naming file and line for an object of another type.
 std::shared_ptr<gopoint::point::Point>
 import_vset(const std::string& fn, const std::string& columns, const std::string& object_name);
 
 /// A triangulated surface from the GOCAD TSurf file `fn`, every TSurf object of the file joined
-/// into one surface. Throws as import_vset does, and ValueError when the file has no triangle.
+/// into one surface, z as import_vset takes it. Throws as import_vset does, and ValueError when
+/// the file has no triangle.
 std::shared_ptr<gotsurf::surface::Tsurface>
 import_tsurf(const std::string& fn, const std::string& columns, const std::string& object_name);
 
 /// A cube from the GOCAD Voxet header `fn` and its property files: the properties named in
-/// `prop_names` ("a, b"; "DEFAULT" or empty: all of them). Inlines run along the voxet's first
-/// axis and crosslines along its second, numbered from 1; depth numbers are the z values along
-/// the third axis, increasing (a voxet whose third axis points up is turned over). Throws what
-/// the reader throws, ValueError when the voxet has no property or its third axis is not
-/// vertical, KeyError for a property it does not have.
+/// `prop_names` ("a, b"; "DEFAULT" or empty: all of them). The voxet's vertical axis, in any
+/// position, is the depth axis; the other two in their order (or as an AXIS_NAME line names
+/// them IL and XL) are the inline and crossline axes,
+/// numbered from 1 (or as the header's tavik_inlines and tavik_crosslines entries say). Depth
+/// numbers are the z values along the vertical axis, increasing (negated first for ZPOSITIVE
+/// Elevation; an axis pointing up is turned over). Throws what the reader throws, ValueError
+/// when the voxet has no property, an axis is tilted or none is vertical, KeyError for a
+/// property it does not have.
 std::shared_ptr<gocube::cube::Cube>
 import_voxet(const std::string& fn, const std::string& prop_names, const std::string& object_name);
 
 /// A line from the PLine file `fn` through the system's PLine reader: X, Y and Z from the
-/// columns the map names (3 is the first value after the vertex number), the file's parts and
-/// segments, every value column a property. Throws what the PLine reader throws, and
-/// ValueError for a map column the file does not have.
+/// columns the map names (3 is the first value after the vertex number), every value column a
+/// property (the file's class names, or the default names when they are too few or repeat).
+/// The file's segments are kept as the line stores them, connection flags, so that they survive
+/// a save and reopen: a closed part repeats its first vertex after its last, and a segment that
+/// joins no neighbours becomes a part of its own two vertexes. The z column of an object in
+/// ZPOSITIVE Elevation is negated, as import_vset does. Throws what the PLine reader throws,
+/// and ValueError for a map column the file does not have.
 std::shared_ptr<goline::line::Line> import_pline(const std::string& fn, const std::string& columns,
                                                  const std::string& object_name);
 

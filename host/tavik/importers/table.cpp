@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <unordered_set>
 #include <string_view>
 #include <utility>
 
@@ -16,28 +17,103 @@ namespace tavik::importers::table
 namespace
 {
 
-std::vector<std::string_view> split_cells(std::string_view line, const std::string& sep)
+bool is_blank(char c)
 {
-    if (sep.empty())
+    return c == ' ' || c == '\t';
+}
+
+// Splits `line` into cells as RFC 4180 says: cells separated by `sep` (runs of blanks and tabs
+// when empty); a cell that begins with '"' is quoted, holds delimiters and line ends, and a
+// doubled quote stands for one quote; blanks around a cell are dropped. Returns false, with
+// `cells` incomplete, when the line ends inside a quoted cell (the cell goes on on the next
+// line). Throws ValueError naming the line for text after a closing quote or a quote inside an
+// unquoted cell (each message begins with `where`).
+bool split_cells(std::string_view line, const std::string& sep, const std::string& where,
+                 std::vector<std::string>& cells)
+{
+    cells.clear();
+    const bool blanks = sep.empty();
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    const auto skip_blanks = [&]
     {
-        return split_words(line);
-    }
-    std::vector<std::string_view> cells;
-    std::size_t start = 0;
+        while (i < n && is_blank(line[i]))
+        {
+            ++i;
+        }
+    };
+    const auto at_sep = [&]
+    {
+        return blanks ? i < n && is_blank(line[i]) : line.substr(i, sep.size()) == sep;
+    };
+    skip_blanks();
     for (;;)
     {
-        const std::size_t end = line.find(sep, start);
-        cells.push_back(
-            strip(line.substr(start, end == std::string_view::npos ? end : end - start)));
-        if (end == std::string_view::npos)
+        std::string cell;
+        if (i < n && line[i] == '"')
         {
-            return cells;
+            ++i;
+            for (;;)
+            {
+                if (i == n)
+                {
+                    cells.push_back(std::move(cell));
+                    return false;
+                }
+                if (line[i] == '"')
+                {
+                    if (i + 1 < n && line[i + 1] == '"')
+                    {
+                        cell += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                cell += line[i++];
+            }
+            const std::size_t after = i;
+            skip_blanks();
+            if (blanks && i > after)
+            {
+                // The blanks were the delimiter.
+                i = after;
+            }
+            if (i < n && !at_sep())
+            {
+                throw ValueError(where + ": text after the closing quote of a cell");
+            }
         }
-        start = end + sep.size();
+        else
+        {
+            const std::size_t begin = i;
+            while (i < n && !at_sep())
+            {
+                if (line[i] == '"')
+                {
+                    throw ValueError(where +
+                                     ": a quote inside a cell that does not begin with one");
+                }
+                ++i;
+            }
+            cell = std::string(strip(line.substr(begin, i - begin)));
+        }
+        cells.push_back(std::move(cell));
+        if (i >= n)
+        {
+            return true;
+        }
+        i += blanks ? 0 : sep.size();
+        skip_blanks();
+        if (blanks && i >= n)
+        {
+            return true;
+        }
     }
 }
 
-bool is_number(std::string_view cell)
+bool is_number(const std::string& cell)
 {
     try
     {
@@ -50,27 +126,45 @@ bool is_number(std::string_view cell)
     }
 }
 
-std::vector<std::string> check_names(std::vector<std::string_view> cells, const std::string& where)
+// Names checked in one pass: a name given twice is found through a hash set, so that tables of
+// a great many columns cost no more than their width.
+std::vector<std::string> check_names(std::vector<std::string> cells, const std::string& where)
 {
-    std::vector<std::string> names;
-    for (const std::string_view c : cells)
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(cells.size());
+    for (std::string& c : cells)
     {
-        const std::string name(strip(c));
+        c = std::string(strip(c));
+    }
+    for (const std::string& name : cells)
+    {
         if (name.empty())
         {
             throw ValueError(where + ": a column has no name");
         }
-        if (std::find(names.begin(), names.end(), name) != names.end())
+        if (!seen.insert(name).second)
         {
             throw ValueError(where + ": the column name '" + name + "' is given twice");
         }
-        names.push_back(name);
+    }
+    return cells;
+}
+
+// Names of the columns of a table without a header line: X, Y, Z, then Prop1, Prop2, ...
+std::vector<std::string> default_names(std::size_t width)
+{
+    std::vector<std::string> names;
+    for (std::size_t c = 0; c < width; ++c)
+    {
+        names.push_back(c < 3 ? std::string(1, static_cast<char>('X' + c))
+                              : "Prop" + std::to_string(c - 2));
     }
     return names;
 }
 
-// Reads the rows of `lines`: `names` set means every row is numbers; unset, the first row is
-// the header (CSV) or, when `sniff` is true and no cell of it is a number, a header to skip.
+// Reads the rows of `lines`: `names` set means every row is numbers; unset (CSV), the first row
+// holds the names unless every cell of it is a number. With `sniff` a first row of which no
+// cell is a number is a header and skipped.
 Table read_rows(const std::string& path, const std::string& comment, const std::string& sep,
                 std::optional<std::vector<std::string>> names, bool sniff)
 {
@@ -79,6 +173,8 @@ Table read_rows(const std::string& path, const std::string& comment, const std::
     std::vector<double> values;
     std::int64_t rows = 0;
     bool first = true;
+    std::vector<std::string> cells;
+    std::string record;
     while (lines.next(raw))
     {
         const std::string_view s = strip(raw);
@@ -87,12 +183,29 @@ Table read_rows(const std::string& path, const std::string& comment, const std::
             continue;
         }
         const LineContext ctx{lines.path(), lines.number()};
-        const std::vector<std::string_view> cells = split_cells(s, sep);
+        // A quoted cell may go on over line ends: the record is the lines up to its end.
+        record.assign(s);
+        while (!split_cells(record, sep, ctx.where(), cells))
+        {
+            if (!lines.next(raw))
+            {
+                throw ValueError(ctx.where() + ": a quoted cell is not closed");
+            }
+            record += '\n';
+            record += raw;
+        }
         if (!names)
         {
-            names = check_names(cells, ctx.where());
             first = false;
-            continue;
+            if (std::all_of(cells.begin(), cells.end(), is_number))
+            {
+                names = default_names(cells.size());
+            }
+            else
+            {
+                names = check_names(cells, ctx.where());
+                continue;
+            }
         }
         if (first && sniff && std::none_of(cells.begin(), cells.end(), is_number))
         {
@@ -105,7 +218,7 @@ Table read_rows(const std::string& path, const std::string& comment, const std::
             throw ValueError(ctx.where() + ": " + std::to_string(cells.size()) +
                              " values, expected " + std::to_string(names->size()));
         }
-        for (const std::string_view c : cells)
+        for (const std::string& c : cells)
         {
             values.push_back(ctx.real(c));
         }
@@ -156,8 +269,13 @@ Table read_delimited(const std::string& path, const std::string& comment,
                      const std::string& delimiter, const std::string& column_names)
 {
     const std::string sep = delimiter_of(delimiter);
-    std::vector<std::string> names =
-        check_names(split_cells(column_names, ","), "column names '" + column_names + "'");
+    const std::string where = "column names '" + column_names + "'";
+    std::vector<std::string> cells;
+    if (!split_cells(column_names, ",", where, cells))
+    {
+        throw ValueError(where + ": a quoted name is not closed");
+    }
+    std::vector<std::string> names = check_names(std::move(cells), where);
     return read_rows(path, comment, sep, std::move(names), true);
 }
 

@@ -18,6 +18,8 @@
 #include <vtkAssemblyPath.h>
 #include <vtkCallbackCommand.h>
 #include <vtkCamera.h>
+#include <vtkColorTransferFunction.h>
+#include <vtkMapper.h>
 #include <vtkCommand.h>
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkImageData.h>
@@ -34,12 +36,161 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 
 namespace tavik::plotting::figure
 {
 
 SceneVisual::~SceneVisual() = default;
+
+namespace
+{
+
+std::uint64_t bits_of(double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+std::uint64_t address_of(const void* p)
+{
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+// An array as drawn: where its values lie and how many there are. A changed array is a new
+// one, or its stamp moved.
+void add_array(std::vector<std::uint64_t>& parts, const NdArray& array)
+{
+    parts.push_back(address_of(array.data()));
+    parts.push_back(static_cast<std::uint64_t>(array.size()));
+}
+
+void add_stamp(std::vector<std::uint64_t>& parts, const Stamp& stamp)
+{
+    parts.push_back(static_cast<std::uint64_t>(stamp.time_since_epoch().count()));
+}
+
+} // namespace
+
+std::vector<std::uint64_t> SceneVisual::drawn_state() const
+{
+    std::vector<std::uint64_t> parts;
+    if (host_dob == nullptr)
+    {
+        return parts;
+    }
+    api::dataobject::DataObject& dob = *host_dob;
+    dob.for_each_block(
+        [&parts](Block& block)
+        {
+            add_array(parts, block.array);
+            add_stamp(parts, block.LMT);
+        });
+    parts.push_back(address_of(dob.survey.get()));
+    parts.push_back(dob.current_property ? std::hash<std::string>{}(*dob.current_property) : 0);
+    const auto found = dob.current_property ? dob.prop.find(*dob.current_property) : dob.prop.end();
+    if (found != dob.prop.end())
+    {
+        const PropEntry& e = found->second;
+        for (const std::optional<NdArray>* a : {&e.array1d, &e.array2d, &e.array3d})
+        {
+            if (a->has_value())
+            {
+                add_array(parts, **a);
+            }
+        }
+        add_stamp(parts, e.arrayLMT);
+        parts.push_back(bits_of(e.colorClip[0]));
+        parts.push_back(bits_of(e.colorClip[1]));
+        for (const ColorTick& t : e.colorGradient.ticks)
+        {
+            parts.push_back(bits_of(t.value));
+            for (const double c : t.color)
+            {
+                parts.push_back(bits_of(c));
+            }
+        }
+    }
+    drawn_parts(parts);
+    return parts;
+}
+
+bool SceneVisual::follow_object()
+{
+    std::vector<std::uint64_t> now = drawn_state();
+    if (now == drawn_)
+    {
+        return false;
+    }
+    drawn_ = std::move(now);
+    handy_update();
+    return true;
+}
+
+void SceneVisual::mark_drawn()
+{
+    drawn_ = drawn_state();
+}
+
+void SceneVisual::drawn_parts(std::vector<std::uint64_t>& /*parts*/) const
+{
+}
+
+void SceneVisual::set_display_matrix(const std::optional<DisplayMatrix>& matrix)
+{
+    display_matrix_ = matrix;
+    auto* placed = vtkProp3D::SafeDownCast(node());
+    if (placed == nullptr)
+    {
+        return;
+    }
+    if (!matrix)
+    {
+        placed->SetUserMatrix(nullptr);
+        return;
+    }
+    vtkNew<vtkMatrix4x4> m;
+    m->DeepCopy(matrix->data());
+    placed->SetUserMatrix(m);
+}
+
+void apply_gradient(vtkMapper& mapper, const PropEntry& entry)
+{
+    vtkNew<vtkColorTransferFunction> ctf;
+    if (entry.colorGradient.ticks.empty())
+    {
+        ctf->AddRGBPoint(entry.colorClip[0], 0, 0, 1);
+        ctf->AddRGBPoint(entry.colorClip[1], 1, 0, 0);
+    }
+    for (const ColorTick& t : entry.colorGradient.ticks)
+    {
+        ctf->AddRGBPoint(t.value, t.color[0] / 255.0, t.color[1] / 255.0, t.color[2] / 255.0);
+    }
+    ctf->ClampingOn();
+    mapper.SetLookupTable(ctf);
+    mapper.UseLookupTableScalarRangeOn();
+    mapper.ScalarVisibilityOn();
+}
+
+std::array<double, 3> apply_matrix(const std::optional<DisplayMatrix>& matrix,
+                                   const std::array<double, 3>& point)
+{
+    if (!matrix)
+    {
+        return point;
+    }
+    const DisplayMatrix& m = *matrix;
+    std::array<double, 3> out{};
+    for (std::size_t r = 0; r < 3; ++r)
+    {
+        out[r] =
+            m[4 * r] * point[0] + m[4 * r + 1] * point[1] + m[4 * r + 2] * point[2] + m[4 * r + 3];
+    }
+    return out;
+}
 
 vtkProp* scene_node(const api::dataobject::Visual& visual)
 {
@@ -75,6 +226,11 @@ PlotCell::~PlotCell() = default;
 vtkRenderer* PlotCell::renderer() const noexcept
 {
     return impl_->renderer;
+}
+
+void PlotCell::set_display_matrix(const std::optional<DisplayMatrix>& matrix)
+{
+    display_matrix_ = matrix;
 }
 
 void PlotCell::set_bgcolor(const std::array<double, 4>& rgba)
@@ -259,7 +415,47 @@ void Figure::set_parent(const Visual& visual, PlotCell* target)
     {
         target->renderer()->AddViewProp(node);
     }
+    if (auto* drawn = dynamic_cast<const SceneVisual*>(&visual))
+    {
+        // The figure places what it draws; the visual itself is the object's, so its placement
+        // follows whichever cell draws it.
+        const_cast<SceneVisual*>(drawn)->set_display_matrix(
+            target != nullptr ? target->display_matrix() : std::nullopt);
+    }
     request_render();
+}
+
+void Figure::set_display_matrix(PlotCell& target, const std::optional<DisplayMatrix>& matrix)
+{
+    target.set_display_matrix(matrix);
+    for (const auto& visual : visuals)
+    {
+        if (parent_of(*visual) == &target)
+        {
+            if (auto* drawn = dynamic_cast<SceneVisual*>(visual.get()))
+            {
+                drawn->set_display_matrix(matrix);
+            }
+        }
+    }
+    request_render();
+}
+
+void Figure::follow_objects()
+{
+    // A copy: a redraw may not change the list, but a handler reached from it might.
+    const std::vector<std::shared_ptr<Visual>> shown = visuals;
+    for (const auto& visual : shown)
+    {
+        if (auto* drawn = dynamic_cast<SceneVisual*>(visual.get()))
+        {
+            gui::slotguard::slot_guard("Redraw " + visual->name,
+                                       [&]
+                                       {
+                                           drawn->follow_object();
+                                       });
+        }
+    }
 }
 
 PlotCell* Figure::parent_of(const Visual& visual) const
@@ -354,6 +550,7 @@ std::vector<std::shared_ptr<Visual>> Figure::visuals_at(const Pixel& pos)
     {
         return found;
     }
+    follow_objects();
     const auto [dx, dy] = display_point(*impl_->widget, pos);
     vtkRenderer* renderer = impl_->window->GetRenderers()->GetFirstRenderer();
     for (const auto& [key, cell] : impl_->cells)
@@ -413,10 +610,19 @@ std::array<double, 3> Figure::map_to_visual(const Visual& visual, const Pixel& p
         throw ValueError("pixel does not map into the scene");
     }
     double point[4] = {world[0] / world[3], world[1] / world[3], world[2] / world[3], 1.0};
+    vtkNew<vtkMatrix4x4> inverse;
     if (auto* placed = vtkProp3D::SafeDownCast(scene_node(visual)))
     {
-        vtkNew<vtkMatrix4x4> inverse;
+        // The node's placement holds the cell's display transform: undone here, so that a
+        // point is always in the data's own coordinates.
         vtkMatrix4x4::Invert(placed->GetMatrix(), inverse);
+        inverse->MultiplyPoint(point, point);
+    }
+    else if (cell->display_matrix())
+    {
+        vtkNew<vtkMatrix4x4> m;
+        m->DeepCopy(cell->display_matrix()->data());
+        vtkMatrix4x4::Invert(m, inverse);
         inverse->MultiplyPoint(point, point);
     }
     return {point[0], point[1], point[2]};
@@ -432,6 +638,7 @@ QImage Figure::render()
     {
         throw ValueError("the figure has no drawable surface to render");
     }
+    follow_objects();
     impl_->window->Render();
     vtkNew<vtkWindowToImageFilter> grab;
     grab->SetInput(impl_->window);
@@ -500,6 +707,7 @@ void Figure::queue_render()
 
 void Figure::render_if_changed()
 {
+    follow_objects();
     if (impl_->render_due || impl_->scene_mtime() > impl_->rendered.GetMTime())
     {
         queue_render();

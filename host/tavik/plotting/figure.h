@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tavik/api/dataobject.h"
+#include "tavik/plotting/scene_visual.h"
 
 #include <QColor>
 #include <QImage>
@@ -93,10 +94,19 @@ public:
     /// ValueError, changing nothing, for a component that is not a number from 0 to 1.
     void set_bgcolor(const std::array<double, 4>& rgba);
 
+    /// The transform from the data's coordinates to the cell's scene (none: the same), which
+    /// every visual the cell draws is placed by. Set it through Figure::set_display_matrix.
+    const std::optional<DisplayMatrix>& display_matrix() const noexcept
+    {
+        return display_matrix_;
+    }
+    void set_display_matrix(const std::optional<DisplayMatrix>& matrix);
+
 private:
     int row_;
     int col_;
     QColor bgcolor_;
+    std::optional<DisplayMatrix> display_matrix_;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
@@ -138,6 +148,12 @@ public:
     /// cell). With none as `cell`, the node leaves the scene and is no longer drawn. A visual
     /// without a scene node is ignored. `visuals` is not changed.
     void set_parent(const Visual& visual, PlotCell* cell);
+    /// Makes `matrix` the display transform of `cell` and places every visual it draws by it.
+    void set_display_matrix(PlotCell& cell, const std::optional<DisplayMatrix>& matrix);
+    /// Redraws every visual of `visuals` whose object changed since it was last drawn (see
+    /// SceneVisual::follow_object); a visual whose redraw fails is logged and the others go on.
+    /// Runs by itself before every idle render check.
+    void follow_objects();
     /// The cell whose scene draws `visual`, or none.
     PlotCell* parent_of(const Visual& visual) const;
 
@@ -152,11 +168,13 @@ public:
 
     /// Maps the pixel `pos` into the frame of `visual`: onto the plane through the focal point
     /// of the camera of the cell that draws it, then through the inverse of the visual's own
-    /// placement. Throws ValueError when no cell draws the visual.
+    /// placement (the cell's display transform included), so that the point is in the data's
+    /// own coordinates. Throws ValueError when no cell draws the visual.
     std::array<double, 3> map_to_visual(const Visual& visual, const Pixel& pos) const;
 
     /// Renders every cell off-screen at the figure's current size in device pixels into an
-    /// image with 8-bit red, green, blue and alpha. Throws ValueError when the native widget
+    /// image with 8-bit red, green, blue and alpha, every visual showing its object as it now
+    /// is (see `follow_objects`). Throws ValueError when the native widget
     /// has no drawable size or no graphics context.
     QImage render();
 

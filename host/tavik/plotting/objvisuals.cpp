@@ -29,6 +29,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
 
 namespace tavik::plotting::objvisuals
 {
@@ -39,24 +43,6 @@ namespace
 using api::dataobject::DataObject;
 using api::dataobject::Visual;
 using api::dataobject::VisualUpdate;
-
-// The colours of a property's gradient (ticks in 0 to 255) over its colour clip; without
-// ticks, blue at the clip minimum to red at the maximum.
-vtkSmartPointer<vtkColorTransferFunction> gradient_of(const PropEntry& entry)
-{
-    auto ctf = vtkSmartPointer<vtkColorTransferFunction>::New();
-    if (entry.colorGradient.ticks.empty())
-    {
-        ctf->AddRGBPoint(entry.colorClip[0], 0, 0, 1);
-        ctf->AddRGBPoint(entry.colorClip[1], 1, 0, 0);
-    }
-    for (const ColorTick& t : entry.colorGradient.ticks)
-    {
-        ctf->AddRGBPoint(t.value, t.color[0] / 255.0, t.color[1] / 255.0, t.color[2] / 255.0);
-    }
-    ctf->ClampingOn();
-    return ctf;
-}
 
 // The current property's entry of `dob` when it holds an array under `key`; none otherwise.
 const PropEntry* current_entry(const DataObject& dob, std::string_view key)
@@ -116,9 +102,7 @@ public:
         if (entry && entry->array1d->rows() == point_.n_vertexes())
         {
             drawn->GetPointData()->SetScalars(scalars(*entry->array1d));
-            mapper_->SetLookupTable(gradient_of(*entry));
-            mapper_->UseLookupTableScalarRangeOn();
-            mapper_->ScalarVisibilityOn();
+            figure::apply_gradient(*mapper_, *entry);
         }
         else
         {
@@ -135,6 +119,7 @@ public:
             static_cast<float>(values.marker_size.value_or(std::max(1.0, marker.size))));
         vertexes = point_.vertexes;
         prop = point_.prop;
+        mark_drawn();
     }
     vtkProp* node() const override
     {
@@ -187,8 +172,10 @@ public:
             vtkNew<vtkTextActor> text;
             text->SetInput(texts->array.text_at(i).c_str());
             const auto r = static_cast<std::size_t>(3 * i);
+            const std::array<double, 3> at =
+                figure::apply_matrix(display_matrix(), {v[r], v[r + 1], v[r + 2]});
             text->GetPositionCoordinate()->SetCoordinateSystemToWorld();
-            text->GetPositionCoordinate()->SetValue(v[r], v[r + 1], v[r + 2]);
+            text->GetPositionCoordinate()->SetValue(at[0], at[1], at[2]);
             text->GetTextProperty()->SetFontSize(
                 static_cast<int>(std::clamp(label_.text_style.font_size, 4.0, 200.0)));
             text->GetTextProperty()->SetColor(c[0], c[1], c[2]);
@@ -196,6 +183,18 @@ public:
         }
         // Emptied of every text, the assembly still counts as changed for the viewer.
         assembly_->Modified();
+        style_ = values;
+        mark_drawn();
+    }
+    // Texts are placed in world coordinates, not by a node's placement: moved one by one.
+    void set_display_matrix(const std::optional<figure::DisplayMatrix>& matrix) override
+    {
+        const bool changed = matrix != display_matrix();
+        SceneVisual::set_display_matrix(matrix);
+        if (changed)
+        {
+            handy_update(style_);
+        }
     }
     vtkProp* node() const override
     {
@@ -205,6 +204,7 @@ public:
 private:
     golabel::label::Label& label_;
     vtkNew<vtkPropAssembly> assembly_;
+    VisualUpdate style_;
 };
 
 // Three planes through a cube at its shown section numbers, coloured by sample value.
@@ -246,17 +246,164 @@ public:
         {
             auto* mapper = vtkPolyDataMapper::SafeDownCast(actors_[axis]->GetMapper());
             mapper->SetInputData(section(a, axis, at[static_cast<std::size_t>(axis)]));
-            mapper->SetLookupTable(gradient_of(*entry));
-            mapper->UseLookupTableScalarRangeOn();
-            mapper->ScalarVisibilityOn();
+            figure::apply_gradient(*mapper, *entry);
         }
+        draw_aline_sections(a, *entry);
+        mark_drawn();
     }
     vtkProp* node() const override
     {
         return assembly_.Get();
     }
+    /// Shows or hides the arbitrary-line section `name`.
+    void set_aline_shown(const std::string& section, bool shown)
+    {
+        const bool was = !hidden_.contains(section);
+        if (shown)
+        {
+            hidden_.erase(section);
+        }
+        else
+        {
+            hidden_.insert(section);
+        }
+        if (was != shown)
+        {
+            handy_update();
+        }
+    }
+
+protected:
+    void drawn_parts(std::vector<std::uint64_t>& parts) const override
+    {
+        const SectionNumber& at = cube_.section_number;
+        const DictVxyz& c = cube_.dict_vxyz;
+        for (const double n : {at.iline, at.xline, at.depth, c.AXIS_ORX, c.AXIS_ORY, c.AXIS_ORZ,
+                               c.AXIS_ILX, c.AXIS_ILY, c.AXIS_ILZ, c.AXIS_XLX, c.AXIS_XLY,
+                               c.AXIS_XLZ, c.AXIS_DPX, c.AXIS_DPY, c.AXIS_DPZ})
+        {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &n, sizeof bits);
+            parts.push_back(bits);
+        }
+        for (const CubeSection& section : cube_.aline_sections)
+        {
+            parts.push_back(std::hash<std::string>{}(section.name));
+            parts.push_back(static_cast<std::uint64_t>(
+                reinterpret_cast<std::uintptr_t>(section.line_grid.data())));
+        }
+    }
 
 private:
+    void draw_aline_sections(const NdArray& a, const PropEntry& entry)
+    {
+        for (const auto& actor : aline_actors_)
+        {
+            assembly_->RemovePart(actor);
+        }
+        aline_actors_.clear();
+        for (const CubeSection& section : cube_.aline_sections)
+        {
+            if (hidden_.contains(section.name))
+            {
+                continue;
+            }
+            auto actor = vtkSmartPointer<vtkActor>::New();
+            vtkNew<vtkPolyDataMapper> mapper;
+            mapper->SetInputData(aline_section(a, section.line_grid));
+            figure::apply_gradient(*mapper, entry);
+            actor->SetMapper(mapper);
+            assembly_->AddPart(actor);
+            aline_actors_.push_back(actor);
+        }
+        assembly_->Modified();
+    }
+
+    // Sample (i, j, k) lies at origin + i * step[0] + j * step[1] + k * step[2]: the corners
+    // place the cube, so a cube moved or turned over in depth is drawn where it now is. A cube
+    // whose corners give no depth axis takes its depths from its index.
+    std::pair<std::array<double, 3>, std::array<std::array<double, 3>, 3>>
+    placement(const Shape& s) const
+    {
+        const DictVxyz& c = cube_.dict_vxyz;
+        const auto f = [](std::int64_t n)
+        {
+            return n > 1 ? 1.0 / static_cast<double>(n - 1) : 0.0;
+        };
+        const double fi = f(s[0]);
+        const double fj = f(s[1]);
+        const double fk = f(s[2]);
+        std::array<std::array<double, 3>, 3> step = {{
+            {(c.AXIS_ILX - c.AXIS_ORX) * fi, (c.AXIS_ILY - c.AXIS_ORY) * fi,
+             (c.AXIS_ILZ - c.AXIS_ORZ) * fi},
+            {(c.AXIS_XLX - c.AXIS_ORX) * fj, (c.AXIS_XLY - c.AXIS_ORY) * fj,
+             (c.AXIS_XLZ - c.AXIS_ORZ) * fj},
+            {(c.AXIS_DPX - c.AXIS_ORX) * fk, (c.AXIS_DPY - c.AXIS_ORY) * fk,
+             (c.AXIS_DPZ - c.AXIS_ORZ) * fk},
+        }};
+        std::array<double, 3> origin = {c.AXIS_ORX, c.AXIS_ORY, c.AXIS_ORZ};
+        if (step[2] == std::array<double, 3>{0, 0, 0})
+        {
+            step[2] = {0, 0, cube_.dict_vidx.DP_NCRT};
+            origin[2] = cube_.dict_vidx.DP_FRST;
+        }
+        return {origin, step};
+    }
+
+    // A curtain down the traces of an arbitrary line ((M, 2) inline and crossline numbers):
+    // one column of points per trace, one point per depth sample.
+    vtkSmartPointer<vtkPolyData> aline_section(const NdArray& a, const NdArray& grid) const
+    {
+        const Shape& s = a.shape();
+        const DictVidx& x = cube_.dict_vidx;
+        if (grid.ndim() != 2 || grid.shape()[1] != 2 || grid.dtype() == DType::text)
+        {
+            throw ValueError("cannot draw a section of cube " + cube_.name +
+                             ": its line grid has the shape " + shape_text(grid.shape()));
+        }
+        const std::int64_t m = grid.shape()[0];
+        const std::int64_t nz = s[2];
+        const auto [origin, step] = placement(s);
+        vtkNew<vtkPoints> points;
+        points->SetDataTypeToDouble();
+        points->SetNumberOfPoints(m * nz);
+        vtkNew<vtkFloatArray> values;
+        values->SetNumberOfValues(m * nz);
+        for (std::int64_t t = 0; t < m; ++t)
+        {
+            const std::int64_t i = index_of(grid.value_at(2 * t), x.IL_FRST, x.IL_NCRT, s[0]);
+            const std::int64_t j = index_of(grid.value_at(2 * t + 1), x.XL_FRST, x.XL_NCRT, s[1]);
+            std::array<double, 3> top = origin;
+            for (std::size_t d = 0; d < 3; ++d)
+            {
+                top[d] += static_cast<double>(i) * step[0][d] + static_cast<double>(j) * step[1][d];
+            }
+            for (std::int64_t k = 0; k < nz; ++k)
+            {
+                const std::int64_t n = t * nz + k;
+                const auto dk = static_cast<double>(k);
+                points->SetPoint(n, top[0] + dk * step[2][0], top[1] + dk * step[2][1],
+                                 top[2] + dk * step[2][2]);
+                values->SetValue(n, static_cast<float>(a.value_at((i * s[1] + j) * nz + k)));
+            }
+        }
+        vtkNew<vtkCellArray> quads;
+        for (std::int64_t t = 0; t + 1 < m; ++t)
+        {
+            for (std::int64_t k = 0; k + 1 < nz; ++k)
+            {
+                const vtkIdType ids[4] = {t * nz + k, (t + 1) * nz + k, (t + 1) * nz + k + 1,
+                                          t * nz + k + 1};
+                quads->InsertNextCell(4, ids);
+            }
+        }
+        auto poly = vtkSmartPointer<vtkPolyData>::New();
+        poly->SetPoints(points);
+        poly->SetPolys(quads);
+        poly->GetPointData()->SetScalars(values);
+        return poly;
+    }
+
     static std::int64_t index_of(double number, double first, double step, std::int64_t n)
     {
         const double i = step != 0 ? std::round((number - first) / step) : 0;
@@ -274,17 +421,9 @@ private:
         const auto va = static_cast<std::size_t>(axis == 2 ? 1 : 2);
         const std::int64_t nu = s[ua];
         const std::int64_t nv = s[va];
-        // Sample (i, j, k) lies at base + i * di + j * dj + k * dk.
-        const DictVxyz& c = cube_.dict_vxyz;
-        const double fi = s[0] > 1 ? 1.0 / static_cast<double>(s[0] - 1) : 0;
-        const double fj = s[1] > 1 ? 1.0 / static_cast<double>(s[1] - 1) : 0;
-        const std::array<std::array<double, 3>, 3> step = {{
-            {(c.AXIS_ILX - c.AXIS_ORX) * fi, (c.AXIS_ILY - c.AXIS_ORY) * fi, 0},
-            {(c.AXIS_XLX - c.AXIS_ORX) * fj, (c.AXIS_XLY - c.AXIS_ORY) * fj, 0},
-            {0, 0, cube_.dict_vidx.DP_NCRT},
-        }};
+        const auto [base, step] = placement(s);
         const std::array<std::int64_t, 3> stride = {s[1] * s[2], s[2], 1};
-        std::array<double, 3> origin = {c.AXIS_ORX, c.AXIS_ORY, cube_.dict_vidx.DP_FRST};
+        std::array<double, 3> origin = base;
         for (std::size_t k = 0; k < 3; ++k)
         {
             origin[k] += static_cast<double>(at) * step[static_cast<std::size_t>(axis)][k];
@@ -346,6 +485,8 @@ private:
 
     gocube::cube::Cube& cube_;
     std::array<vtkSmartPointer<vtkActor>, 3> actors_;
+    std::vector<vtkSmartPointer<vtkActor>> aline_actors_;
+    std::set<std::string> hidden_;
     vtkNew<vtkAssembly> assembly_;
 };
 
@@ -364,6 +505,14 @@ std::shared_ptr<Visual> label_visual(golabel::label::Label& label)
 std::shared_ptr<Visual> cube_visual(gocube::cube::Cube& cube)
 {
     return std::make_shared<CubeVisual>(cube);
+}
+
+void set_aline_shown(Visual& visual, const std::string& section, bool shown)
+{
+    if (auto* cube = dynamic_cast<CubeVisual*>(&visual))
+    {
+        cube->set_aline_shown(section, shown);
+    }
 }
 
 std::shared_ptr<Visual> ensure_vs3d(DataObject& dob)

@@ -6,6 +6,7 @@
 #include "tavik/api/dataobject.h"
 
 #include <memory>
+#include <string>
 
 namespace tavik::gopoint::point
 {
@@ -32,10 +33,16 @@ std::shared_ptr<api::dataobject::Visual> point_visual(gopoint::point::Point& poi
 std::shared_ptr<api::dataobject::Visual> label_visual(golabel::label::Label& label);
 
 /// The cube's three shown sections (inline, crossline and depth, at `section_number`) as
-/// planes coloured by the current property's gradient within its colour clip. Throws
+/// planes, and its arbitrary-line sections as curtains down their traces, coloured by the
+/// current property's gradient within its colour clip. Throws
 /// ValueError for a cube without a property or with fewer than one line on an axis. GUI thread
 /// only.
 std::shared_ptr<api::dataobject::Visual> cube_visual(gocube::cube::Cube& cube);
+
+/// Shows or hides the arbitrary-line section `section` in the cube visual `visual` (a visual of
+/// another kind is left alone). A cube visual draws every arbitrary-line section of its cube,
+/// coloured like its other sections, unless hidden here.
+void set_aline_shown(api::dataobject::Visual& visual, const std::string& section, bool shown);
 
 /// The 3-D visual of `dob` for the viewer key "viewer", made and kept in `dob.vs3d` when it
 /// has none: point sets (not lines), labels and cubes get the visuals above; other kinds are

@@ -8,6 +8,8 @@
 
 #include <vtkActor.h>
 #include <vtkCellArray.h>
+#include <vtkDoubleArray.h>
+#include <vtkPointData.h>
 #include <vtkNew.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -26,6 +28,10 @@ void paint_faces(vtkActor& actor, const utils::plotting::SurfStyle& style)
 {
     const auto& c = style.face_color;
     actor.GetProperty()->SetColor(c[0], c[1], c[2]);
+    // A horizon seen almost edge-on (a side view) is lit from the side only: some light of its
+    // own keeps it from going black.
+    actor.GetProperty()->SetAmbient(0.3);
+    actor.GetProperty()->SetDiffuse(0.7);
 }
 
 } // namespace
@@ -35,9 +41,9 @@ struct SurfaceVisual::Impl
     vtkNew<vtkActor> actor;
 };
 
-SurfaceVisual::SurfaceVisual(api::dataobject::DataObject& dob, NdArray vertices, NdArray faces)
+SurfaceVisual::SurfaceVisual(api::dataobject::DataObject& dob, MeshSource source)
     : impl_(std::make_unique<Impl>())
-    , mesh_data_(std::make_shared<utils::meshdata::MeshData>(vertices, faces))
+    , source_(std::move(source))
 {
     host_dob = &dob;
     name = dob.name;
@@ -47,15 +53,11 @@ SurfaceVisual::SurfaceVisual(api::dataobject::DataObject& dob, NdArray vertices,
 
 SurfaceVisual::~SurfaceVisual() = default;
 
-std::shared_ptr<SurfaceVisual> SurfaceVisual::of_tsurf(gotsurf::surface::Tsurface& tsurf)
+namespace
 {
-    std::shared_ptr<SurfaceVisual> visual(
-        new SurfaceVisual(tsurf, tsurf.vertexes.xyz.array, tsurf.triangles.ijk.array));
-    paint_faces(*visual->impl_->actor, tsurf.surf_style);
-    return visual;
-}
 
-std::shared_ptr<SurfaceVisual> SurfaceVisual::of_gsurf(gogsurf::surface::Gsurface& gsurf)
+// The gsurf's nodes as vertexes (one inline after the other) and two triangles per grid cell.
+std::pair<NdArray, NdArray> gsurf_mesh(const gogsurf::surface::Gsurface& gsurf)
 {
     const NdArray& z = gsurf.gridz.array.array;
     if (z.ndim() != 2 || z.dtype() == DType::text)
@@ -106,14 +108,46 @@ std::shared_ptr<SurfaceVisual> SurfaceVisual::of_gsurf(gogsurf::surface::Gsurfac
         }
     }
     const auto nf = static_cast<std::int64_t>(faces.size() / 3);
-    std::shared_ptr<SurfaceVisual> visual(
-        new SurfaceVisual(gsurf, std::move(vertices), NdArray::from_values(faces, {nf, 3})));
+    return {std::move(vertices), NdArray::from_values(faces, {nf, 3})};
+}
+
+} // namespace
+
+std::shared_ptr<SurfaceVisual> SurfaceVisual::of_tsurf(gotsurf::surface::Tsurface& tsurf)
+{
+    std::shared_ptr<SurfaceVisual> visual(new SurfaceVisual(
+        tsurf,
+        [&tsurf]
+        {
+            return std::pair<NdArray, NdArray>{tsurf.vertexes.xyz.array, tsurf.triangles.ijk.array};
+        }));
+    paint_faces(*visual->impl_->actor, tsurf.surf_style);
+    return visual;
+}
+
+std::shared_ptr<SurfaceVisual> SurfaceVisual::of_gsurf(gogsurf::surface::Gsurface& gsurf)
+{
+    std::shared_ptr<SurfaceVisual> visual(new SurfaceVisual(gsurf,
+                                                            [&gsurf]
+                                                            {
+                                                                return gsurf_mesh(gsurf);
+                                                            }));
     paint_faces(*visual->impl_->actor, gsurf.surf_style);
     return visual;
 }
 
+std::shared_ptr<const utils::meshdata::MeshData> SurfaceVisual::mesh_data() const
+{
+    // Reading the mesh is a request for the surface as it is; the visual is never const where
+    // it was made.
+    const_cast<SurfaceVisual*>(this)->follow_object();
+    return mesh_data_;
+}
+
 void SurfaceVisual::handy_update(const api::dataobject::VisualUpdate& values)
 {
+    auto [vertices, faces] = source_();
+    mesh_data_ = std::make_shared<utils::meshdata::MeshData>(std::move(vertices), std::move(faces));
     const NdArray& v = mesh_data_->vertices();
     const NdArray& f = mesh_data_->faces();
     vtkNew<vtkPoints> points;
@@ -135,6 +169,45 @@ void SurfaceVisual::handy_update(const api::dataobject::VisualUpdate& values)
     poly->SetPoints(points);
     poly->SetPolys(cells);
     vtkNew<vtkPolyDataMapper> mapper;
+    mapper->ScalarVisibilityOff();
+    // Coloured by the current property where it holds one value per vertex, unless the style
+    // asks for faces of one colour; in the faces' colour otherwise.
+    const utils::plotting::SurfStyle* style = nullptr;
+    if (const auto* tsurf = dynamic_cast<const gotsurf::surface::Tsurface*>(host_dob))
+    {
+        style = &tsurf->surf_style;
+    }
+    else if (const auto* gsurf = dynamic_cast<const gogsurf::surface::Gsurface*>(host_dob))
+    {
+        style = &gsurf->surf_style;
+    }
+    const PropEntry* entry = nullptr;
+    if (host_dob != nullptr && host_dob->current_property &&
+        !(style != nullptr && style->face_pure))
+    {
+        const auto found = host_dob->prop.find(*host_dob->current_property);
+        if (found != host_dob->prop.end())
+        {
+            entry = &found->second;
+        }
+    }
+    const std::optional<NdArray>* scalar_source =
+        entry == nullptr                        ? nullptr
+        : host_dob->prop_array_key == "array2d" ? &entry->array2d
+        : host_dob->prop_array_key == "array3d" ? &entry->array3d
+                                                : &entry->array1d;
+    if (scalar_source != nullptr && scalar_source->has_value() &&
+        (*scalar_source)->dtype() != DType::text && (*scalar_source)->size() == v.rows())
+    {
+        vtkNew<vtkDoubleArray> scalars;
+        scalars->SetNumberOfValues(v.rows());
+        for (std::int64_t n = 0; n < v.rows(); ++n)
+        {
+            scalars->SetValue(n, (*scalar_source)->value_at(n));
+        }
+        poly->GetPointData()->SetScalars(scalars);
+        plotting::figure::apply_gradient(*mapper, *entry);
+    }
     mapper->SetInputData(poly);
     impl_->actor->SetMapper(mapper);
     if (values.face_color && values.face_color->size() >= 3)
@@ -142,6 +215,7 @@ void SurfaceVisual::handy_update(const api::dataobject::VisualUpdate& values)
         const auto& c = *values.face_color;
         impl_->actor->GetProperty()->SetColor(c[0], c[1], c[2]);
     }
+    mark_drawn();
 }
 
 vtkProp* SurfaceVisual::node() const

@@ -5,7 +5,9 @@
 #include "tavik/api/meshvisual.h"
 #include "tavik/plotting/scene_visual.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace tavik::gotsurf::surface
 {
@@ -39,15 +41,18 @@ public:
     {
         return *this;
     }
-    std::shared_ptr<const utils::meshdata::MeshData> mesh_data() const override
-    {
-        return mesh_data_;
-    }
+    /// The mesh of the surface as it now is: a surface changed since the visual last drew it
+    /// (faces turned, depths flipped, moved) is drawn again first, so that whoever reads the
+    /// mesh reads the object's own vertexes and faces.
+    std::shared_ptr<const utils::meshdata::MeshData> mesh_data() const override;
 
 private:
-    SurfaceVisual(api::dataobject::DataObject& dob, NdArray vertices, NdArray faces);
+    /// Reads the surface's vertexes and faces.
+    using MeshSource = std::function<std::pair<NdArray, NdArray>()>;
+    SurfaceVisual(api::dataobject::DataObject& dob, MeshSource source);
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    MeshSource source_;
     std::shared_ptr<const utils::meshdata::MeshData> mesh_data_;
 };
 

@@ -96,6 +96,16 @@ bool changes_rows(std::string_view sql)
         throw DatabaseError(std::string(e.what()) + ": the project file '" + path.string() +
                             "' is held by another program; close it there and try again");
     }
+    std::error_code ec;
+    if (code == SQLITE_READONLY && !path.empty() && path != ":memory:" &&
+        (e.getExtendedErrorCode() == SQLITE_READONLY_DBMOVED || !std::filesystem::exists(path, ec)))
+    {
+        // SQLite refuses to write a file that is no longer where it was opened, in words that
+        // suggest a permission problem.
+        throw DatabaseError(std::string(e.what()) + ": the project file '" + path.string() +
+                            "' or its folder was deleted or moved since it was opened; save the "
+                            "project under another name");
+    }
     throw DatabaseError(e.what());
 }
 
@@ -167,7 +177,10 @@ std::shared_ptr<Connection> Connection::open(const std::filesystem::path& path, 
     try
     {
         c->impl_->db = std::make_unique<SQLite::Database>(
-            path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+            path.string(),
+            (options.read_only ? SQLite::OPEN_READONLY
+                               : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) |
+                SQLITE_OPEN_FULLMUTEX,
             options.busy_timeout_ms);
     }
     catch (const SQLite::Exception& e)

@@ -77,9 +77,13 @@ public:
         bool detect_types = true;
         /// How long a statement waits for another process's lock, in milliseconds.
         int busy_timeout_ms = 5000;
+        /// Open for reading only, and never create the file: nothing this connection runs can
+        /// change it.
+        bool read_only = false;
     };
 
-    /// Opens (creating when missing) the database file. Throws DatabaseError when it cannot.
+    /// Opens (creating when missing, unless `options.read_only`) the database file. Throws
+    /// DatabaseError when it cannot.
     static std::shared_ptr<Connection> open(const std::filesystem::path& path, Options options);
     static std::shared_ptr<Connection> open(const std::filesystem::path& path)
     {

@@ -160,8 +160,19 @@ ProjVault::ProjVault(std::optional<std::string> file, std::shared_ptr<dbapi::Con
 
 void ProjVault::set_file(const std::string& file)
 {
+    set_file(file, dbapi::Connection::Options{});
+}
+
+void ProjVault::stamp_application_id()
+{
+    static_assert(k_application_id == 1414941520);
+    cur().execute("PRAGMA application_id = 1414941520");
+}
+
+void ProjVault::set_file(const std::string& file, const dbapi::Connection::Options& options)
+{
     file_ = file;
-    auto opened = dbapi::Connection::open(file);
+    auto opened = dbapi::Connection::open(file, options);
     auto made = opened->cursor();
     connect = std::move(opened);
     cursor = std::move(made);

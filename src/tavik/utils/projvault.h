@@ -11,6 +11,7 @@
 #pragma once
 
 #include "tavik/core/blocks.h"
+#include "tavik/core/error.h"
 #include "tavik/core/ndarray.h"
 #include "tavik/core/records.h"
 #include "tavik/utils/dbapi.h"
@@ -94,6 +95,76 @@ struct PropPack
     ColorGradient gradient;
 };
 
+/// The application id (SQLite header, `PRAGMA application_id`) that project files made by this
+/// program carry: "TVKP".
+inline constexpr std::int64_t k_application_id = 0x54564B50;
+
+/// Why the file `path` is not a project file, or nothing when it is one: an SQLite database
+/// that carries `k_application_id`, or no application id and a `geometry_type` table (projects
+/// and single-object files made before the id was written). Reads the file only: a hot journal
+/// left by a killed save is the one case where SQLite itself rolls the file back to its last
+/// commit while looking. Throws OSError when the file cannot be read.
+std::optional<std::string> not_a_project(const std::string& path);
+
+/// Refused because another program (or another store of this one) holds the project for
+/// writing.
+class ProjectBusy : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
+/// One program's hold on a project file, kept as long as the project is open in it.
+///
+/// Taken for writing, it holds an exclusive `flock` on the file itself (released when the guard
+/// goes, also when the program dies), so that a second program, or a second store of this one,
+/// opening the project for writing is refused. It also remembers which file it took and what
+/// SQLite's `PRAGMA data_version` said after the last load or save: before a save of the store
+/// it guards, `check_in_step` refuses a file deleted, moved or replaced since, or changed by
+/// another connection, whose blocks the change stamps would no longer describe. Taken read-only,
+/// it holds no lock and refuses every save. Not thread-safe; GUI thread in the application.
+class ProjectGuard
+{
+public:
+    /// Takes `path` for writing. Throws ProjectBusy "cannot open project '<path>' for writing:
+    /// it is open in another program (<program>, process <pid>); it can be opened read-only"
+    /// when another holds it, OSError when the file cannot be opened.
+    static std::shared_ptr<ProjectGuard> take(const std::string& path);
+    /// A guard of a project opened read-only: no lock, every save refused.
+    static std::shared_ptr<ProjectGuard> read_only(const std::string& path);
+    ~ProjectGuard();
+    ProjectGuard(const ProjectGuard&) = delete;
+    ProjectGuard& operator=(const ProjectGuard&) = delete;
+
+    const std::string& path() const noexcept
+    {
+        return path_;
+    }
+    bool writable() const noexcept
+    {
+        return fd_ >= 0;
+    }
+    /// The held file is now found at `path` (renamed there by this program).
+    void moved_to(std::string path);
+    /// Records the file as `connection` sees it now as the state the change stamps describe:
+    /// after a load and after each committed save. Throws DatabaseError when the path no longer
+    /// names the held file.
+    void mark_in_step(dbapi::Connection& connection);
+    /// Throws DatabaseError "cannot save project '<path>': <reason>" when the project is open
+    /// read-only, when the path no longer names the held file (deleted, moved, replaced) or when
+    /// another connection committed to it since `mark_in_step`.
+    void check_in_step(dbapi::Connection& connection) const;
+
+private:
+    ProjectGuard(std::string path, int fd);
+    /// Nothing when the path still names the held file, else what happened to it.
+    std::optional<std::string> file_changed() const;
+
+    std::string path_;
+    int fd_ = -1;
+    std::optional<std::int64_t> data_version_;
+};
+
 /// The handle on one project or single-object database file.
 ///
 /// The store holds one connection (`connect`, absent when it was given only a cursor) and one
@@ -117,6 +188,9 @@ public:
     std::shared_ptr<dbapi::Connection> connect;
     /// The one cursor on which every operation runs.
     std::shared_ptr<dbapi::Cursor> cursor;
+    /// The application's hold on the project file, when it opened it as a project; none for
+    /// stores made otherwise (single-object files, tests), which are saved without the checks.
+    std::shared_ptr<ProjectGuard> guard;
 
     /// The path last passed to set_file; absent before.
     const std::optional<std::string>& file() const noexcept
@@ -129,6 +203,11 @@ public:
     /// connection's lock) and makes a new cursor on it. On failure `connect` and `cursor` keep
     /// their previous values. Leaves SQLITE_TMPDIR alone.
     void set_file(const std::string& file);
+    /// The same with the connection's options (`read_only` among them).
+    void set_file(const std::string& file, const dbapi::Connection::Options& options);
+    /// Writes `k_application_id` into the file's header (committed at once; outside a
+    /// transaction only): marks a new file as a project.
+    void stamp_application_id();
     /// Adopts `connect` as it is and makes a new cursor on it. Throws DatabaseError (with
     /// `connect` already replaced) when no cursor can be made, e.g. on a closed connection.
     void set_connect(std::shared_ptr<dbapi::Connection> connect);
@@ -266,6 +345,16 @@ public:
     /// stay. Any other kind throws ValueError "Unknown geometry type" after the kind row is
     /// gone.
     void remove_dob(const std::string& object_name, const std::string& geometry_type);
+
+    /// Deletes the object's section numbers (cube_secno).
+    void remove_secno(const std::string& object_name);
+    /// Deletes every row the file holds of the object: `remove_dob` of `geometry_type` (an
+    /// unknown kind is no error here), then its properties, current property and section
+    /// numbers, which `remove_dob` leaves for some kinds.
+    void remove_everything_of(const std::string& object_name, const std::string& geometry_type);
+    /// The names of the properties the file holds rows of for the object (in any of the three
+    /// property tables), in no particular order.
+    std::vector<std::string> stored_prop_names(const std::string& object_name);
 
     // ---- Properties. ----
 

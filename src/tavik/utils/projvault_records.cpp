@@ -488,6 +488,46 @@ const std::vector<KindRemoval>& kind_removals()
 
 } // namespace
 
+void ProjVault::remove_secno(const std::string& object_name)
+{
+    run_removal("DELETE FROM cube_secno WHERE object_name = ?", {object_name});
+}
+
+void ProjVault::remove_everything_of(const std::string& object_name,
+                                     const std::string& geometry_type)
+{
+    try
+    {
+        remove_dob(object_name, geometry_type);
+    }
+    catch (const ValueError&)
+    {
+        // A kind this program does not know: its kind row is gone, the shared tables follow.
+    }
+    remove_props(object_name);
+    remove_cprop(object_name);
+    remove_secno(object_name);
+}
+
+std::vector<std::string> ProjVault::stored_prop_names(const std::string& object_name)
+{
+    dbapi::Cursor& c = cur();
+    c.execute("SELECT prop_name FROM properties WHERE object_name = ?"
+              " UNION SELECT prop_name FROM property_arrays WHERE object_name = ?"
+              " UNION SELECT prop_name FROM color_gradient_ticks WHERE object_name = ?",
+              {object_name, object_name, object_name});
+    std::vector<std::string> out;
+    for (const Row& row : c.fetchall())
+    {
+        if (row.size() != 1 || std::holds_alternative<std::monostate>(row[0]))
+        {
+            continue;
+        }
+        out.push_back(dbapi::as_text(row[0], "prop_name of " + quote_name(object_name)));
+    }
+    return out;
+}
+
 void ProjVault::remove_dob(const std::string& object_name, const std::string& geometry_type)
 {
     logger.info("Removing from DB: {}", object_name);

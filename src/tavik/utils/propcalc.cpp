@@ -1,6 +1,7 @@
 #include "tavik/utils/propcalc.h"
 
 #include "tavik/core/error.h"
+#include "tavik/core/memlimit.h"
 #include "tavik/core/numtext.h"
 #include "tavik/utils/propcalc_p.h"
 
@@ -8,11 +9,16 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
-#include <functional>
+#include <limits>
 #include <map>
+#include <mutex>
 #include <optional>
 
 namespace tavik::utils::propcalc
@@ -23,23 +29,34 @@ using namespace detail;
 namespace
 {
 
+using std::int64_t;
+
 // Elements per evaluation block: small enough that a statement's intermediate values stay in
 // the first-level cache, large enough that each operator runs as one vectorised loop.
-constexpr std::int64_t k_block = 1024;
+constexpr int64_t k_block = 1024;
 
-/// What a name stands for: a single value, or an array (a property's own storage, or a
-/// float64 array of the script's).
+/// What a name stands for: a single value, or an array (a property's own storage, or an array
+/// of the script's: float64, or int64 for a value of integer arithmetic).
 struct Slot
 {
     bool scalar = false;
+    /// A single value that integer arithmetic made: `ivalue` holds it exactly.
+    bool integer = false;
     double value = 0;
+    int64_t ivalue = 0;
     NdArray array;
 };
 
+bool integer_dtype(DType t)
+{
+    return t == DType::int32 || t == DType::int64;
+}
+
+template <class T>
 struct Operand
 {
-    const double* p = nullptr;
-    double s = 0;
+    const T* p = nullptr;
+    T s = 0;
     bool scalar = false;
 };
 
@@ -49,35 +66,37 @@ struct Bound
     const Statement* st = nullptr;
     std::vector<Slot> slots;
     std::optional<Shape> shape;
-    std::int64_t n = 1;
+    int64_t n = 1;
+    /// Every value is a whole number and every operation keeps it one: the statement can run
+    /// in int64 arithmetic, exactly.
+    bool integer = false;
 };
 
-template <class T>
-void load(const NdArray& a, std::int64_t begin, std::int64_t len, double* out)
+/// Where a block's evaluation failed: the element (within the block) and why.
+struct BlockFailure
 {
-    const T* src = a.values<const T>().data() + begin;
-    for (std::int64_t i = 0; i < len; ++i)
-    {
-        out[i] = static_cast<double>(src[i]);
-    }
-}
+    int64_t element = -1;
+    std::string what;
+    int pos = 0;
+    bool zero_division = false;
+};
 
 template <class F>
-Operand unary(Operand a, double* out, std::int64_t n, F f)
+auto unary(Operand<double> a, double* out, int64_t n, F f)
 {
     if (a.scalar)
     {
-        return {nullptr, f(a.s), true};
+        return Operand<double>{nullptr, f(a.s), true};
     }
-    for (std::int64_t i = 0; i < n; ++i)
+    for (int64_t i = 0; i < n; ++i)
     {
         out[i] = f(a.p[i]);
     }
-    return {out, 0, false};
+    return Operand<double>{out, 0, false};
 }
 
-template <class F>
-Operand binary(Operand a, Operand b, double* out, std::int64_t n, F f)
+template <class T, class F>
+Operand<T> binary(Operand<T> a, Operand<T> b, T* out, int64_t n, F f)
 {
     if (a.scalar && b.scalar)
     {
@@ -85,27 +104,27 @@ Operand binary(Operand a, Operand b, double* out, std::int64_t n, F f)
     }
     if (a.scalar)
     {
-        const double s = a.s;
-        const double* q = b.p;
-        for (std::int64_t i = 0; i < n; ++i)
+        const T s = a.s;
+        const T* q = b.p;
+        for (int64_t i = 0; i < n; ++i)
         {
             out[i] = f(s, q[i]);
         }
     }
     else if (b.scalar)
     {
-        const double s = b.s;
-        const double* p = a.p;
-        for (std::int64_t i = 0; i < n; ++i)
+        const T s = b.s;
+        const T* p = a.p;
+        for (int64_t i = 0; i < n; ++i)
         {
             out[i] = f(p[i], s);
         }
     }
     else
     {
-        const double* p = a.p;
-        const double* q = b.p;
-        for (std::int64_t i = 0; i < n; ++i)
+        const T* p = a.p;
+        const T* q = b.p;
+        for (int64_t i = 0; i < n; ++i)
         {
             out[i] = f(p[i], q[i]);
         }
@@ -123,7 +142,19 @@ double py_mod(double a, double b)
     return r;
 }
 
-/// Runs a statement's program over one block of elements. One per thread.
+template <class T, class U>
+void load(const NdArray& a, int64_t begin, int64_t len, U* out)
+{
+    const T* src = a.values<const T>().data() + begin;
+    for (int64_t i = 0; i < len; ++i)
+    {
+        out[i] = static_cast<U>(src[i]);
+    }
+}
+
+/// Runs a statement's program over one block of elements, in float64 (T = double) or, for a
+/// statement of integer arithmetic, in int64 with every overflow caught. One per thread.
+template <class T>
 class Machine
 {
 public:
@@ -133,64 +164,114 @@ public:
     {
     }
 
-    Operand run(const Bound& b, std::int64_t begin, std::int64_t n)
+    /// The block's values; `failure()` says whether an element failed (integer arithmetic
+    /// only), in which case the values are not to be used. With `dest`, the last operation
+    /// writes its values there rather than into a buffer of its own (each operation reads an
+    /// element before it writes that element, so `dest` may be an input too).
+    Operand<T> run(const Bound& b, int64_t begin, int64_t n, T* dest = nullptr)
     {
+        failure_ = {};
         std::size_t d = 0;
+        const Instr* last = &b.st->code.back();
         for (const Instr& in : b.st->code)
         {
-            double* out = buf_.data() + static_cast<std::ptrdiff_t>(d) * k_block;
+            T* const slot = buf_.data() + static_cast<std::ptrdiff_t>(d) * k_block;
+            auto out = [&](std::ptrdiff_t back)
+            {
+                return dest != nullptr && &in == last ? dest : slot - back * k_block;
+            };
             switch (in.op)
             {
             case Op::number:
-                stack_[d++] = {nullptr, in.number, true};
+                stack_[d++] = {nullptr, number(in), true};
                 break;
             case Op::name:
-                stack_[d++] = name(b.slots[static_cast<std::size_t>(in.arg)], begin, n, out);
+                stack_[d++] = name(b.slots[static_cast<std::size_t>(in.arg)], begin, n, slot);
                 break;
             case Op::neg:
-                stack_[d - 1] = unary(stack_[d - 1], out - k_block, n,
-                                      [](double x)
-                                      {
-                                          return -x;
-                                      });
-                break;
             case Op::not_:
-                stack_[d - 1] = unary(stack_[d - 1], out - k_block, n,
-                                      [](double x)
-                                      {
-                                          return x == 0 ? 1.0 : 0.0;
-                                      });
+                stack_[d - 1] = negate(in, stack_[d - 1], out(1), n);
                 break;
             case Op::call:
-                d = call(in.arg, d, n);
+            {
+                const auto arity = functions()[static_cast<std::size_t>(in.arg)].arity;
+                d = call(in, d, n, out(arity));
                 break;
+            }
             default:
-                stack_[d - 2] = apply(in.op, stack_[d - 2], stack_[d - 1], out - 2 * k_block, n);
+                stack_[d - 2] = apply(in, stack_[d - 2], stack_[d - 1], out(2), n);
                 --d;
+            }
+            if (failure_.element >= 0)
+            {
+                return {};
             }
         }
         return stack_[0];
     }
 
+    const BlockFailure& failure() const noexcept
+    {
+        return failure_;
+    }
+
 private:
-    static Operand name(const Slot& s, std::int64_t begin, std::int64_t n, double* out)
+    static constexpr bool k_int = std::is_same_v<T, int64_t>;
+
+    static T number(const Instr& in)
+    {
+        if constexpr (k_int)
+        {
+            return in.inumber;
+        }
+        else
+        {
+            return in.number;
+        }
+    }
+
+    static Operand<T> name(const Slot& s, int64_t begin, int64_t n, T* out)
     {
         if (s.scalar)
         {
-            return {nullptr, s.value, true};
+            if constexpr (k_int)
+            {
+                return {nullptr, s.ivalue, true};
+            }
+            else
+            {
+                return {nullptr, s.value, true};
+            }
         }
         switch (s.array.dtype())
         {
         case DType::float64:
-            return {s.array.values<const double>().data() + begin, 0, false};
+            if constexpr (k_int)
+            {
+                break; // an integer statement reads no float array
+            }
+            else
+            {
+                return {s.array.values<const double>().data() + begin, 0, false};
+            }
         case DType::float32:
-            load<float>(s.array, begin, n, out);
+            if constexpr (!k_int)
+            {
+                load<float>(s.array, begin, n, out);
+            }
             break;
         case DType::int32:
             load<std::int32_t>(s.array, begin, n, out);
             break;
         case DType::int64:
-            load<std::int64_t>(s.array, begin, n, out);
+            if constexpr (k_int)
+            {
+                return {s.array.values<const int64_t>().data() + begin, 0, false};
+            }
+            else
+            {
+                load<int64_t>(s.array, begin, n, out);
+            }
             break;
         case DType::text:
             break; // refused when the statement was bound
@@ -198,134 +279,354 @@ private:
         return {out, 0, false};
     }
 
-    static Operand apply(Op op, Operand a, Operand b, double* out, std::int64_t n)
+    /// Marks the first element of `n` for which `bad(i)` holds as failed.
+    template <class Bad>
+    void fail_first(int64_t n, const Instr& in, const char* what, bool zero_division, Bad bad)
     {
-        switch (op)
+        for (int64_t i = 0; i < n; ++i)
+        {
+            if (bad(i))
+            {
+                failure_ = {i, what, in.pos, zero_division};
+                return;
+            }
+        }
+    }
+
+    /// Integer results with their overflow: `f(x, y, out)` returns true when `out` overflowed.
+    template <class F>
+    Operand<T> checked(const Instr& in, Operand<T> a, Operand<T> b, T* out, int64_t n, F f)
+    {
+        bool any = false;
+        auto wrap = [&](T x, T y)
+        {
+            T r = 0;
+            any |= f(x, y, r);
+            return r;
+        };
+        const Operand<T> r = binary(a, b, out, n, wrap);
+        if (any)
+        {
+            fail_first(n, in, "integer overflow", false,
+                       [&](int64_t i)
+                       {
+                           T ignored = 0;
+                           return f(a.scalar ? a.s : a.p[i], b.scalar ? b.s : b.p[i], ignored);
+                       });
+        }
+        return r;
+    }
+
+    Operand<T> negate(const Instr& in, Operand<T> a, T* out, int64_t n)
+    {
+        if (in.op == Op::not_)
+        {
+            return binary(a, Operand<T>{nullptr, 0, true}, out, n,
+                          [](T x, T)
+                          {
+                              return x == 0 ? T(1) : T(0);
+                          });
+        }
+        if constexpr (k_int)
+        {
+            return checked(in, Operand<T>{nullptr, 0, true}, a, out, n,
+                           [](T zero, T x, T& r)
+                           {
+                               return __builtin_sub_overflow(zero, x, &r);
+                           });
+        }
+        else
+        {
+            return unary(a, out, n,
+                         [](double x)
+                         {
+                             return -x;
+                         });
+        }
+    }
+
+    Operand<T> apply(const Instr& in, Operand<T> a, Operand<T> b, T* out, int64_t n)
+    {
+        auto as_t = [](bool c)
+        {
+            return c ? T(1) : T(0);
+        };
+        switch (in.op)
         {
         case Op::add:
+            if constexpr (k_int)
+            {
+                return checked(in, a, b, out, n,
+                               [](T x, T y, T& r)
+                               {
+                                   return __builtin_add_overflow(x, y, &r);
+                               });
+            }
             return binary(a, b, out, n,
-                          [](double x, double y)
+                          [](T x, T y)
                           {
                               return x + y;
                           });
         case Op::sub:
+            if constexpr (k_int)
+            {
+                return checked(in, a, b, out, n,
+                               [](T x, T y, T& r)
+                               {
+                                   return __builtin_sub_overflow(x, y, &r);
+                               });
+            }
             return binary(a, b, out, n,
-                          [](double x, double y)
+                          [](T x, T y)
                           {
                               return x - y;
                           });
         case Op::mul:
+            if constexpr (k_int)
+            {
+                return checked(in, a, b, out, n,
+                               [](T x, T y, T& r)
+                               {
+                                   return __builtin_mul_overflow(x, y, &r);
+                               });
+            }
             return binary(a, b, out, n,
-                          [](double x, double y)
+                          [](T x, T y)
                           {
                               return x * y;
                           });
         case Op::div:
-            return binary(a, b, out, n,
-                          [](double x, double y)
-                          {
-                              return x / y;
-                          });
+            if constexpr (!k_int)
+            {
+                return binary(a, b, out, n,
+                              [](double x, double y)
+                              {
+                                  return x / y;
+                              });
+            }
+            break; // never in an integer statement
         case Op::mod:
-            return binary(a, b, out, n, py_mod);
+            if constexpr (k_int)
+            {
+                return int_mod(in, a, b, out, n);
+            }
+            else
+            {
+                return binary(a, b, out, n, py_mod);
+            }
         case Op::pow:
-            return binary(a, b, out, n,
-                          [](double x, double y)
-                          {
-                              return std::pow(x, y);
-                          });
+            if constexpr (!k_int)
+            {
+                return binary(a, b, out, n,
+                              [](double x, double y)
+                              {
+                                  return std::pow(x, y);
+                              });
+            }
+            break; // never in an integer statement
         case Op::lt:
             return binary(a, b, out, n,
-                          [](double x, double y)
+                          [&](T x, T y)
                           {
-                              return x < y ? 1.0 : 0.0;
+                              return as_t(x < y);
                           });
         case Op::le:
             return binary(a, b, out, n,
-                          [](double x, double y)
+                          [&](T x, T y)
                           {
-                              return x <= y ? 1.0 : 0.0;
+                              return as_t(x <= y);
                           });
         case Op::gt:
             return binary(a, b, out, n,
-                          [](double x, double y)
+                          [&](T x, T y)
                           {
-                              return x > y ? 1.0 : 0.0;
+                              return as_t(x > y);
                           });
         case Op::ge:
             return binary(a, b, out, n,
-                          [](double x, double y)
+                          [&](T x, T y)
                           {
-                              return x >= y ? 1.0 : 0.0;
+                              return as_t(x >= y);
                           });
         case Op::eq:
             return binary(a, b, out, n,
-                          [](double x, double y)
+                          [&](T x, T y)
                           {
-                              return x == y ? 1.0 : 0.0;
+                              return as_t(x == y);
                           });
         case Op::ne:
             return binary(a, b, out, n,
-                          [](double x, double y)
+                          [&](T x, T y)
                           {
-                              return x != y ? 1.0 : 0.0;
+                              return as_t(x != y);
                           });
         case Op::and_:
             return binary(a, b, out, n,
-                          [](double x, double y)
+                          [&](T x, T y)
                           {
-                              return x != 0 && y != 0 ? 1.0 : 0.0;
+                              return as_t(x != 0 && y != 0);
                           });
         default: // Op::or_
             return binary(a, b, out, n,
-                          [](double x, double y)
+                          [&](T x, T y)
                           {
-                              return x != 0 || y != 0 ? 1.0 : 0.0;
+                              return as_t(x != 0 || y != 0);
                           });
         }
+        return {};
     }
 
-    std::size_t call(int index, std::size_t d, std::int64_t n)
+    /// The remainder with the divisor's sign, as numpy gives it; a zero divisor fails.
+    Operand<T> int_mod(const Instr& in, Operand<T> a, Operand<T> b, T* out, int64_t n)
     {
-        const Function& f = functions()[static_cast<std::size_t>(index)];
-        const std::size_t first = d - static_cast<std::size_t>(f.arity);
-        double* out = buf_.data() + static_cast<std::ptrdiff_t>(first) * k_block;
-        const Operand* a = &stack_[first];
-        auto at = [](const Operand& o, std::int64_t i)
+        bool zero = false;
+        const Operand<T> r = binary(a, b, out, n,
+                                    [&](T x, T y)
+                                    {
+                                        if (y == 0)
+                                        {
+                                            zero = true;
+                                            return T(0);
+                                        }
+                                        // -2^63 % -1 is undefined in C++; its remainder is 0.
+                                        T m = y == -1 ? 0 : x % y;
+                                        if (m != 0 && ((m < 0) != (y < 0)))
+                                        {
+                                            m += y;
+                                        }
+                                        return m;
+                                    });
+        if (zero)
         {
-            return o.scalar ? o.s : o.p[i];
-        };
-        const bool all_scalar = std::all_of(a, a + f.arity,
-                                            [](const Operand& o)
-                                            {
-                                                return o.scalar;
-                                            });
-        const std::int64_t count = all_scalar ? 1 : n;
-        for (std::int64_t i = 0; i < count; ++i)
-        {
-            out[i] = f.arity == 1   ? f.f1(at(a[0], i))
-                     : f.arity == 2 ? f.f2(at(a[0], i), at(a[1], i))
-                                    : f.f3(at(a[0], i), at(a[1], i), at(a[2], i));
+            fail_first(n, in, "integer modulo by zero", true,
+                       [&](int64_t i)
+                       {
+                           return (b.scalar ? b.s : b.p[i]) == 0;
+                       });
         }
-        stack_[first] = all_scalar ? Operand{nullptr, out[0], true} : Operand{out, 0, false};
-        return first + 1;
+        return r;
     }
 
-    std::vector<double> buf_;
-    std::vector<Operand> stack_;
+    std::size_t call(const Instr& in, std::size_t d, int64_t n, T* out)
+    {
+        const Function& f = functions()[static_cast<std::size_t>(in.arg)];
+        const std::size_t first = d - static_cast<std::size_t>(f.arity);
+        const Operand<T>* a = &stack_[first];
+        if constexpr (k_int)
+        {
+            stack_[first] = int_call(in, f, a, out, n);
+            return first + 1;
+        }
+        else
+        {
+            const bool all_scalar = std::all_of(a, a + f.arity,
+                                                [](const Operand<T>& o)
+                                                {
+                                                    return o.scalar;
+                                                });
+            if (f.arity == 1 && !all_scalar)
+            {
+                if (const VectorFn vf = vector_function(f.name))
+                {
+                    vf(a[0].p, out, n);
+                    stack_[first] = {out, 0, false};
+                    return first + 1;
+                }
+            }
+            auto at = [](const Operand<T>& o, int64_t i)
+            {
+                return o.scalar ? o.s : o.p[i];
+            };
+            const int64_t count = all_scalar ? 1 : n;
+            for (int64_t i = 0; i < count; ++i)
+            {
+                out[i] = f.arity == 1   ? f.f1(at(a[0], i))
+                         : f.arity == 2 ? f.f2(at(a[0], i), at(a[1], i))
+                                        : f.f3(at(a[0], i), at(a[1], i), at(a[2], i));
+            }
+            stack_[first] =
+                all_scalar ? Operand<T>{nullptr, out[0], true} : Operand<T>{out, 0, false};
+            return first + 1;
+        }
+    }
+
+    Operand<T> int_call(const Instr& in, const Function& f, const Operand<T>* a, T* out, int64_t n)
+    {
+        const auto lo = [](T x, T y)
+        {
+            return std::min(x, y);
+        };
+        const auto hi = [](T x, T y)
+        {
+            return std::max(x, y);
+        };
+        switch (f.int_fn)
+        {
+        case IntFn::abs:
+            return checked(in, a[0], Operand<T>{nullptr, 0, true}, out, n,
+                           [](T x, T, T& r)
+                           {
+                               return x < 0 ? __builtin_sub_overflow(T(0), x, &r) : (r = x, false);
+                           });
+        case IntFn::sign:
+            return binary(a[0], Operand<T>{nullptr, 0, true}, out, n,
+                          [](T x, T)
+                          {
+                              return T(x > 0) - T(x < 0);
+                          });
+        case IntFn::min:
+            return binary(a[0], a[1], out, n, lo);
+        case IntFn::max:
+            return binary(a[0], a[1], out, n, hi);
+        case IntFn::clip:
+        {
+            const Operand<T> m = binary(a[0], a[1], out, n, hi);
+            return binary(m, a[2], out, n, lo);
+        }
+        case IntFn::where:
+        {
+            if (a[0].scalar)
+            {
+                return a[0].s != 0 ? copy_out(a[1], out, n) : copy_out(a[2], out, n);
+            }
+            for (int64_t i = 0; i < n; ++i)
+            {
+                out[i] = a[0].p[i] != 0 ? (a[1].scalar ? a[1].s : a[1].p[i])
+                                        : (a[2].scalar ? a[2].s : a[2].p[i]);
+            }
+            return {out, 0, false};
+        }
+        default: // identity: floor, ceil, trunc and round of a whole number
+            return a[0];
+        }
+    }
+
+    static Operand<T> copy_out(Operand<T> a, T* out, int64_t n)
+    {
+        if (a.scalar)
+        {
+            return a;
+        }
+        std::copy(a.p, a.p + n, out);
+        return {out, 0, false};
+    }
+
+    std::vector<T> buf_;
+    std::vector<Operand<T>> stack_;
+    BlockFailure failure_;
 };
 
 /// Runs `body(begin, end, machine)` over the blocks of [0, n), in parallel when asked.
-void for_blocks(std::int64_t n, int depth, int nthreads,
-                const std::function<void(std::int64_t, std::int64_t, Machine&)>& body)
+template <class M, class Body>
+void for_blocks(int64_t n, int depth, int nthreads, const Body& body)
 {
-    const std::int64_t blocks = (n + k_block - 1) / k_block;
-    auto run_range = [&](std::int64_t first, std::int64_t last)
+    const int64_t blocks = (n + k_block - 1) / k_block;
+    auto run_range = [&](int64_t first, int64_t last)
     {
-        Machine m(depth);
-        for (std::int64_t b = first; b < last; ++b)
+        M m(depth);
+        for (int64_t b = first; b < last; ++b)
         {
-            const std::int64_t begin = b * k_block;
+            const int64_t begin = b * k_block;
             body(begin, std::min(n, begin + k_block), m);
         }
     };
@@ -338,21 +639,67 @@ void for_blocks(std::int64_t n, int depth, int nthreads,
     arena.execute(
         [&]
         {
-            tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, blocks, 16),
-                              [&](const tbb::blocked_range<std::int64_t>& r)
+            tbb::parallel_for(tbb::blocked_range<int64_t>(0, blocks, 16),
+                              [&](const tbb::blocked_range<int64_t>& r)
                               {
                                   run_range(r.begin(), r.end());
                               });
         });
 }
 
-/// Resolves the names of `st` (properties first, then the script's own values) and works out
-/// the shape of its right-hand side.
+/// The first failing element of a run over blocks, whichever thread found it; blocks after it
+/// need not run.
+class FirstFailure
+{
+public:
+    void record(int64_t element, std::string message, bool zero_division)
+    {
+        const std::lock_guard lock(mutex_);
+        if (element < first_.load())
+        {
+            first_.store(element);
+            message_ = std::move(message);
+            zero_division_ = zero_division;
+        }
+    }
+    bool before(int64_t element) const noexcept
+    {
+        return first_.load(std::memory_order_relaxed) < element;
+    }
+    void raise() const
+    {
+        if (first_.load() == std::numeric_limits<int64_t>::max())
+        {
+            return;
+        }
+        if (zero_division_)
+        {
+            throw ZeroDivisionError(message_);
+        }
+        throw ValueError(message_);
+    }
+
+private:
+    std::atomic<int64_t> first_{std::numeric_limits<int64_t>::max()};
+    std::mutex mutex_;
+    std::string message_;
+    bool zero_division_ = false;
+};
+
+std::string failure_text(const BlockFailure& f, int64_t element)
+{
+    return "property calculator: " + f.what + " at element " + std::to_string(element) +
+           " at position " + std::to_string(f.pos);
+}
+
+/// Resolves the names of `st` (properties first, then the script's own values), works out the
+/// shape of its right-hand side and whether it is integer arithmetic.
 Bound bind_statement(const Statement& st, PropMap& prop, std::string_view key,
                      const std::map<std::string, Slot>& locals)
 {
     Bound b;
     b.st = &st;
+    b.integer = true;
     for (const NameRef& name : st.names)
     {
         if (const auto it = prop.find(name.text); it != prop.end())
@@ -364,11 +711,14 @@ Bound bind_statement(const Statement& st, PropMap& prop, std::string_view key,
                 throw TypeError("property calculator: property '" + name.text +
                                 "' holds text, at position " + std::to_string(name.pos));
             }
+            b.integer = b.integer && integer_dtype(s.array.dtype());
             b.slots.push_back(std::move(s));
         }
         else if (const auto local = locals.find(name.text); local != locals.end())
         {
-            b.slots.push_back(local->second);
+            const Slot& s = local->second;
+            b.integer = b.integer && (s.scalar ? s.integer : integer_dtype(s.array.dtype()));
+            b.slots.push_back(s);
         }
         else
         {
@@ -400,6 +750,7 @@ Bound bind_statement(const Statement& st, PropMap& prop, std::string_view key,
         switch (in.op)
         {
         case Op::number:
+            b.integer = b.integer && in.integer;
             stack.emplace_back();
             break;
         case Op::name:
@@ -412,11 +763,14 @@ Bound bind_statement(const Statement& st, PropMap& prop, std::string_view key,
         case Op::not_:
             break;
         case Op::call:
-            merge(stack.size() -
-                      static_cast<std::size_t>(functions()[static_cast<std::size_t>(in.arg)].arity),
-                  in.pos);
+        {
+            const Function& f = functions()[static_cast<std::size_t>(in.arg)];
+            b.integer = b.integer && f.int_fn != IntFn::none;
+            merge(stack.size() - static_cast<std::size_t>(f.arity), in.pos);
             break;
+        }
         default:
+            b.integer = b.integer && in.op != Op::div && in.op != Op::pow;
             merge(stack.size() - 2, in.pos);
         }
     }
@@ -424,31 +778,12 @@ Bound bind_statement(const Statement& st, PropMap& prop, std::string_view key,
     b.n = 1;
     if (b.shape)
     {
-        for (const std::int64_t extent : *b.shape)
+        for (const int64_t extent : *b.shape)
         {
-            b.n *= extent;
+            b.n = checked_mul(b.n, extent);
         }
     }
     return b;
-}
-
-double single_value(const Bound& b)
-{
-    Machine m(b.st->depth);
-    return m.run(b, 0, 1).s;
-}
-
-/// The whole right-hand side as float64 values, in row-major order.
-std::vector<double> evaluate_all(const Bound& b, int nthreads)
-{
-    std::vector<double> out(static_cast<std::size_t>(b.n));
-    for_blocks(b.n, b.st->depth, nthreads,
-               [&](std::int64_t begin, std::int64_t end, Machine& m)
-               {
-                   const Operand r = m.run(b, begin, end - begin);
-                   std::copy(r.p, r.p + (end - begin), out.data() + begin);
-               });
-    return out;
 }
 
 bool fits(DType dtype, double v)
@@ -466,113 +801,299 @@ bool fits(DType dtype, double v)
     }
 }
 
-void check_fit(const std::vector<double>& values, DType dtype, const NameRef& target)
+bool fits(DType dtype, int64_t v)
 {
-    for (std::size_t i = 0; i < values.size(); ++i)
+    return dtype != DType::int32 || (v >= INT32_MIN && v <= INT32_MAX);
+}
+
+std::string value_text(double v)
+{
+    return format_double(v);
+}
+std::string value_text(int64_t v)
+{
+    return std::to_string(v);
+}
+
+/// Whether every one of `n` float64 values fits `dtype`, as fits() says: two values at a time
+/// (SSE2, which every x86-64 processor has), since this pass runs over every value assigned.
+bool all_fit(DType dtype, const double* in, int64_t n)
+{
+    if (dtype == DType::float64)
     {
-        if (!fits(dtype, values[i]))
+        return true;
+    }
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d flt_max = _mm_set1_pd(static_cast<double>(FLT_MAX));
+    const __m128d inf = _mm_set1_pd(HUGE_VAL);
+    const __m128d lo = _mm_set1_pd(dtype == DType::int32 ? -2147483649.0 : -9223372036854775808.0);
+    const __m128d hi = _mm_set1_pd(dtype == DType::int32 ? 2147483648.0 : 9223372036854775808.0);
+    __m128d bad = _mm_setzero_pd();
+    int64_t i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        const __m128d v = _mm_loadu_pd(in + i);
+        if (dtype == DType::float32)
         {
-            fail_at("value " + format_double(values[i]) + " at element " + std::to_string(i) +
-                        " does not fit the " + dtype_name(dtype) + " property '" + target.text +
-                        "'",
-                    target.pos);
+            const __m128d a = _mm_andnot_pd(sign, v);
+            bad = _mm_or_pd(bad, _mm_and_pd(_mm_cmpgt_pd(a, flt_max), _mm_cmplt_pd(a, inf)));
+        }
+        else
+        {
+            // NaN fails both comparisons, and so does not fit.
+            const __m128d low_ok =
+                dtype == DType::int32 ? _mm_cmpgt_pd(v, lo) : _mm_cmpge_pd(v, lo);
+            bad = _mm_or_pd(bad, _mm_andnot_pd(_mm_and_pd(low_ok, _mm_cmplt_pd(v, hi)),
+                                               _mm_castsi128_pd(_mm_set1_epi32(-1))));
         }
     }
-}
-
-template <class T>
-void store(NdArray& array, const std::vector<double>& values, int nthreads)
-{
-    T* out = array.values<T>().data();
-    for_blocks(static_cast<std::int64_t>(values.size()), 1, nthreads,
-               [&](std::int64_t begin, std::int64_t end, Machine&)
-               {
-                   for (std::int64_t i = begin; i < end; ++i)
-                   {
-                       out[i] = static_cast<T>(values[static_cast<std::size_t>(i)]);
-                   }
-               });
-}
-
-void store_any(NdArray& array, const std::vector<double>& values, int nthreads)
-{
-    switch (array.dtype())
+    bool ok = _mm_movemask_pd(bad) == 0;
+    for (; i < n; ++i)
     {
-    case DType::float64:
-        store<double>(array, values, nthreads);
-        break;
-    case DType::float32:
-        store<float>(array, values, nthreads);
-        break;
-    case DType::int32:
-        store<std::int32_t>(array, values, nthreads);
-        break;
-    case DType::int64:
-        store<std::int64_t>(array, values, nthreads);
-        break;
-    case DType::text:
-        break;
+        ok = ok && fits(dtype, in[i]);
     }
+    return ok;
 }
 
-void assign_property(const Bound& b, PropEntry& entry, std::string_view key, int nthreads)
+bool all_fit(DType dtype, const int64_t* in, int64_t n)
+{
+    int64_t bad = 0;
+    for (int64_t i = 0; i < n; ++i)
+    {
+        bad += static_cast<int64_t>(!fits(dtype, in[i]));
+    }
+    return bad == 0;
+}
+
+/// Converts `n` values into `out`; returns the first that does not fit `Out` (-1: all fit, and
+/// all are written). Nothing is written when one does not fit.
+template <class Out, class T>
+int64_t put(const T* in, Out* out, int64_t n)
+{
+    constexpr DType kind = dtype_of<Out>();
+    if (!all_fit(kind, in, n))
+    {
+        for (int64_t i = 0; i < n; ++i)
+        {
+            if (!fits(kind, in[i]))
+            {
+                return i;
+            }
+        }
+    }
+    if (static_cast<const void*>(in) != static_cast<const void*>(out))
+    {
+        for (int64_t i = 0; i < n; ++i)
+        {
+            out[i] = static_cast<Out>(in[i]);
+        }
+    }
+    return -1;
+}
+
+/// Evaluates `b` into `out` (its shape; any numeric type) with machine type T. Values that do
+/// not fit `out`'s type, integer overflow and an integer modulo by zero throw, naming the first
+/// element that fails; the elements of `out` are then undefined. `target` names the property
+/// for the message. With `check_only`, `out` is not written: the run only finds whether the
+/// statement fails (the same evaluation then writes the same values).
+template <class T>
+void evaluate_into(const Bound& b, NdArray& out, const std::string& target, int target_pos,
+                   int nthreads, bool check_only = false)
+{
+    const DType dtype = out.dtype();
+    // Values of the machine's own type go straight into `out`.
+    T* const direct = dtype == dtype_of<T>() && !check_only ? out.values<T>().data() : nullptr;
+    FirstFailure failure;
+    auto block = [&](int64_t begin, int64_t end, Machine<T>& m)
+    {
+        if (failure.before(begin))
+        {
+            return;
+        }
+        const int64_t len = end - begin;
+        Operand<T> r = m.run(b, begin, len, direct == nullptr ? nullptr : direct + begin);
+        if (m.failure().element >= 0)
+        {
+            const int64_t at = begin + m.failure().element;
+            failure.record(at, failure_text(m.failure(), at), m.failure().zero_division);
+            return;
+        }
+        std::vector<T> broadcast;
+        if (r.scalar)
+        {
+            broadcast.assign(static_cast<std::size_t>(len), r.s);
+            r.p = broadcast.data();
+        }
+        alignas(64) std::array<std::byte, k_block * sizeof(double)> scratch;
+        const auto write = [&]<class Out>(Out* dst)
+        {
+            Out* to = check_only ? reinterpret_cast<Out*>(scratch.data()) : dst + begin;
+            const int64_t bad = put(r.p, to, len);
+            if (bad >= 0)
+            {
+                failure.record(begin + bad,
+                               "property calculator: value " + value_text(r.p[bad]) +
+                                   " at element " + std::to_string(begin + bad) +
+                                   " does not fit the " + dtype_name(dtype) + " property '" +
+                                   target + "' at position " + std::to_string(target_pos),
+                               false);
+            }
+        };
+        switch (dtype)
+        {
+        case DType::float64:
+            write(out.values<double>().data());
+            break;
+        case DType::float32:
+            write(out.values<float>().data());
+            break;
+        case DType::int32:
+            write(out.values<std::int32_t>().data());
+            break;
+        case DType::int64:
+            write(out.values<int64_t>().data());
+            break;
+        case DType::text:
+            break;
+        }
+    };
+    for_blocks<Machine<T>>(b.n, b.st->depth, nthreads, block);
+    failure.raise();
+}
+
+/// The value of a statement without a shape, as a slot.
+Slot single_value(const Bound& b)
+{
+    Slot s;
+    s.scalar = true;
+    if (b.integer)
+    {
+        NdArray one = NdArray::uninitialized(DType::int64, {1});
+        evaluate_into<int64_t>(b, one, "", 0, 1);
+        s.integer = true;
+        s.ivalue = one.values<const int64_t>()[0];
+        s.value = static_cast<double>(s.ivalue);
+    }
+    else
+    {
+        Machine<double> m(b.st->depth);
+        s.value = m.run(b, 0, 1).s;
+    }
+    return s;
+}
+
+/// A statement that runs in integer arithmetic for a target of type `dtype` (an integer
+/// property or a value of the script's own).
+bool runs_integer(const Bound& b, DType dtype)
+{
+    return b.integer && integer_dtype(dtype);
+}
+
+/// Builds the new values of `entry`'s array under `key` from `b` and puts them in the entry:
+/// in a new array, so that whoever holds the old one (a worker writing an export, the viewer)
+/// keeps every old value. The old storage is written in place only when nothing else shares it
+/// and no value can fail (float64).
+void assign_property(const Bound& b, PropEntry& entry, std::string_view key, int nthreads,
+                     int64_t in_place_bytes)
 {
     const NameRef& target = *b.st->target;
-    NdArray array = entry.array(key); // shares the property's storage
-    if (array.dtype() == DType::text)
+    const NdArray& current = entry.array(key);
+    const DType dtype = current.dtype();
+    if (dtype == DType::text)
     {
         throw TypeError("property calculator: property '" + target.text +
                         "' holds text, at position " + std::to_string(target.pos));
     }
-    if (b.shape && *b.shape != array.shape())
+    if (b.shape && *b.shape != current.shape())
     {
         fail_at("the value of shape " + shape_text(*b.shape) + " does not fit property '" +
-                    target.text + "' of shape " + shape_text(array.shape()),
+                    target.text + "' of shape " + shape_text(current.shape()),
                 target.pos);
     }
-    if (!b.shape)
+    // A statement without a shape gives one value for every element: worked out once, then
+    // spread.
+    const std::optional<Slot> single =
+        b.shape ? std::nullopt : std::optional<Slot>(single_value(b));
+    // The statement's own references to the target (A = A * 2) are no other user. A float64
+    // array that nobody else holds is written in place: no value can fail half-way. For a type
+    // whose values can fail (float32, integers), the new values go into a new array, which costs
+    // less than the two passes writing in place takes (a first to find that every value fits,
+    // so that a failing statement still writes nothing); only an array too large to have twice
+    // (beyond `in_place_bytes`, by default a quarter of the machine's memory) that nobody else
+    // holds takes the two passes.
+    const auto own = std::count_if(b.slots.begin(), b.slots.end(),
+                                   [&](const Slot& s)
+                                   {
+                                       return !s.scalar && s.array.data() == current.data();
+                                   });
+    const bool unshared = current.storage_users() == 1 + own;
+    const std::string what = "property calculator: new values of '" + target.text + "'";
+    const int64_t bytes = array_bytes({current.size()}, current.itemsize(), what);
+    const bool in_place = unshared && (dtype == DType::float64 || bytes > in_place_bytes);
+    NdArray out = current;
+    if (!in_place)
     {
-        const std::vector<double> one(1, single_value(b));
-        check_fit(one, array.dtype(), target);
-        store_any(array, std::vector<double>(static_cast<std::size_t>(array.size()), one[0]),
-                  nthreads);
+        check_fits_memory(bytes, what);
+        out = NdArray::uninitialized_for_parallel_fill(dtype, current.shape());
     }
-    else if (array.dtype() == DType::float64)
+    const bool check_first = in_place && dtype != DType::float64;
+    Statement one;
+    Bound spread;
+    if (single)
     {
-        // Every value fits float64 and evaluation cannot fail half-way, so the blocks go
-        // straight into the array. Each block reads its inputs before it writes, so a statement
-        // that reads its own target ("A = A * 2") is safe.
-        double* out = array.values<double>().data();
-        for_blocks(b.n, b.st->depth, nthreads,
-                   [&](std::int64_t begin, std::int64_t end, Machine& m)
-                   {
-                       const Operand r = m.run(b, begin, end - begin);
-                       if (r.p != out + begin)
-                       {
-                           std::copy(r.p, r.p + (end - begin), out + begin);
-                       }
-                   });
+        one.code.push_back({Op::number, 0, single->value, 0, single->integer, single->ivalue});
+        one.depth = 1;
+        spread.st = &one;
+        spread.shape = current.shape();
+        spread.n = current.size();
+        spread.integer = single->integer;
+    }
+    const Bound& whole = single ? spread : b;
+    for (const bool check : {true, false})
+    {
+        if (check && !check_first)
+        {
+            continue;
+        }
+        if (runs_integer(whole, dtype))
+        {
+            evaluate_into<int64_t>(whole, out, target.text, target.pos, nthreads, check);
+        }
+        else
+        {
+            // Each block reads its inputs before it writes, so a statement that reads its own
+            // target in place ("A = A * 2") is safe.
+            evaluate_into<double>(whole, out, target.text, target.pos, nthreads, check);
+        }
+    }
+    if (in_place)
+    {
+        touch_stamps(entry.arrayLMT, entry.arrayLST, true);
     }
     else
     {
-        const std::vector<double> values = evaluate_all(b, nthreads);
-        check_fit(values, array.dtype(), target);
-        store_any(array, values, nthreads);
+        entry.set_array(key, std::move(out));
     }
-    touch_stamps(entry.arrayLMT, entry.arrayLST, true);
 }
 
+/// The value of a statement for a name of the script's own.
 Slot local_value(const Bound& b, int nthreads)
 {
-    Slot s;
     if (!b.shape)
     {
-        s.scalar = true;
-        s.value = single_value(b);
-        return s;
+        return single_value(b);
     }
-    const std::vector<double> values = evaluate_all(b, nthreads);
-    s.array = NdArray::from_values(values, *b.shape);
+    Slot s;
+    s.array = NdArray::uninitialized_for_parallel_fill(b.integer ? DType::int64 : DType::float64,
+                                                       *b.shape);
+    if (b.integer)
+    {
+        evaluate_into<int64_t>(b, s.array, b.st->target->text, b.st->target->pos, nthreads);
+    }
+    else
+    {
+        evaluate_into<double>(b, s.array, b.st->target->text, b.st->target->pos, nthreads);
+    }
     return s;
 }
 
@@ -589,15 +1110,21 @@ std::vector<std::string> function_names()
     return out;
 }
 
-void run(PropMap& prop, std::string_view array_key, std::string_view script, int nthreads,
-         const Limits& limits)
+std::vector<std::string> run(PropMap& prop, std::string_view array_key, std::string_view script,
+                             int nthreads, const Limits& limits)
 {
     if (nthreads < 1)
     {
         throw ValueError("Invalid number of threads.");
     }
     const std::vector<Statement> statements = parse(script, limits);
+    const int64_t value_limit =
+        limits.max_value_bytes < 0 ? memory_byte_limit() : limits.max_value_bytes;
+    const int64_t in_place_bytes =
+        limits.in_place_bytes < 0 ? memory_byte_limit() / 2 : limits.in_place_bytes;
     std::map<std::string, Slot> locals;
+    int64_t local_bytes = 0;
+    std::vector<std::string> script_values;
     for (const Statement& st : statements)
     {
         const Bound b = bind_statement(st, prop, array_key, locals);
@@ -607,13 +1134,45 @@ void run(PropMap& prop, std::string_view array_key, std::string_view script, int
         }
         if (prop.contains(st.target->text))
         {
-            assign_property(b, prop[st.target->text], array_key, nthreads);
+            assign_property(b, prop[st.target->text], array_key, nthreads, in_place_bytes);
+            continue;
         }
-        else
+        // The script's own values are bounded together, before anything is allocated. A
+        // statement that reads the name it assigns holds the old value while it makes the new.
+        const auto old = locals.find(st.target->text);
+        const bool reads_old = std::any_of(st.names.begin(), st.names.end(),
+                                           [&](const NameRef& n)
+                                           {
+                                               return n.text == st.target->text;
+                                           });
+        const int64_t old_bytes =
+            old == locals.end() || old->second.scalar ? 0 : old->second.array.nbytes();
+        const int64_t bytes =
+            b.shape ? array_bytes({b.n}, 8, "property calculator: value '" + st.target->text + "'")
+                    : 0;
+        const int64_t needed = local_bytes + bytes - (reads_old ? 0 : old_bytes);
+        if (needed > value_limit)
         {
-            locals[st.target->text] = local_value(b, nthreads);
+            fail_at("the script's own values would take " + std::to_string(needed) +
+                        " bytes with '" + st.target->text + "', more than the limit of " +
+                        std::to_string(value_limit) + " bytes",
+                    st.target->pos);
+        }
+        if (old != locals.end())
+        {
+            // The old value goes before the new one is made.
+            locals.erase(old);
+            local_bytes -= old_bytes;
+        }
+        locals[st.target->text] = local_value(b, nthreads);
+        local_bytes += bytes;
+        if (std::find(script_values.begin(), script_values.end(), st.target->text) ==
+            script_values.end())
+        {
+            script_values.push_back(st.target->text);
         }
     }
+    return script_values;
 }
 
 } // namespace tavik::utils::propcalc

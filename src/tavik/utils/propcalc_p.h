@@ -43,6 +43,9 @@ struct Instr
     double number = 0;
     /// 1-based character position in the script, for messages.
     int pos = 0;
+    /// A number written with digits alone that fits int64, and its exact value.
+    bool integer = false;
+    std::int64_t inumber = 0;
 };
 
 /// A name as written, with where it stands.
@@ -62,6 +65,22 @@ struct Statement
     int depth = 0;
 };
 
+/// What a function is on whole numbers, where integer arithmetic keeps it exact.
+enum class IntFn : std::uint8_t
+{
+    none, ///< a real function: its arguments are taken as float64
+    identity,
+    abs,
+    sign,
+    min,
+    max,
+    clip,
+    where,
+};
+
+/// A function over `n` float64 values at a time, `out[i] = f(x[i])`.
+using VectorFn = void (*)(const double* x, double* out, std::int64_t n);
+
 /// One function of the language.
 struct Function
 {
@@ -70,7 +89,13 @@ struct Function
     double (*f1)(double);
     double (*f2)(double, double);
     double (*f3)(double, double, double);
+    IntFn int_fn = IntFn::none;
 };
+
+/// The vectorised form of the one-argument function `name` on this processor (the C library's
+/// vector variants where it has one, else a loop the compiler vectorises), or null when the
+/// function has none and runs value by value.
+VectorFn vector_function(std::string_view name);
 
 /// The fixed function table, in name order.
 const std::vector<Function>& functions();

@@ -82,6 +82,17 @@ bool digit(char c)
     return c >= '0' && c <= '9';
 }
 
+/// True for a number written with digits alone that fits int64; its value in `value`.
+bool integer_literal(const std::string& text, std::int64_t& value)
+{
+    if (!std::all_of(text.begin(), text.end(), digit))
+    {
+        return false;
+    }
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
 Token number_token(std::string_view s, std::size_t& i)
 {
     const std::size_t start = i;
@@ -316,7 +327,6 @@ private:
             unary();
             return;
         }
-        enter(peek().pos);
         binary(level + 1);
         bool compared = false;
         while (const std::optional<Op> op = op_at(level))
@@ -330,7 +340,6 @@ private:
             binary(level + 1);
             emit(*op, pos);
         }
-        --depth_;
     }
 
     void unary()
@@ -371,6 +380,7 @@ private:
         {
         case Tok::number:
             emit(Op::number, tok.pos, 0, tok.number);
+            st_.code.back().integer = integer_literal(tok.text, st_.code.back().inumber);
             return;
         case Tok::name:
             if (peek().kind == Tok::lparen)
@@ -461,35 +471,35 @@ const std::vector<Function>& functions()
     using F1 = double (*)(double);
     using F2 = double (*)(double, double);
     static const std::vector<Function> table{
-        {"abs", 1, static_cast<F1>(std::fabs), nullptr, nullptr},
+        {"abs", 1, static_cast<F1>(std::fabs), nullptr, nullptr, IntFn::abs},
         {"acos", 1, static_cast<F1>(std::acos), nullptr, nullptr},
         {"asin", 1, static_cast<F1>(std::asin), nullptr, nullptr},
         {"atan", 1, static_cast<F1>(std::atan), nullptr, nullptr},
         {"atan2", 2, nullptr, static_cast<F2>(std::atan2), nullptr},
-        {"ceil", 1, static_cast<F1>(std::ceil), nullptr, nullptr},
-        {"clip", 3, nullptr, nullptr, clip_},
+        {"ceil", 1, static_cast<F1>(std::ceil), nullptr, nullptr, IntFn::identity},
+        {"clip", 3, nullptr, nullptr, clip_, IntFn::clip},
         {"cos", 1, static_cast<F1>(std::cos), nullptr, nullptr},
         {"cosh", 1, static_cast<F1>(std::cosh), nullptr, nullptr},
         {"exp", 1, static_cast<F1>(std::exp), nullptr, nullptr},
-        {"floor", 1, static_cast<F1>(std::floor), nullptr, nullptr},
+        {"floor", 1, static_cast<F1>(std::floor), nullptr, nullptr, IntFn::identity},
         {"hypot", 2, nullptr, static_cast<F2>(std::hypot), nullptr},
         {"isfinite", 1, isfinite_, nullptr, nullptr},
         {"isnan", 1, isnan_, nullptr, nullptr},
         {"log", 1, static_cast<F1>(std::log), nullptr, nullptr},
         {"log10", 1, static_cast<F1>(std::log10), nullptr, nullptr},
         {"log2", 1, static_cast<F1>(std::log2), nullptr, nullptr},
-        {"max", 2, nullptr, fmax_, nullptr},
-        {"min", 2, nullptr, fmin_, nullptr},
+        {"max", 2, nullptr, fmax_, nullptr, IntFn::max},
+        {"min", 2, nullptr, fmin_, nullptr, IntFn::min},
         {"pow", 2, nullptr, static_cast<F2>(std::pow), nullptr},
-        {"round", 1, round_, nullptr, nullptr},
-        {"sign", 1, sign, nullptr, nullptr},
+        {"round", 1, round_, nullptr, nullptr, IntFn::identity},
+        {"sign", 1, sign, nullptr, nullptr, IntFn::sign},
         {"sin", 1, static_cast<F1>(std::sin), nullptr, nullptr},
         {"sinh", 1, static_cast<F1>(std::sinh), nullptr, nullptr},
         {"sqrt", 1, static_cast<F1>(std::sqrt), nullptr, nullptr},
         {"tan", 1, static_cast<F1>(std::tan), nullptr, nullptr},
         {"tanh", 1, static_cast<F1>(std::tanh), nullptr, nullptr},
-        {"trunc", 1, static_cast<F1>(std::trunc), nullptr, nullptr},
-        {"where", 3, nullptr, nullptr, where_},
+        {"trunc", 1, static_cast<F1>(std::trunc), nullptr, nullptr, IntFn::identity},
+        {"where", 3, nullptr, nullptr, where_, IntFn::where},
     };
     return table;
 }

@@ -10,6 +10,7 @@
 #include "tavik/gopoint/point.h"
 #include "tavik/gosurvey/survey.h"
 #include "tavik/gotsurf/surface.h"
+#include "tavik/utils/logger.h"
 #include "tavik/utils/objedit.h"
 #include "tavik/utils/propcalc.h"
 #include "tavik/utils/sprigs_p.h"
@@ -143,7 +144,13 @@ void Dava::property_operation(const std::string& object_name, const std::string&
     const auto target = lookup<DataObject>(base->object_data, object_name);
     dob = target;
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    propcalc::run(target->prop, target->prop_array_key, script, cores);
+    for (const std::string& name :
+         propcalc::run(target->prop, target->prop_array_key, script, cores))
+    {
+        logger::logger.warning("Property calculator: '{}' is not a property of {}: nothing is "
+                               "stored for it",
+                               name, object_name);
+    }
 }
 
 void Dava::set_prefs_size(const QSize& size)

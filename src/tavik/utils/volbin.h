@@ -8,6 +8,7 @@
 
 #include "tavik/core/dict_parm.h"
 #include "tavik/core/ndarray.h"
+#include "tavik/core/replacefile.h"
 
 #include <atomic>
 #include <cstdint>
@@ -32,14 +33,17 @@ namespace tavik::utils::volbin
 extern std::atomic<std::int64_t> SEIS_PART_LIMIT;
 
 /// Writes `dict_parm` as the eighteen-line parameter file `parmfn` (created, or replaced when it
-/// exists): NTRACE, NPANEL, NSAMPLE, DATA_PRECISION as integers, the starts and increments
-/// with three decimals, the six texts as they are, and the lines "DX TRDX TRDY" and
-/// "DY PNDX PNDY". Prints "Writing <parmfn>". Everything is checked before the file is opened:
-/// a missing key throws KeyError naming it; a text that is empty or holds white space or a
-/// control character, and a start, increment or step that is not a finite number, throw
-/// ValueError (the reader could not read them back). Throws OSError when the file cannot be
-/// written.
+/// exists, through a temporary file of its own renamed over it once complete): NTRACE, NPANEL,
+/// NSAMPLE, DATA_PRECISION as integers, the starts and increments with three decimals, the six
+/// texts as they are, and the lines "DX TRDX TRDY" and "DY PNDX PNDY". Prints "Writing <parmfn>".
+/// Everything is checked before the file is opened: a missing key throws KeyError naming it; a text
+/// that is empty or holds white space or a control character, and a start, increment or step that
+/// is not a finite number, throw ValueError (the reader could not read them back). Throws OSError
+/// when the file cannot be written.
 void write_parm(const std::string& parmfn, const DictParm& dict_parm);
+
+/// The text `write_parm` writes, checked as it checks it (errors name `parmfn`).
+std::string parm_file_text(const std::string& parmfn, const DictParm& dict_parm);
 
 /// Reads the parameter file `parmfn`: one key and its value(s) per line, in any order, words
 /// separated by blanks or tabs; unknown keys are skipped and a later line of a key wins. Keys
@@ -90,6 +94,10 @@ NdArray read_seis(const std::string& seisfn, std::int64_t npanel, std::int64_t n
 /// existing file as it was. From SEIS_PART_LIMIT values on the data are written in parts, with
 /// a console line per part. Throws TypeError for a text array and OSError when writing fails.
 void write_seis(const std::string& seisfn, const NdArray& array3d);
+
+/// As `write_seis`, into `file`, which the caller commits (with the files that belong with it,
+/// through ReplacingFile::commit_all). Prints no "Writing" line.
+void write_seis_to(ReplacingFile& file, const NdArray& array3d);
 
 /// Fills `cube` from the parameter file `parmfn` and its data file (`parmfn` with its extension
 /// replaced by ".seis": vel.parm -> vel.seis, vel -> vel.seis, .parm -> .parm.seis). The samples

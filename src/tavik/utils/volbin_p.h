@@ -1,8 +1,11 @@
 // Writing files with POSIX calls, every failure an OSError that names the file.
 #pragma once
 
+#include "tavik/core/error.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <sys/types.h>
@@ -10,37 +13,34 @@
 namespace tavik::utils::volbin
 {
 
-/// A file open for writing. Errors name `shown`, the path the user asked for (which differs from
-/// the path written when that is a temporary file). The destructor closes a file still open
-/// without reporting; callers that need the data call `close` (and `sync`) themselves.
+/// The value of a field read from `path`; throws KeyError "cannot read '<path>': <key> is
+/// missing" when the file did not give it.
+template <class T>
+const T& need_in(const std::optional<T>& field, const char* key, const std::string& path)
+{
+    if (!field)
+    {
+        throw KeyError("cannot read '" + path + "': " + key + " is missing");
+    }
+    return *field;
+}
+
+/// Writes to an open file (a ReplacingFile's temporary, which keeps the descriptor). Errors
+/// name `shown`, the path the user asked for.
 class OutFile
 {
 public:
-    /// Opens `path` with `flags` (O_WRONLY | O_CREAT | O_TRUNC by default). Throws OSError
-    /// "cannot open '<shown>' for writing: <reason>".
-    explicit OutFile(const std::string& path, int flags = -1, const std::string& shown = {});
-    ~OutFile();
-    OutFile(const OutFile&) = delete;
-    OutFile& operator=(const OutFile&) = delete;
+    OutFile(int fd, const std::string& shown);
 
-    /// Writes all `n` bytes; throws OSError "cannot write '<shown>': <reason>".
-    void write(const void* data, std::size_t n);
     /// Writes all `n` bytes at byte `offset` of the file, leaving the file position; several
-    /// threads may write disjoint ranges at once. Throws as `write`.
+    /// threads may write disjoint ranges at once. Throws OSError "cannot write '<shown>':
+    /// <reason>".
     void write_at(const void* data, std::size_t n, std::int64_t offset);
     /// Has the system start writing bytes [offset, offset + n) to the device, without waiting.
     void start_writeback(std::int64_t offset, std::int64_t n);
-    /// Waits until bytes [offset, offset + n) are written to the device (file data only: `sync`
-    /// makes the file durable).
+    /// Waits until bytes [offset, offset + n) are written to the device (file data only: the
+    /// commit of the ReplacingFile makes the file durable).
     void wait_writeback(std::int64_t offset, std::int64_t n);
-    /// Has the system commit the data written so far to the device.
-    void sync();
-    /// Closes the file; a failure to close (data not written) throws OSError.
-    void close();
-    int fd() const noexcept
-    {
-        return fd_;
-    }
 
 private:
     [[noreturn]] void fail(int error_number) const;

@@ -2,6 +2,7 @@
 #include "tavik/utils/volbin.h"
 
 #include "tavik/core/numtext.h"
+#include "tavik/core/replacefile.h"
 #include "tavik/core/textfile.h"
 #include "tavik/utils/print_overload.h"
 #include "tavik/utils/volbin_p.h"
@@ -195,13 +196,18 @@ void take_line(const LineContext& at, const std::vector<std::string_view>& words
 
 } // namespace
 
+std::string parm_file_text(const std::string& parmfn, const DictParm& dict_parm)
+{
+    return parm_text(parmfn, dict_parm);
+}
+
 void write_parm(const std::string& parmfn, const DictParm& dict_parm)
 {
     print_line("Writing " + parmfn);
     const std::string text = parm_text(parmfn, dict_parm);
-    OutFile out(parmfn);
+    ReplacingFile out(parmfn);
     out.write(text.data(), text.size());
-    out.close();
+    out.commit();
 }
 
 DictParm read_parm(const std::string& parmfn)
@@ -222,15 +228,15 @@ DictParm read_parm(const std::string& parmfn)
 
     // The increments follow the steps: a file may hold rounded or stale increments, while the
     // steps are what places the traces and panels on the map.
-    const double trdx = need(parm.TRDX, "TRDX");
+    const double trdx = need_in(parm.TRDX, "TRDX", parmfn);
     const double trace_len = std::sqrt(trdx * trdx + *parm.TRDY * *parm.TRDY);
-    const double pndx = need(parm.PNDX, "PNDX");
+    const double pndx = need_in(parm.PNDX, "PNDX", parmfn);
     const double panel_len = std::sqrt(pndx * pndx + *parm.PNDY * *parm.PNDY);
-    if (need(parm.TRACE_INC, "TRACE_INC") != trace_len)
+    if (need_in(parm.TRACE_INC, "TRACE_INC", parmfn) != trace_len)
     {
         parm.TRACE_INC = trace_len;
     }
-    if (need(parm.PANEL_INC, "PANEL_INC") != panel_len)
+    if (need_in(parm.PANEL_INC, "PANEL_INC", parmfn) != panel_len)
     {
         parm.PANEL_INC = panel_len;
     }
@@ -252,17 +258,17 @@ ParmOld read_parm_old(const std::string& parmfn)
                        take_line(at, words, parm);
                    }
                });
-    return {need(parm.NTRACE, "NTRACE"),
-            need(parm.NPANEL, "NPANEL"),
-            need(parm.NSAMPLE, "NSAMPLE"),
-            need(parm.TRACE_START, "TRACE_START"),
-            need(parm.PANEL_START, "PANEL_START"),
-            need(parm.SAMPLE_START, "SAMPLE_START"),
-            need(parm.SAMPLE_INC, "SAMPLE_INC"),
-            need(parm.TRDX, "TRDX"),
-            need(parm.TRDY, "TRDY"),
-            need(parm.PNDX, "PNDX"),
-            need(parm.PNDY, "PNDY")};
+    return {need_in(parm.NTRACE, "NTRACE", parmfn),
+            need_in(parm.NPANEL, "NPANEL", parmfn),
+            need_in(parm.NSAMPLE, "NSAMPLE", parmfn),
+            need_in(parm.TRACE_START, "TRACE_START", parmfn),
+            need_in(parm.PANEL_START, "PANEL_START", parmfn),
+            need_in(parm.SAMPLE_START, "SAMPLE_START", parmfn),
+            need_in(parm.SAMPLE_INC, "SAMPLE_INC", parmfn),
+            need_in(parm.TRDX, "TRDX", parmfn),
+            need_in(parm.TRDY, "TRDY", parmfn),
+            need_in(parm.PNDX, "PNDX", parmfn),
+            need_in(parm.PNDY, "PNDY", parmfn)};
 }
 
 } // namespace tavik::utils::volbin

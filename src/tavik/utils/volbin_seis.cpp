@@ -1,6 +1,7 @@
 // The data file of a binary cube: big-endian float32, read and written in large blocks.
 #include "tavik/utils/volbin.h"
 
+#include "tavik/core/replacefile.h"
 #include "tavik/core/textfile.h"
 #include "tavik/utils/print_overload.h"
 #include "tavik/utils/volbin_p.h"
@@ -105,25 +106,12 @@ constexpr std::int64_t k_pieces_per_task = 8;
 void pread_fully(int fd, const std::string& seisfn, std::byte* dest, std::int64_t size,
                  std::int64_t offset, std::int64_t bytes)
 {
-    std::int64_t done = 0;
-    while (done < size)
+    const std::int64_t done =
+        read_at(fd, dest, size, offset, "cannot read cube data '" + seisfn + "'");
+    if (done < size)
     {
-        const ssize_t n = ::pread(fd, dest + done, static_cast<std::size_t>(size - done),
-                                  static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (n < 0)
-        {
-            throw OSError(cannot_read(seisfn) + os_reason(errno));
-        }
-        if (n == 0)
-        {
-            throw ValueError(cannot_read(seisfn) + "file has " + std::to_string(offset + done) +
-                             " bytes, expected " + std::to_string(bytes));
-        }
-        done += n;
+        throw ValueError(cannot_read(seisfn) + "file has " + std::to_string(offset + done) +
+                         " bytes, expected " + std::to_string(bytes));
     }
 }
 
@@ -197,26 +185,10 @@ private:
 
 } // namespace
 
-OutFile::OutFile(const std::string& path, int flags, const std::string& shown)
-    : shown_(shown.empty() ? path : shown)
+OutFile::OutFile(int fd, const std::string& shown)
+    : shown_(shown)
+    , fd_(fd)
 {
-    if (flags == -1)
-    {
-        flags = O_WRONLY | O_CREAT | O_TRUNC;
-    }
-    fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd_ < 0)
-    {
-        throw OSError("cannot open '" + shown_ + "' for writing: " + os_reason(errno));
-    }
-}
-
-OutFile::~OutFile()
-{
-    if (fd_ >= 0)
-    {
-        ::close(fd_);
-    }
 }
 
 void OutFile::fail(int error_number) const
@@ -224,43 +196,9 @@ void OutFile::fail(int error_number) const
     throw OSError("cannot write '" + shown_ + "': " + os_reason(error_number));
 }
 
-void OutFile::write(const void* data, std::size_t n)
-{
-    const auto* p = static_cast<const char*>(data);
-    while (n > 0)
-    {
-        const ssize_t w = ::write(fd_, p, n);
-        if (w < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (w < 0)
-        {
-            fail(errno);
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
-
 void OutFile::write_at(const void* data, std::size_t n, std::int64_t offset)
 {
-    const auto* p = static_cast<const char*>(data);
-    while (n > 0)
-    {
-        const ssize_t w = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
-        if (w < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (w < 0)
-        {
-            fail(errno);
-        }
-        p += w;
-        offset += w;
-        n -= static_cast<std::size_t>(w);
-    }
+    write_all(fd_, data, n, offset, shown_);
 }
 
 void OutFile::start_writeback(std::int64_t offset, std::int64_t n)
@@ -276,24 +214,6 @@ void OutFile::wait_writeback(std::int64_t offset, std::int64_t n)
     if (::sync_file_range(fd_, offset, n,
                           SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
                               SYNC_FILE_RANGE_WAIT_AFTER) != 0)
-    {
-        fail(errno);
-    }
-}
-
-void OutFile::sync()
-{
-    if (::fsync(fd_) != 0)
-    {
-        fail(errno);
-    }
-}
-
-void OutFile::close()
-{
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0)
     {
         fail(errno);
     }
@@ -396,150 +316,11 @@ void write_values(OutFile& out, const NdArray& array, std::int64_t begin, std::i
         });
 }
 
-// Temporary files are named ".<target name>.tmp-<pid>-<n>-<tick>" in the target's folder, so
-// that renaming one over the target is atomic and the process that writes it can be told.
-std::string temporary_prefix(const std::filesystem::path& target)
-{
-    return "." + target.filename().string() + ".tmp-";
-}
-
-// A new file next to `target`, so that renaming it over the target is atomic.
-std::string temporary_path(const std::filesystem::path& target)
-{
-    static std::atomic<unsigned> counter{0};
-    const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
-    const std::string name = temporary_prefix(target) + std::to_string(::getpid()) + "-" +
-                             std::to_string(counter++) + "-" + std::to_string(tick % 1000000);
-    return (target.parent_path() / name).string();
-}
-
-// Removes the temporary files of `target` left by writers that were killed: those whose process
-// no longer exists. A live writer's file (this process's own included) is left alone.
-void remove_stale_temporaries(const std::filesystem::path& target)
-{
-    const std::string prefix = temporary_prefix(target);
-    const std::filesystem::path folder =
-        target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-    {
-        return;
-    }
-    const int dir_fd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir))
-    {
-        const std::string_view name(entry->d_name);
-        if (!name.starts_with(prefix))
-        {
-            continue;
-        }
-        const std::string_view rest = name.substr(prefix.size());
-        const std::size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string_view::npos || dash > 9 ||
-            !std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(dash),
-                         [](char c)
-                         {
-                             return c >= '0' && c <= '9';
-                         }))
-        {
-            continue;
-        }
-        const auto pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
-        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
-        {
-            continue;
-        }
-        struct stat st
-        {
-        };
-        if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-        {
-            ::unlinkat(dir_fd, entry->d_name, 0);
-        }
-    }
-    ::closedir(dir);
-}
-
-// The file a write to `path` lands in: a symbolic link is followed (a relative one from its own
-// folder), so that the link keeps pointing where it did and its target gets the data.
-std::filesystem::path write_target(const std::string& seisfn)
-{
-    std::filesystem::path target(seisfn);
-    for (int depth = 0;; ++depth)
-    {
-        std::error_code ec;
-        if (!std::filesystem::is_symlink(target, ec))
-        {
-            return target;
-        }
-        if (depth == 40)
-        {
-            throw OSError("cannot open '" + seisfn + "' for writing: " + os_reason(ELOOP));
-        }
-        const std::filesystem::path link = std::filesystem::read_symlink(target, ec);
-        if (ec)
-        {
-            throw OSError("cannot open '" + seisfn + "' for writing: " + ec.message());
-        }
-        target = link.is_absolute() ? link : target.parent_path() / link;
-    }
-}
-
-// Removes the temporary file unless the write went through.
-struct TempGuard
-{
-    std::string path;
-    bool keep = false;
-    ~TempGuard()
-    {
-        if (!keep)
-        {
-            ::unlink(path.c_str());
-        }
-    }
-};
-
-void sync_folder(const std::filesystem::path& folder)
-{
-    const int fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0)
-    {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
 
-void write_seis(const std::string& seisfn, const NdArray& array3d)
+void write_seis_to(ReplacingFile& file, const NdArray& array3d)
 {
-    print_line("Writing " + seisfn);
-    const std::filesystem::path target = write_target(seisfn);
-    struct stat st
-    {
-    };
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode))
-    {
-        throw OSError("cannot open '" + seisfn + "' for writing: " + os_reason(EISDIR));
-    }
-    // Renaming a new file over a named pipe or a device would put a regular file in its place.
-    if (exists && !S_ISREG(st.st_mode))
-    {
-        throw OSError("cannot write '" + seisfn + "': not a regular file");
-    }
-    if (exists && ::access(target.c_str(), W_OK) != 0)
-    {
-        throw OSError("cannot open '" + seisfn + "' for writing: " + os_reason(EACCES));
-    }
-    remove_stale_temporaries(target);
-    TempGuard temp{temporary_path(target)};
-    OutFile out(temp.path, O_WRONLY | O_CREAT | O_EXCL, seisfn);
-    if (exists)
-    {
-        ::fchmod(out.fd(), st.st_mode & 07777);
-    }
+    OutFile out(file.fd(), file.shown());
     if (array3d.dtype() == DType::text)
     {
         throw TypeError("cannot write an array of " + array3d.dtype_name() + " as cube data");
@@ -579,14 +360,14 @@ void write_seis(const std::string& seisfn, const NdArray& array3d)
             begin = end;
         }
     }
-    out.sync();
-    out.close();
-    if (::rename(temp.path.c_str(), target.c_str()) != 0)
-    {
-        throw OSError("cannot write '" + seisfn + "': " + os_reason(errno));
-    }
-    temp.keep = true;
-    sync_folder(target.parent_path());
+}
+
+void write_seis(const std::string& seisfn, const NdArray& array3d)
+{
+    print_line("Writing " + seisfn);
+    ReplacingFile file(seisfn);
+    write_seis_to(file, array3d);
+    file.commit();
     print_line("Write seis is completed.");
 }
 

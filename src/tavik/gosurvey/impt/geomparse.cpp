@@ -72,6 +72,7 @@ SgmtEntries read_rows(const std::string& fn, std::span<const KeyRow> rows)
 {
     myprint("--Reading--", fn);
     SgmtEntries out;
+    out.path = fn;
     read_keyed_lines(fn,
                      [&](const LineContext& at, const std::vector<std::string_view>& words)
                      {
@@ -85,6 +86,19 @@ SgmtEntries read_rows(const std::string& fn, std::span<const KeyRow> rows)
                          }
                      });
     return out;
+}
+
+// The value of an entry read from `path` (none: made otherwise); throws KeyError naming the key,
+// and the file when there is one.
+template <class T>
+T need_from(const std::optional<T>& field, const char* key, const std::string& path)
+{
+    if (!field)
+    {
+        throw KeyError(path.empty() ? std::string(key)
+                                    : "cannot read '" + path + "': " + key + " is missing");
+    }
+    return *field;
 }
 
 /// One corner's four keys in record order.
@@ -102,21 +116,47 @@ const Corner k_corners[] = {
 
 } // namespace
 
+bool SgmtEntries::operator==(const SgmtEntries& o) const
+{
+    return P1_ILNO == o.P1_ILNO && P1_XLNO == o.P1_XLNO && P1_CRSX == o.P1_CRSX &&
+           P1_CRSY == o.P1_CRSY && P2_ILNO == o.P2_ILNO && P2_XLNO == o.P2_XLNO &&
+           P2_CRSX == o.P2_CRSX && P2_CRSY == o.P2_CRSY && P3_ILNO == o.P3_ILNO &&
+           P3_XLNO == o.P3_XLNO && P3_CRSX == o.P3_CRSX && P3_CRSY == o.P3_CRSY;
+}
+
 DictSgmt SgmtEntries::complete() const
 {
+    const std::string where = path.empty() ? std::string() : "cannot read '" + path + "': ";
+    const auto take = [&](const auto& field, const char* key)
+    {
+        return need_from(field, key, path);
+    };
     DictSgmt d;
-    d.P1_ILNO = need(P1_ILNO, "P1_ILNO");
-    d.P1_XLNO = need(P1_XLNO, "P1_XLNO");
-    d.P1_CRSX = need(P1_CRSX, "P1_CRSX");
-    d.P1_CRSY = need(P1_CRSY, "P1_CRSY");
-    d.P2_ILNO = need(P2_ILNO, "P2_ILNO");
-    d.P2_XLNO = need(P2_XLNO, "P2_XLNO");
-    d.P2_CRSX = need(P2_CRSX, "P2_CRSX");
-    d.P2_CRSY = need(P2_CRSY, "P2_CRSY");
-    d.P3_ILNO = need(P3_ILNO, "P3_ILNO");
-    d.P3_XLNO = need(P3_XLNO, "P3_XLNO");
-    d.P3_CRSX = need(P3_CRSX, "P3_CRSX");
-    d.P3_CRSY = need(P3_CRSY, "P3_CRSY");
+    d.P1_ILNO = take(P1_ILNO, "P1_ILNO");
+    d.P1_XLNO = take(P1_XLNO, "P1_XLNO");
+    d.P1_CRSX = take(P1_CRSX, "P1_CRSX");
+    d.P1_CRSY = take(P1_CRSY, "P1_CRSY");
+    d.P2_ILNO = take(P2_ILNO, "P2_ILNO");
+    d.P2_XLNO = take(P2_XLNO, "P2_XLNO");
+    d.P2_CRSX = take(P2_CRSX, "P2_CRSX");
+    d.P2_CRSY = take(P2_CRSY, "P2_CRSY");
+    d.P3_ILNO = take(P3_ILNO, "P3_ILNO");
+    d.P3_XLNO = take(P3_XLNO, "P3_XLNO");
+    d.P3_CRSX = take(P3_CRSX, "P3_CRSX");
+    d.P3_CRSY = take(P3_CRSY, "P3_CRSY");
+    // Corners whose inline and crossline offsets on the map are parallel make no grid; the
+    // survey refuses them with this message, said here with the file's name. Corners on one
+    // line-number line are left to the survey, which says so in its own words.
+    const double il_dx = d.P3_CRSX - d.P1_CRSX, il_dy = d.P3_CRSY - d.P1_CRSY;
+    const double xl_dx = d.P2_CRSX - d.P1_CRSX, xl_dy = d.P2_CRSY - d.P1_CRSY;
+    const double lines = (static_cast<double>(d.P2_ILNO) - static_cast<double>(d.P1_ILNO)) *
+                             (static_cast<double>(d.P3_XLNO) - static_cast<double>(d.P1_XLNO)) -
+                         (static_cast<double>(d.P3_ILNO) - static_cast<double>(d.P1_ILNO)) *
+                             (static_cast<double>(d.P2_XLNO) - static_cast<double>(d.P1_XLNO));
+    if (lines != 0 && xl_dx * il_dy - xl_dy * il_dx == 0)
+    {
+        throw ValueError(where + "IL is parallel to XL.");
+    }
     return d;
 }
 
@@ -136,10 +176,14 @@ DictSgmt read_sgmt_old(const std::string& fn)
     for (const Corner& c : k_corners)
     {
         const KeyRow* k = c.keys;
-        const std::int64_t ilno = need(e.*k[0].ints[0], k[0].key);
-        const std::int64_t xlno = need(e.*k[1].ints[0], k[1].key);
-        const double x = need(e.*k[2].real, k[2].key);
-        const double y = need(e.*k[3].real, k[3].key);
+        const auto take = [&](const auto& field, const char* key)
+        {
+            return need_from(field, key, fn);
+        };
+        const std::int64_t ilno = take(e.*k[0].ints[0], k[0].key);
+        const std::int64_t xlno = take(e.*k[1].ints[0], k[1].key);
+        const double x = take(e.*k[2].real, k[2].key);
+        const double y = take(e.*k[3].real, k[3].key);
         myprint(c.caption, ilno, xlno, x, y);
     }
     return e.complete();

@@ -27,10 +27,16 @@ struct SgmtEntries
     std::optional<std::int64_t> P3_ILNO, P3_XLNO;
     std::optional<double> P3_CRSX, P3_CRSY;
 
-    bool operator==(const SgmtEntries&) const = default;
+    /// The file the entries were read from (empty when made otherwise), for messages; not part
+    /// of equality.
+    std::string path;
+
+    bool operator==(const SgmtEntries& o) const;
 
     /// The complete record. Throws KeyError naming the first missing key in record order
-    /// (P1_ILNO, P1_XLNO, P1_CRSX, P1_CRSY, then P2 and P3).
+    /// (P1_ILNO, P1_XLNO, P1_CRSX, P1_CRSY, then P2 and P3), and ValueError "IL is parallel to
+    /// XL." for corners whose inline and crossline run along one direction on the map; both
+    /// messages begin "cannot read '<path>': " when the entries were read from a file.
     DictSgmt complete() const;
 };
 
@@ -49,8 +55,8 @@ SgmtEntries read_veskdb(const std::string& fn);
 
 /// The older sgmt reader: reads as `read_sgmt`, prints each corner's caption and values
 /// ("P1_ILNO, P1_XLNO, P1_CRSX, P1_CRSY =" ...) and returns the complete record. Throws KeyError
-/// naming the first missing key of the first incomplete corner, after printing the corners
-/// before it.
+/// naming the first missing key of the first incomplete corner (and the file), after printing
+/// the corners before it.
 DictSgmt read_sgmt_old(const std::string& fn);
 
 } // namespace tavik::gosurvey::impt::geomparse

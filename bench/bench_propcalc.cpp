@@ -1,0 +1,163 @@
+// Speed of the property calculator against what a user would run instead, on the same 10 M
+// values, rounds interleaved:
+// - a float32 target (every cube property is float32): "F = A * B + C * 0.5" on 16 threads
+//   against numexpr on 16 threads (which computes in float64 because of the constant, and stores
+//   into a float32 array, as the calculator does);
+// - the functions sqrt, exp and sin of a float64 property on one thread against numpy's ufuncs
+//   (one thread), each side writing into an existing float64 array.
+// The results are compared: the float32 target value by value, the functions in ulp.
+#include "bench_support.h"
+
+#include "tavik/utils/logger.h"
+#include "tavik/utils/propcalc.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace
+{
+
+using namespace tavik;
+using namespace tavik::bench;
+namespace fs = std::filesystem;
+
+constexpr std::int64_t k_values = 10'000'000;
+constexpr int k_threads = 16;
+// More rounds than the least, for a shared machine's noise.
+constexpr int k_rounds = 2 * k_min_rounds + 1;
+
+void write_raw(const fs::path& fn, const NdArray& a)
+{
+    save_raw(fn.string(), a.data(), static_cast<std::size_t>(a.nbytes()));
+}
+
+double ulps(double a, double b)
+{
+    if (a == b || (std::isnan(a) && std::isnan(b)))
+    {
+        return 0;
+    }
+    return std::fabs(a - b) / std::fabs(std::nextafter(b, HUGE_VAL) - b);
+}
+
+template <class T>
+NdArray random_array(std::int64_t n, double lo, double hi, std::uint64_t seed)
+{
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> u(lo, hi);
+    NdArray a = NdArray::uninitialized(dtype_of<T>(), {n});
+    for (T& v : a.values<T>())
+    {
+        v = static_cast<T>(u(rng));
+    }
+    return a;
+}
+
+} // namespace
+
+int main()
+{
+    utils::logger::logger.set_console(false);
+    const fs::path dir =
+        fs::temp_directory_path() / ("tavik-bench-propcalc-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::printf("%lld values; float32 target on %d threads (numexpr on %d), functions on one "
+                "thread (numpy: one thread); %d rounds each, interleaved\n",
+                static_cast<long long>(k_values), k_threads, k_threads, k_rounds);
+
+    PropMap prop;
+    prop["A"].array1d = random_array<float>(k_values, -1, 1, 1);
+    prop["B"].array1d = random_array<float>(k_values, -1, 1, 2);
+    prop["C"].array1d = random_array<float>(k_values, -1, 1, 3);
+    prop["F"].array1d = NdArray::zeros(DType::float32, {k_values});
+    prop["X"].array1d = random_array<double>(k_values, 0, 20, 4);
+    prop["Y"].array1d = NdArray::zeros(DType::float64, {k_values});
+    write_raw(dir / "a.f4", *prop["A"].array1d);
+    write_raw(dir / "b.f4", *prop["B"].array1d);
+    write_raw(dir / "c.f4", *prop["C"].array1d);
+    write_raw(dir / "x.f8", *prop["X"].array1d);
+    PythonReference ref(
+        {TAVIK_BENCH_DIR "/bench_propcalc.py", dir.string(), std::to_string(k_threads)});
+
+    bool all_met = true;
+    {
+        Series ours{"calculator, 16 threads", {}};
+        Series theirs{"numexpr, 16 threads", {}};
+        interleave(
+            k_rounds, ours,
+            [&]
+            {
+                const auto t0 = Clock::now();
+                utils::propcalc::run(prop, "array1d", "F = A * B + C * 0.5", k_threads);
+                return seconds_since(t0);
+            },
+            theirs,
+            [&]
+            {
+                return ref.run("float32");
+            });
+        ref.run("save f.f4");
+        const auto want = load_raw<float>((dir / "f.f4").string());
+        const auto got = prop["F"].array1d->values<const float>();
+        std::int64_t differ = 0;
+        double worst = 0;
+        for (std::size_t i = 0; i < want.size() && i < got.size(); ++i)
+        {
+            differ += want[i] != got[i] ? 1 : 0;
+            worst = std::max(worst, std::fabs(static_cast<double>(got[i]) - want[i]));
+        }
+        // numexpr multiplies the two float32 arrays in float32 before it widens them; the
+        // calculator works in float64 throughout and rounds once.
+        std::printf("float32 target: %lld of %zu values differ from numexpr's, by at most %.3g\n",
+                    static_cast<long long>(differ), want.size(), worst);
+        all_met &= verdict("calculator float32 target, 10 M, 16 threads, vs numexpr", ours, theirs,
+                           1.0, "both 16 threads; float64 arithmetic stored as float32");
+    }
+    for (const char* fn : {"sqrt", "exp", "sin"})
+    {
+        Series ours{std::string("calculator ") + fn + ", one thread", {}};
+        Series theirs{std::string("numpy ") + fn + ", one thread", {}};
+        const std::string script = std::string("Y = ") + fn + "(X)";
+        interleave(
+            k_rounds, ours,
+            [&]
+            {
+                const auto t0 = Clock::now();
+                utils::propcalc::run(prop, "array1d", script, 1);
+                return seconds_since(t0);
+            },
+            theirs,
+            [&]
+            {
+                return ref.run(fn);
+            });
+        ref.run(std::string("save y_") + fn + ".f8");
+        const auto want = load_raw<double>((dir / (std::string("y_") + fn + ".f8")).string());
+        const auto got = prop["Y"].array1d->values<const double>();
+        const auto x = prop["X"].array1d->values<const double>();
+        double vs_numpy = 0;
+        double vs_libm = 0;
+        for (std::size_t i = 0; i < want.size() && i < got.size(); ++i)
+        {
+            const double c = std::string(fn) == "sqrt"  ? std::sqrt(x[i])
+                             : std::string(fn) == "exp" ? std::exp(x[i])
+                                                        : std::sin(x[i]);
+            vs_numpy = std::max(vs_numpy, ulps(got[i], want[i]));
+            vs_libm = std::max(vs_libm, ulps(got[i], c));
+        }
+        std::printf("%s: largest difference %.2f ulp from numpy, %.2f ulp from the C library's "
+                    "scalar %s\n",
+                    fn, vs_numpy, vs_libm, fn);
+        all_met &=
+            verdict(std::string("calculator ") + fn + "(x), 10 M float64, one thread, vs numpy",
+                    ours, theirs, 1.0, "both one thread");
+    }
+    fs::remove_all(dir);
+    return all_met ? 0 : 1;
+}
