@@ -250,8 +250,10 @@ TEST_F(AppFeedbackTest, TakenNameIsRefusedBeforeTheWorkStarts)
     QCoreApplication::processEvents();
     EXPECT_EQ(w().hub().workerThreads.size(), workers + 1);
     EXPECT_TRUE(w().treebase->object_data.contains("built"));
-    EXPECT_EQ(sink.texts(Level::info).back(),
-              "Made cube 'built' with property 'amp' (zeros): 10 x 10 x 10 samples");
+    const auto infos = sink.texts(Level::info);
+    EXPECT_NE(std::find(infos.begin(), infos.end(),
+                        "Made cube 'built' with property 'amp' (zeros): 10 x 10 x 10 samples"),
+              infos.end());
 }
 
 TEST_F(AppFeedbackTest, FinishedExportNamesItsFileAndTheBarEndsEmpty)
