@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -154,6 +155,56 @@ TEST(HostForms, RangesBecomeIndexRecordsAndBadNumbersEmitNothing)
     QSignalSpy start(&translate, &HostForm::sig_start);
     EXPECT_THROW(translate.apply(), ValueError);
     EXPECT_EQ(start.count(), 0);
+}
+
+TEST(HostForms, RowsAreCheckedBeforeTheRequestAndNameTheRow)
+{
+    HubWorld w;
+    w.tree->add_object(test::make_points("P"));
+    struct Case
+    {
+        const char* module;
+        std::vector<QString> rows;
+        std::string refusal;
+    };
+    const std::vector<Case> cases{
+        {"tavik.gopoint.new.subset_from_prop_range",
+         {"", "S", "amp"},
+         "Choose an object for 'Input Point'"},
+        {"tavik.gopoint.new.subset_from_prop_range",
+         {"Q", "S", "amp"},
+         "There is no object 'Q' in the project for 'Input Point'"},
+        {"tavik.gopoint.new.subset_from_prop_range",
+         {"P", "P", "amp"},
+         "The name 'P' is taken: choose another name for 'Output Point'"},
+        {"tavik.gopoint.new.subset_from_prop_range",
+         {"P", "", "amp"},
+         "Enter a name for 'Output Point'"},
+        {"tavik.gopoint.new.subset_from_prop_range", {"P", "S", " "}, "Fill in 'Property'"},
+        {"tavik.gopoint.new.subset_from_prop_range",
+         {"P", "S", "amp", "low"},
+         "'Minimum' needs a number, not 'low'"},
+        {"tavik.gopoint.new.from_random_numbers",
+         {"R", "2.5"},
+         "'Number of points' needs a whole number, not '2.5'"},
+        {"tavik.dialogs.remove_object", {""}, "Fill in 'Objects'"},
+    };
+    for (const Case& c : cases)
+    {
+        HostForm form(w.tree, c.module);
+        for (std::size_t i = 0; i < c.rows.size(); ++i)
+        {
+            form.edit(i)->setText(c.rows[i]);
+        }
+        QSignalSpy start(&form, &HostForm::sig_start);
+        EXPECT_THAT(
+            [&]
+            {
+                form.apply();
+            },
+            testing::ThrowsMessage<Error>(c.refusal));
+        EXPECT_EQ(start.count(), 0) << c.refusal;
+    }
 }
 
 TEST(HostForms, StylePagesShowTheirObject)
