@@ -7,8 +7,6 @@
 #include "tavik/utils/logger.h"
 #include "tavik/utils/sprigs_p.h"
 #include "tavik/utils/worker_thread.h"
-
-#include "tavik/config/base.h"
 #include "tavik/widgets/formkit.h"
 
 #include <QCoreApplication>
@@ -357,12 +355,6 @@ ObjectData Dava::registry_snapshot() const
 
 void Dava::start_worker(const std::string& what, std::function<void(const ObjectData&)> work)
 {
-    if (main != nullptr && running_workers_ == 0)
-    {
-        // A worker's own steps are not counted: the bar shows that work is going on.
-        main->progress_bar->setRange(0, 0);
-    }
-    ++running_workers_;
     // The report goes to the GUI thread through the application, which outlives every hub; it
     // reaches the hub only while the hub is alive, which the GUI thread alone decides.
     const std::weak_ptr<int> alive = alive_;
@@ -398,6 +390,12 @@ void Dava::start_worker(const std::string& what, std::function<void(const Object
         what);
     thread->start();
     workerThreads.push_back(std::move(thread));
+    if (main != nullptr && running_workers_ == 0)
+    {
+        // A worker's own steps are not counted: the bar shows that work is going on.
+        main->progress_bar->setRange(0, 0);
+    }
+    ++running_workers_;
 }
 
 void Dava::worker_ended(const std::optional<QString>& failure)
