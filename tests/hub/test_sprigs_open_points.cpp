@@ -335,7 +335,8 @@ TEST(PointOpeners, ManagementFormsReachTheTreeSlots)
     remove->apply();
     EXPECT_TRUE(w.tree->object_data.contains("Q"));
     EXPECT_EQ(dialogs->calls.back().text, "Remove the object 'Q' from the project?");
-    EXPECT_EQ(dialogs->offered.back(), (QStringList{"Keep", "Remove"}));
+    EXPECT_EQ(dialogs->calls.back().kind, gui::dialogs::DialogKind::question);
+    EXPECT_EQ(dialogs->offered.back(), (QStringList{"Remove", "Keep"}));
     dialogs->items = {"Remove"};
     CaptureSink removed;
     remove->apply();

@@ -108,15 +108,15 @@ std::string quoted(const std::vector<std::string>& names)
     return out;
 }
 
-// Asks the user, through the dialog provider, whether `what` may go; "Keep" is the answer offered
-// first, so that a dialog dismissed without a choice removes nothing.
+// Asks the user, through the dialog provider, whether `what` may go: a question with "Remove"
+// and "Keep", "Keep" the default and what Escape presses, so that nothing goes by accident.
 bool confirm_removal(QWidget* parent, const QString& title, const std::string& what)
 {
     using config::base::_;
     const QString remove = _("Remove");
-    const QString chosen = gui::dialogs::provider().item(
+    const QString chosen = gui::dialogs::provider().question(
         parent, title, _("Remove %1 from the project?").arg(QString::fromStdString(what)),
-        {_("Keep"), remove}, 0);
+        {remove, _("Keep")}, 1);
     return chosen == remove;
 }
 
