@@ -7,7 +7,7 @@ tavik_module(tavik.widgets.importpreview
 tavik_module(tavik.goline.new.pick
     SOURCES tavik/goline/new/pick.cpp
     LOADS tavik.goline.line tavik.widgets.variable_explorer.array_editor tavik.plotting.figure
-          tavik.gui.objtree tavik.config.base tavik.gui.dialogs tavik.gui.slotguard tavik.utils.logger tavik.core
+          tavik.widgets.formkit tavik.gui.objtree tavik.config.base tavik.gui.dialogs tavik.gui.slotguard tavik.utils.logger tavik.core
     LIBS Qt5::Widgets)
 tavik_module(tavik.gopoint.new.ptsderive
     SOURCES tavik/gopoint/new/ptsderive.cpp

@@ -28,3 +28,10 @@ add_test(NAME LayerCheck.no_view_libraries_below_visuals
     COMMAND ${CMAKE_COMMAND} -DMODULE_DIR=${TAVIK_MODULE_DIR} "-DMODULES=${_tavik_below_view}"
             -P ${CMAKE_CURRENT_SOURCE_DIR}/layers/check_no_view_libraries.cmake)
 set_tests_properties(LayerCheck.no_view_libraries_below_visuals PROPERTIES LABELS "unit;layers")
+
+# The layer table of the module map lists exactly the modules of each layer of cmake/layers.cmake.
+add_test(NAME LayerCheck.module_map
+    COMMAND ${CMAKE_COMMAND} -DLAYERS=${PROJECT_SOURCE_DIR}/cmake/layers.cmake
+            -DMAP=${PROJECT_SOURCE_DIR}/docs/modules.md
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/layers/check_module_map.cmake)
+set_tests_properties(LayerCheck.module_map PROPERTIES LABELS "unit;layers")

@@ -82,6 +82,11 @@ TEST_F(FactsheetTest, CellsKeepWholeNumbersRealsAndTextsApart)
     EXPECT_EQ(cell_text(r(12.5)), "12.5");
     EXPECT_EQ(cell_text(r(0.1 + 0.2)), "0.30000000000000004");
     EXPECT_EQ(cell_text(r(1e16)), "1e+16");
+    // Map coordinates are written in full.
+    EXPECT_EQ(cell_text(r(500000.0)), "500000.0");
+    EXPECT_EQ(cell_text(r(6000000.125)), "6000000.125");
+    EXPECT_EQ(cell_text(r(0.001)), "0.001");
+    EXPECT_EQ(cell_text(r(1e-05)), "1e-05");
     EXPECT_EQ(cell_text(t("METERS")), "METERS");
     auto table = list2table({{t("a"), i(1), r(1)}}, {"Name", "Whole", "Real"}, "Some table");
     EXPECT_EQ(table->windowTitle(), "Some table");

@@ -142,6 +142,28 @@ TEST_F(HandPickTest, NewFormShowsAnEmptyTableAndAClosedChoice)
     }
 }
 
+TEST_F(HandPickTest, TableShowsPickedCoordinatesInFullAndItsColumnsFitThem)
+{
+    HandPick form;
+    form.insert_point({1200, 3400, 500000, 6000000.25, -1500});
+    auto* model = form.editor->model;
+    const auto shown = [&](int column)
+    {
+        return model->data(model->index(0, column), Qt::DisplayRole).toString().toStdString();
+    };
+    EXPECT_EQ(shown(2), "500000");
+    EXPECT_EQ(shown(3), "6000000.25");
+    EXPECT_EQ(shown(4), "-1500");
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    for (int c = 0; c < model->columnCount(); ++c)
+    {
+        const int text_width =
+            form.editor->view->fontMetrics().horizontalAdvance(QString::fromStdString(shown(c)));
+        EXPECT_GT(form.editor->view->columnWidth(c), text_width) << c;
+    }
+}
+
 TEST_F(HandPickTest, HeadTailChoiceFollowsTheCheckedButtonOnly)
 {
     HandPick form;
@@ -176,9 +198,17 @@ TEST_F(HandPickTest, StartApplyAndHelpButtons)
     QSignalSpy started(&form, &HandPick::sig_start);
     QSignalSpy added(&form, &HandPick::sigAddLine);
     CaptureSink sink;
+    // Without a name picking does not start.
+    QTest::mouseClick(button(form, "Start picking"), Qt::LeftButton);
+    EXPECT_EQ(started.count(), 0);
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{
+                                "New line by hand picking: Start picking: ValueError: Enter a name "
+                                "for 'New line'"});
+    form.le_line->setText("L");
     QTest::mouseClick(button(form, "Start picking"), Qt::LeftButton);
     QTest::mouseClick(button(form, "Start picking"), Qt::LeftButton);
     EXPECT_EQ(started.count(), 2);
+    sink.clear();
     QTest::mouseClick(button(form, "Apply table"), Qt::LeftButton);
     EXPECT_EQ(sink.texts(), std::vector<std::string>{"Number of points = 0"});
     EXPECT_EQ(added.count(), 0);

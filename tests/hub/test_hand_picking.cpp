@@ -5,12 +5,14 @@
 #include "tavik/dialogs/hostforms.h"
 #include "tavik/goline/line.h"
 #include "tavik/goline/new/new.h"
+#include "tavik/goline/new/pick.h"
 #include "tavik/gui/mainwindow.h"
 #include "tavik/plotting/scene_viewer.h"
 #include "tavik/utils/logger.h"
 #include "tavik/utils/sprigs_pick.h"
 
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QToolButton>
 
 #include <gmock/gmock.h>
@@ -31,17 +33,23 @@ class PickForm : public QObject
     Q_OBJECT
 
 public:
+    std::string line_name = "picked";
     std::vector<PickRecord> records;
+    std::vector<QString> refusals;
+    void refuse_line(const QString& why)
+    {
+        refusals.push_back(why);
+    }
     void insert_point(const tavik::plotting::figure::PickRecord& point)
     {
         records.push_back(point);
         if (records.size() == 2)
         {
             Q_EMIT sigAddLine(goline::new_::new_::line_at(
-                                  "picked", NdArray::from_values<double>(
-                                                {records[0].x, records[0].y, records[0].z,
-                                                 records[1].x, records[1].y, records[1].z},
-                                                {2, 3})),
+                                  line_name, NdArray::from_values<double>(
+                                                 {records[0].x, records[0].y, records[0].z,
+                                                  records[1].x, records[1].y, records[1].z},
+                                                 {2, 3})),
                               true);
         }
     }
@@ -88,6 +96,7 @@ TEST_F(HandPicking, StartFeedsOnceCloseStopsOnlyThisForm)
     EXPECT_EQ(main->current_viewer.data(), window->canvas());
     PickForm a;
     PickForm b;
+    b.line_name = "picked_b";
     utils::sprigs::wire_hand_picking(&a, main->current_viewer, main->treebase, &context);
     utils::sprigs::wire_hand_picking(&b, main->current_viewer, main->treebase, &context);
     press(); // pick mode is off: nothing
@@ -114,6 +123,47 @@ TEST_F(HandPicking, StartFeedsOnceCloseStopsOnlyThisForm)
     press();
     EXPECT_EQ(a.records.size(), 2u); // stopped
     EXPECT_EQ(b.records.size(), 3u); // still fed
+}
+
+TEST_F(HandPicking, TakenNameIsRefusedAtStartAndALineTheTreeRefusesStopsPicking)
+{
+    auto* form = new goline::new_::pick::HandPick(main->treebase);
+    utils::sprigs::wire_hand_picking(form, main->current_viewer, main->treebase, &context);
+    form->show();
+
+    // A name the project holds is refused when "Start picking" is pressed: picking never starts.
+    form->le_line->setText("frame");
+    EXPECT_THAT(
+        [&]
+        {
+            form->start();
+        },
+        testing::ThrowsMessage<ValueError>(
+            "The name 'frame' is taken: choose another name for 'New line'"));
+    EXPECT_FALSE(pick_btn()->isChecked());
+
+    // A name taken by another command after the start is refused by the tree at the second
+    // point: picking stops, the form keeps no line, and later picks update nothing.
+    form->le_line->setText("late");
+    form->start();
+    ASSERT_TRUE(pick_btn()->isChecked());
+    main->treebase->add_object(goline::new_::new_::line_at(
+        "late", NdArray::from_values<double>({0, 0, 0, 1, 1, 1, 2, 2, 2}, {3, 3})));
+    press();
+    press(Qt::LeftButton, {150, 60});
+    ASSERT_EQ(form->currentRow, 2);
+    EXPECT_FALSE(pick_btn()->isChecked());
+    EXPECT_EQ(form->line, nullptr);
+    EXPECT_EQ(main->statusBar()->currentMessage().toStdString(),
+              "New line by hand picking: The project holds an object named 'late' already: "
+              "picking stopped; choose another name and start again");
+    pick_btn()->setChecked(true);
+    press(Qt::LeftButton, {120, 80});
+    EXPECT_EQ(form->currentRow, 2);
+    const auto held =
+        std::dynamic_pointer_cast<goline::line::Line>(main->treebase->object_data.at("late"));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->vertexes.xyz.array.rows(), 3);
 }
 
 TEST_F(HandPicking, TheViewerOfTheOpeningCountsAndItsGoingIsSeen)

@@ -365,6 +365,7 @@ TEST_F(HubEndToEnd, SystemFormCommandsReachTheTreeAndTheProjectFile)
         [&](auto& f)
         {
             f.grab_object(f.grabob->lineedit->edit, std::vector<std::string>{"Cube"});
+            f.jsname->lineedit->edit->setText(QString::fromStdString((dir_ / "c.js").string()));
         });
     const auto errors = sink.texts(utils::logger::Level::error);
     ASSERT_EQ(errors.size(), 1U);

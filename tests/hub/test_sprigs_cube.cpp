@@ -178,7 +178,7 @@ TEST(LayerFill, NamesAndGridsAreCheckedBeforeAnyWork)
     w.tree->add_object(cube);
     w.tree->add_object(make_flat_gsurf("A", 3, 3, 100, "P", 1));
     w.tree->add_object(make_flat_gsurf("Small", 2, 3, 100, "P", 1));
-    EXPECT_THROW(w.hub->cube_layerfill_worker("cube", "A,", "P", 1), KeyError);
+    EXPECT_THROW(w.hub->cube_layerfill_worker("cube", "A,", "P", 1), ValueError);
     EXPECT_THROW(w.hub->cube_layerfill_worker("cube", "A", "Q", 1), KeyError);
     EXPECT_THROW(w.hub->cube_layerfill_worker("nocube", "A", "P", 1), KeyError);
     EXPECT_THROW(w.hub->cube_layerfill_worker("cube", "A, Small", "P", 2), IndexError);
@@ -205,7 +205,15 @@ TEST(CubeMask, FlagsSamplesBelowTheSurface)
     w.tree->add_object(surf);
     for (const std::int64_t nthread : {1, 4})
     {
+        CaptureSink sink;
         w.hub->cube_layerclip_worker("cube", "S", "mask", nthread);
+        // The second run replaces the first one's mask, and says so before it says what it made.
+        const auto warnings = sink.texts(Level::warning);
+        EXPECT_EQ(warnings,
+                  nthread == 1 ? std::vector<std::string>{}
+                               : std::vector<std::string>{"Property 'mask' of 'cube' is replaced"});
+        EXPECT_EQ(sink.texts(Level::info).back(),
+                  "Made mask 'mask' of cube 'cube' below gsurface 'S': 2 x 3 x 5 samples");
         const NdArray m = cube->prop.at("mask").array("array3d");
         EXPECT_EQ(m.dtype(), nthread == 1 ? DType::float64 : DType::float32);
         EXPECT_EQ(trace(m, 0, 0), (std::vector<double>{0, 0, 0, 1, 1}));
@@ -489,6 +497,8 @@ TEST(LayerFill, AFailingInlineStopsTheProgressBeforeItsBatch)
             seen.push_back(args.at(0).toInt());
         }
         EXPECT_EQ(seen, c.expected) << c.nil << " inlines, failing " << c.failing;
+        // Finished or failed, the command leaves the bar empty.
+        EXPECT_LT(w.window->progress_bar->value(), w.window->progress_bar->minimum());
         EXPECT_EQ(cube->prop.empty(), c.failing >= 0);
     }
 }

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -29,12 +30,31 @@ using test::HubWorld;
 using utils::logger::CaptureSink;
 using utils::logger::Level;
 
-// Fills the rows that need numbers with valid ones.
-void fill_numbers(HostForm& form)
+// Fills the rows that need numbers with valid ones, the rows that must not be empty with a text,
+// the names of new objects with a free name and the object rows with "obj", which the tree of
+// `w` is given.
+void fill_numbers(HostForm& form, HubWorld& w)
 {
+    if (!w.tree->object_data.contains("obj"))
+    {
+        w.tree->add_object(test::make_points("obj"));
+    }
     for (std::size_t i = 0; i < form.spec().rows.size(); ++i)
     {
         const RowKind kind = form.spec().rows[i].kind;
+        const auto need = form.spec().rows[i].need;
+        if (kind == RowKind::grab)
+        {
+            form.edit(i)->setText("obj");
+        }
+        if (need == dialogs::hostforms::Need::filled)
+        {
+            form.edit(i)->setText("a");
+        }
+        if (need == dialogs::hostforms::Need::free_name)
+        {
+            form.edit(i)->setText("fresh");
+        }
         if (kind == RowKind::ln_table)
         {
             form.edit(i)->setText("100 200; 105 210");
@@ -78,7 +98,7 @@ TEST(HostForms, EveryFormEmitsOneValuePerRowThroughItsSignal)
         HostForm form(w.tree, spec.module);
         EXPECT_EQ(form.windowTitle(), spec.title);
         EXPECT_EQ(form.parentWidget(), w.tree);
-        fill_numbers(form);
+        fill_numbers(form, w);
         QSignalSpy start(&form, &HostForm::sig_start);
         QSignalSpy apply(&form, &HostForm::sigApply);
         form.apply();
@@ -97,8 +117,9 @@ TEST(HostForms, EveryFormEmitsOneValuePerRowThroughItsSignal)
 TEST(HostForms, RangesBecomeIndexRecordsAndBadNumbersEmitNothing)
 {
     HubWorld w;
+    w.tree->add_object(test::make_cube("cube", 1, 1, 1, 0, 1));
     HostForm form(w.tree, "tavik.gocube.new.extract_subcube");
-    fill_numbers(form);
+    fill_numbers(form, w);
     form.edit(0)->setText("cube");
     form.edit(1)->setText("sub");
     const auto [cube, name, vidx] =
@@ -112,7 +133,7 @@ TEST(HostForms, RangesBecomeIndexRecordsAndBadNumbersEmitNothing)
 
     // A surface index takes whole line numbers only: a fraction is refused, never cut off.
     HostForm grid(w.tree, "tavik.gogsurf.new.from_point");
-    fill_numbers(grid);
+    fill_numbers(grid, w);
     const auto [src, out, sidx, method] =
         dialogs::hostforms::unpack<QString, QString, DictSidx, QString>(grid.payload());
     EXPECT_EQ(sidx, (DictSidx{10, 20, 2, 6, 10, 20, 2, 6}));
@@ -134,6 +155,56 @@ TEST(HostForms, RangesBecomeIndexRecordsAndBadNumbersEmitNothing)
     QSignalSpy start(&translate, &HostForm::sig_start);
     EXPECT_THROW(translate.apply(), ValueError);
     EXPECT_EQ(start.count(), 0);
+}
+
+TEST(HostForms, RowsAreCheckedBeforeTheRequestAndNameTheRow)
+{
+    HubWorld w;
+    w.tree->add_object(test::make_points("P"));
+    struct Case
+    {
+        const char* module;
+        std::vector<QString> rows;
+        std::string refusal;
+    };
+    const std::vector<Case> cases{
+        {"tavik.gopoint.new.subset_from_prop_range",
+         {"", "S", "amp"},
+         "Choose an object for 'Input Point'"},
+        {"tavik.gopoint.new.subset_from_prop_range",
+         {"Q", "S", "amp"},
+         "There is no object 'Q' in the project for 'Input Point'"},
+        {"tavik.gopoint.new.subset_from_prop_range",
+         {"P", "P", "amp"},
+         "The name 'P' is taken: choose another name for 'Output Point'"},
+        {"tavik.gopoint.new.subset_from_prop_range",
+         {"P", "", "amp"},
+         "Enter a name for 'Output Point'"},
+        {"tavik.gopoint.new.subset_from_prop_range", {"P", "S", " "}, "Fill in 'Property'"},
+        {"tavik.gopoint.new.subset_from_prop_range",
+         {"P", "S", "amp", "low"},
+         "'Minimum' needs a number, not 'low'"},
+        {"tavik.gopoint.new.from_random_numbers",
+         {"R", "2.5"},
+         "'Number of points' needs a whole number, not '2.5'"},
+        {"tavik.dialogs.remove_object", {""}, "Fill in 'Objects'"},
+    };
+    for (const Case& c : cases)
+    {
+        HostForm form(w.tree, c.module);
+        for (std::size_t i = 0; i < c.rows.size(); ++i)
+        {
+            form.edit(i)->setText(c.rows[i]);
+        }
+        QSignalSpy start(&form, &HostForm::sig_start);
+        EXPECT_THAT(
+            [&]
+            {
+                form.apply();
+            },
+            testing::ThrowsMessage<Error>(c.refusal));
+        EXPECT_EQ(start.count(), 0) << c.refusal;
+    }
 }
 
 TEST(HostForms, StylePagesShowTheirObject)

@@ -4,6 +4,7 @@
 
 #include "tavik/core/error.h"
 #include "tavik/dialogs/hostforms.h"
+#include "tavik/gui/dialogs.h"
 #include "tavik/gopoint/edit/gridindexer.h"
 #include "tavik/gopoint/new/ptsunion.h"
 #include "tavik/goline/line.h"
@@ -210,6 +211,9 @@ TEST(PointOpeners, SystemFormsRunTheirWorkers)
 
 TEST(PointOpeners, ManagementFormsReachTheTreeSlots)
 {
+    auto dialogs = std::make_shared<gui::dialogs::ScriptedDialogProvider>();
+    dialogs->items = {"Remove", "Remove"}; // the removal of properties, then of objects
+    gui::dialogs::ScopedProvider scoped(dialogs);
     HubWorld w;
     w.tree->add_object(test::make_points("P"));
     w.tree->add_object(test::make_points("Q"));
@@ -312,6 +316,36 @@ TEST(PointOpeners, ManagementFormsReachTheTreeSlots)
         form->close();
     }
 
+    // Remove from the context menu: the form holds the clicked object, the question names what
+    // goes, and only "Remove" removes it.
+    QTreeWidgetItem* q = nullptr;
+    for (int i = 0; i < w.tree->topLevelItem(0)->childCount(); ++i)
+    {
+        if (w.tree->topLevelItem(0)->child(i)->text(0) == "Q")
+        {
+            q = w.tree->topLevelItem(0)->child(i);
+        }
+    }
+    ASSERT_NE(q, nullptr);
+    w.tree->itemRightClicked = q;
+    w.hub->remove_object_rc();
+    HostForm* remove = last_form(w.tree);
+    EXPECT_EQ(remove->edit(0)->text(), "Q");
+    dialogs->items = {"Keep"};
+    remove->apply();
+    EXPECT_TRUE(w.tree->object_data.contains("Q"));
+    EXPECT_EQ(dialogs->calls.back().text, "Remove the object 'Q' from the project?");
+    EXPECT_EQ(dialogs->calls.back().kind, gui::dialogs::DialogKind::question);
+    EXPECT_EQ(dialogs->offered.back(), (QStringList{"Remove", "Keep"}));
+    dialogs->items = {"Remove"};
+    CaptureSink removed;
+    remove->apply();
+    EXPECT_FALSE(w.tree->object_data.contains("Q"));
+    EXPECT_EQ(removed.texts(utils::logger::Level::info).back(),
+              "Removed the object 'Q' from the project");
+    remove->close();
+    w.tree->itemRightClicked = nullptr;
+
     // A right-click variant whose object cannot be taken shows no form and connects nothing.
     w.tree->itemRightClicked = new QTreeWidgetItem(QStringList{"gone"});
     const auto before = w.tree->findChildren<HostForm*>().size();
@@ -336,14 +370,28 @@ TEST(PointOpeners, SurveyViewShowsTheProjectsSurvey)
     w.hub->view_survey();
     text = last_form(w.tree)->findChild<QPlainTextEdit*>();
     EXPECT_TRUE(text->isReadOnly());
-    EXPECT_EQ(text->toPlainText().toStdString(), "Survey: north\n"
-                                                 "P1: inline 100, crossline 200, x 0, y 0\n"
-                                                 "P2: inline 100, crossline 300, x 1000, y 0\n"
-                                                 "P3: inline 200, crossline 200, x 0, y 1000\n"
-                                                 "Step between inlines: dx 0, dy 10\n"
-                                                 "Step between crosslines: dx 10, dy 0\n"
-                                                 "Azimuth of inlines: 0, of crosslines: 90\n"
-                                                 "Handedness: up");
+    EXPECT_EQ(text->toPlainText().toStdString(),
+              "Survey: north\n"
+              "P1: inline 100, crossline 200, x 0.00, y 0.00\n"
+              "P2: inline 100, crossline 300, x 1000.00, y 0.00\n"
+              "P3: inline 200, crossline 200, x 0.00, y 1000.00\n"
+              "Step between inlines: dx 0.00, dy 10.00\n"
+              "Step between crosslines: dx 10.00, dy 0.00\n"
+              "Azimuth of inlines: 0.00, of crosslines: 90.00\n"
+              "Handedness: up");
+
+    // Coordinates of a real survey are written in full, never as "5e+05".
+    DictSgmt g = w.tree->survey->geometry();
+    g.P1_CRSX = 500000, g.P1_CRSY = 6000000.126;
+    g.P2_CRSX = 501000, g.P2_CRSY = 6000000.126;
+    g.P3_CRSX = 500000, g.P3_CRSY = 6001000.126;
+    w.tree->survey->set_geometry(g);
+    w.tree->survey->initialize();
+    w.hub->view_survey();
+    const QString shifted = last_form(w.tree)->findChild<QPlainTextEdit*>()->toPlainText();
+    EXPECT_TRUE(shifted.contains("P1: inline 100, crossline 200, x 500000.00, y 6000000.13"))
+        << shifted.toStdString();
+    EXPECT_FALSE(shifted.contains("e+")) << shifted.toStdString();
 }
 
 } // namespace

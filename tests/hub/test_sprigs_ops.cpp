@@ -15,6 +15,8 @@
 #include "tavik/utils/worker_thread.h"
 
 #include <QCoreApplication>
+#include <QProgressBar>
+#include <QStatusBar>
 
 #include <segyio/segy.h>
 
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -170,15 +173,37 @@ TEST(CubeExports, WorkerErrorsAreLoggedAndCreateNoFile)
         keep << "old";
     }
     CaptureSink sink;
-    w.hub->cube_export_segy_manager("cube", "nope", (dir / "kept.sgy").string());
-    w.hub->cube_export_voxet_manager("gone", "amp", (dir / "v.vo").string());
+    // What the form names wrongly is refused before any worker starts, in words about the input.
+    EXPECT_THAT(
+        [&]
+        {
+            w.hub->cube_export_segy_manager("cube", "nope", (dir / "kept.sgy").string());
+        },
+        testing::ThrowsMessage<KeyError>("Cube 'cube' has no property 'nope' to export"));
+    EXPECT_THAT(
+        [&]
+        {
+            w.hub->cube_export_voxet_manager("gone", "amp", (dir / "v.vo").string());
+        },
+        testing::ThrowsMessage<KeyError>(
+            "There is no object 'gone' in the project for 'Output cube'"));
+    EXPECT_THAT(
+        [&]
+        {
+            w.hub->cube_export_segy_manager("cube", "", (dir / "kept.sgy").string());
+        },
+        testing::ThrowsMessage<ValueError>("Choose a property to export"));
+    EXPECT_TRUE(w.hub->workerThreads.empty());
+    // A failure only the work finds is logged by its worker and shown in the status bar.
     w.hub->cube_export_parms_manager("cube", "amp", (dir / "missing" / "c.parm").string());
     wait_all(*w.hub);
-    EXPECT_EQ(w.hub->workerThreads.size(), 3U);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.hub->workerThreads.size(), 1U);
     const auto errors = sink.texts(Level::error);
-    ASSERT_EQ(errors.size(), 3U);
-    EXPECT_NE(std::find(errors.begin(), errors.end(), "cube_export_segy_worker: KeyError: nope"),
-              errors.end());
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_EQ(errors[0].rfind("cube_export_parms_worker: ", 0), 0U) << errors[0];
+    EXPECT_FALSE(w.window->statusBar()->currentMessage().isEmpty());
+    EXPECT_LT(w.window->progress_bar->value(), w.window->progress_bar->minimum());
     std::ifstream kept(dir / "kept.sgy");
     std::string old;
     kept >> old;
@@ -193,6 +218,7 @@ TEST(CubeExports, JavaseisRunsOnTheCallingThreadAndIsNotAvailable)
     w.tree->add_object(make_isum_cube("cube", 2, 2, 2, "amp"));
     EXPECT_THROW(w.hub->cube_export_javaseis_worker("cube", "amp", "/tmp/js"), NotImplementedError);
     EXPECT_THROW(w.hub->cube_export_javaseis_worker("gone", "amp", "/tmp/js"), KeyError);
+    EXPECT_THROW(w.hub->cube_export_javaseis_worker("cube", "amp", ""), ValueError);
     EXPECT_TRUE(w.hub->workerThreads.empty());
 }
 

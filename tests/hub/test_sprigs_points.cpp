@@ -74,7 +74,8 @@ TEST(HubPoints, FaultSeparationSerialAndParallelGiveOneSet)
         // (50, 50) and (100, 0) lie at distance 0 once depths are absolute.
         EXPECT_THAT(prop(*w.tree, name, "amp"), ElementsAre(100, 100)) << nthread;
         EXPECT_THAT(prop(*w.tree, name, "Z"), ElementsAre(110, 105));
-        EXPECT_EQ(w.window->progress_bar->value(), 9);
+        // The bar moved to 9 of 9 and is empty again once the command is done.
+        EXPECT_LT(w.window->progress_bar->value(), w.window->progress_bar->minimum());
         EXPECT_EQ(w.window->progress_bar->maximum(), 9);
         const auto t = sink.texts();
         EXPECT_THAT(t, ::testing::Contains("Number of vertexes separated: 2"));
@@ -93,6 +94,8 @@ TEST(HubPoints, FaultSeparationSerialAndParallelGiveOneSet)
     EXPECT_THROW(w.hub->point_separate_near_fault_worker("P", "F1", "x", "Remove", 1.0, 1),
                  ValueError);
     EXPECT_THROW(w.hub->point_separate_near_fault_worker("P", "F1,", "x", "keep", 1.0, 1),
+                 ValueError);
+    EXPECT_THROW(w.hub->point_separate_near_fault_worker("P", "F1, F9", "x", "keep", 1.0, 1),
                  KeyError);
     EXPECT_FALSE(w.tree->object_data.contains("x"));
 }
@@ -110,7 +113,9 @@ TEST(HubPoints, FaultSeparationLogsEachStepOnceInOrder)
         EXPECT_THAT(sink.texts(),
                     ElementsAre("Number of threads to run: " + std::to_string(nthread),
                                 "processing vertex 1 of 9", "Number of vertexes separated: 2",
-                                "Before, number of vertexes: 9", "After, number of vertexes: 7"));
+                                "Before, number of vertexes: 9", "After, number of vertexes: 7",
+                                "Made point set 'S" + std::to_string(nthread) +
+                                    "' from 'P' near faults F: 7 vertexes, 2 properties"));
     }
 }
 
@@ -151,7 +156,9 @@ TEST(HubPoints, NewSetsAndEditsInPlace)
     w.hub->point_ptsunion_worker("P , F", "U");
     EXPECT_EQ(std::dynamic_pointer_cast<Point>(w.tree->object("U"))->n_vertexes(), 11);
     EXPECT_TRUE(w.tree->object("U")->prop.empty());
-    EXPECT_THROW(w.hub->point_ptsunion_worker("P,", "V"), KeyError);
+    EXPECT_THROW(w.hub->point_ptsunion_worker("P,", "V"), ValueError);
+    EXPECT_THROW(w.hub->point_ptsunion_worker("P, Q", "V"), KeyError);
+    EXPECT_THROW(w.hub->point_ptsunion_worker("P", "U"), ValueError); // a taken name
 
     w.hub->point_new_from_surf_worker("P", "S");
     EXPECT_THAT(prop(*w.tree, "S", "amp"), ElementsAre(0, 50, 100, 50, 100, 150, 100, 150, 200));
@@ -192,6 +199,40 @@ TEST(HubPoints, NewSetsAndEditsInPlace)
     EXPECT_EQ(std::dynamic_pointer_cast<Point>(w.tree->object("R"))->n_vertexes(), 20);
 }
 
+TEST(HubPoints, ClipAndCropRefuseALineAndLeaveItWhole)
+{
+    // Clipping keeps some vertexes of a point set in place; a line's connection flags and
+    // segments would then describe vertexes it no longer has.
+    HubWorld w;
+    auto line = goline::new_::new_::line_at(
+        "L", NdArray::from_values<double>({0, 0, 0, 50, 0, 0, 100, 0, 0, 100, 100, 0}, {4, 3}));
+    line->add_property("amp", NdArray::from_values<double>({0, 1, 2, 3}));
+    w.tree->add_object(line);
+    auto fence = goline::new_::new_::line_at(
+        "F", NdArray::from_values<double>({-1, -1, 0, 60, -1, 0, 60, 60, 0, -1, 60, 0}, {4, 3}));
+    w.tree->add_object(fence);
+    ASSERT_TRUE(line->vertexes.connect.has_value());
+    const std::int64_t flags = line->vertexes.connect->array.size();
+    EXPECT_THAT(
+        [&]
+        {
+            w.hub->point_clip_by_prop_range_worker("L", "amp", 0, 1);
+        },
+        testing::ThrowsMessage<ValueError>(
+            "'L' is a Line: only a point set can be clipped in place; choose a point set "
+            "for 'Input Point'"));
+    EXPECT_THROW(w.hub->point_fenceclip_worker("L", "F"), ValueError);
+    EXPECT_EQ(line->vertexes.xyz.array.rows(), 4);
+    EXPECT_EQ(line->vertexes.connect->array.size(), flags);
+
+    // A point set is clipped and says what it kept.
+    points(w, "P");
+    CaptureSink sink;
+    w.hub->point_clip_by_prop_range_worker("P", "amp", 0, 50);
+    EXPECT_EQ(sink.texts().back(),
+              "Clipped point set 'P' by 'amp' from 0 to 50: kept 3 of 9 vertexes");
+}
+
 TEST(HubPoints, TextExportRunsOnWorkerThreads)
 {
     HubWorld w;
@@ -199,7 +240,9 @@ TEST(HubPoints, TextExportRunsOnWorkerThreads)
     test::TempDir dir;
     const std::string fn = (dir / "p.txt").string();
     w.hub->point_export_ascii_manager({fn, "P", {"X", "amp"}, {0, 0}, ",", false});
-    w.hub->point_export_ascii_manager({fn + "2", "missing", {"X"}, {0}, ",", false});
+    EXPECT_THROW(w.hub->point_export_ascii_manager({fn + "2", "missing", {"X"}, {0}, ",", false}),
+                 KeyError);
+    w.hub->point_export_ascii_manager({fn + "2", "P", {"nope"}, {0}, ",", false});
     ASSERT_EQ(w.hub->workerThreads.size(), 2u);
     for (const auto& t : w.hub->workerThreads)
     {

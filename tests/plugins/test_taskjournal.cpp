@@ -10,7 +10,10 @@
 #include "tavik/widgets/findreplace.h"
 #include "tavik/widgets/logbox.h"
 
+#include <QApplication>
 #include <QDockWidget>
+#include <QImage>
+#include <QStyle>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -63,6 +66,14 @@ TEST_F(TaskJournalTest, DockHoldsTheLogAboveAHiddenFindBarOnItsText)
     EXPECT_EQ(dock->get_focus_widget(), dock->logbox->textBrowser);
     EXPECT_EQ(dock->get_plugin_title(), "Process log");
     EXPECT_EQ(dock->windowTitle(), "Process log");
+    // The menu button shows a picture of its own, not the style's title-bar button (the
+    // toolkit's logo in several styles).
+    const QImage shown = dock->options_button->icon().pixmap(16, 16).toImage();
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_NE(shown, QApplication::style()
+                         ->standardIcon(QStyle::SP_TitleBarMenuButton)
+                         .pixmap(16, 16)
+                         .toImage());
 }
 
 TEST_F(TaskJournalTest, PluginOperationsChangeNothing)

@@ -88,7 +88,7 @@ std::vector<HubEntry> context_entries(const std::string& geometry_type)
     out.push_back({"context", "rc_colorbar", "Colour bar...", &Dava::open_colorbar_editor_rc});
     out.push_back({"context", "rc_rename", "Rename...", &Dava::rename_object_rc});
     out.push_back({"context", "rc_copy", "Copy...", &Dava::copy_object_rc});
-    out.push_back({"context", "rc_remove", "Remove...", &Dava::open_remove_object});
+    out.push_back({"context", "rc_remove", "Remove...", &Dava::remove_object_rc});
     out.push_back({"context", "rc_property", "New property...", &Dava::create_property_rc});
     return out;
 }

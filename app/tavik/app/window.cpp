@@ -36,11 +36,17 @@
 #include <QCloseEvent>
 #include <QTimer>
 #include <QDir>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLayout>
+#include <QScreen>
+#include <QTableWidget>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -67,6 +73,10 @@ AppWindow::AppWindow(QWidget* parent)
 {
     setObjectName("tavik_main_window");
     resize(1280, 860);
+    // Object names are shown whole: the tree's column follows its longest name and the tree
+    // scrolls sideways when the dock is narrower.
+    treebase->header()->setStretchLastSection(false);
+    treebase->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     build_file_menu();
     build_survey_menu();
     for (const auto& [name, title] :
@@ -406,12 +416,58 @@ std::shared_ptr<gocube::cube::Cube> AppWindow::chosen_cube()
     return cube;
 }
 
+namespace
+{
+
+// The size of a table window that shows every cell of its table without scrolling.
+QSize size_for_contents(const widgets::list2table::TableWindow& window)
+{
+    QTableWidget* t = window.table();
+    t->resizeColumnsToContents();
+    t->resizeRowsToContents();
+    int width =
+        2 * t->frameWidth() + (t->verticalHeader()->isVisible() ? t->verticalHeader()->width() : 0);
+    for (int c = 0; c < t->columnCount(); ++c)
+    {
+        width += t->columnWidth(c);
+    }
+    int height = 2 * t->frameWidth() + t->horizontalHeader()->sizeHint().height();
+    for (int r = 0; r < t->rowCount(); ++r)
+    {
+        height += t->rowHeight(r);
+    }
+    const QMargins m = window.layout() != nullptr ? window.layout()->contentsMargins() : QMargins();
+    return {width + m.left() + m.right() + 2, height + m.top() + m.bottom() + 2};
+}
+
+// Places `window` over the middle of `over`, wholly inside the screen's free area (the area of
+// the screen `over` is on), shrunk to that area where it is larger.
+void place_on_screen(QWidget& window, const QWidget& over)
+{
+    const QScreen* screen =
+        over.screen() != nullptr ? over.screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+    {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    QRect frame(QPoint(), window.size().boundedTo(area.size()));
+    frame.moveCenter(over.isVisible() ? over.frameGeometry().center() : area.center());
+    frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() - frame.width() + 1));
+    frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() - frame.height() + 1));
+    window.setGeometry(frame);
+}
+
+} // namespace
+
 void AppWindow::show_table(std::unique_ptr<widgets::list2table::TableWindow> table)
 {
     // The window becomes a child window of the main window, so that it goes with it.
     auto* window = table.release();
     window->setParent(this, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(size_for_contents(*window));
+    place_on_screen(*window, *this);
     window->show();
 }
 

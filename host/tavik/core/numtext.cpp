@@ -47,6 +47,22 @@ std::string format_real(double value)
     return text;
 }
 
+std::string format_readable(double value)
+{
+    const double magnitude = std::fabs(value);
+    if (std::isfinite(value) && (value == 0 || (magnitude >= 1e-4 && magnitude < 1e15)))
+    {
+        std::array<char, 64> buf{};
+        const auto res =
+            std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed);
+        if (res.ec == std::errc{})
+        {
+            return {buf.data(), res.ptr};
+        }
+    }
+    return format_double(value);
+}
+
 std::string format_fixed(double value, int decimals)
 {
     if (!std::isfinite(value))

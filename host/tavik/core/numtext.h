@@ -14,6 +14,10 @@ std::string format_double(double value);
 /// Text of a real as a real: the shortest text that reads back to the same double, with a
 /// fraction part also when the value is whole ("100.0", "12.5", "-3.0", "1e+16", "nan").
 std::string format_real(double value);
+/// Text of a number as a person reads it: the shortest text that reads back to the same double,
+/// written in full for magnitudes from 1e-4 to below 1e15 ("500000", "6000000.125", "0.001"),
+/// as `format_double` otherwise ("1e+16", "1e-05", "nan").
+std::string format_readable(double value);
 /// Fixed-point text with `decimals` digits after the point ("12.500").
 std::string format_fixed(double value, int decimals);
 /// Decimal text of an integer.

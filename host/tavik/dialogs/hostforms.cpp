@@ -28,35 +28,74 @@ using widgets::formkit::TextRow;
 namespace
 {
 
-double number_of(const QString& text, const char* what)
+double number_of(const QString& text, const std::string& what)
 {
+    const std::string typed = text.toStdString();
+    if (strip(typed).empty())
+    {
+        throw ValueError("'" + what + "' needs a number");
+    }
     try
     {
-        return parse_double(strip(text.toStdString()));
+        return parse_double(strip(typed));
     }
     catch (const Error&)
     {
-        throw ValueError(std::string("'") + what + "' needs a number, not '" + text.toStdString() +
-                         "'");
+        throw ValueError("'" + what + "' needs a number, not '" + typed + "'");
     }
 }
 
-// First, last and count of an axis typed as first, last and step; the last moves onto the grid.
-std::array<double, 4> axis_of(QLineEdit* first, QLineEdit* last, QLineEdit* step, const char* what)
+std::int64_t whole_number_of(const QString& text, const std::string& what)
 {
-    const double f = number_of(first->text(), what);
-    const double l = number_of(last->text(), what);
-    const double s = number_of(step->text(), what);
-    if (s == 0 || !std::isfinite(f) || !std::isfinite(l) || !std::isfinite(s))
+    const std::string typed = text.toStdString();
+    const auto refuse = [&]
     {
-        throw ValueError(std::string("'") + what +
-                         "' needs finite numbers and a step other than 0");
-    }
-    const std::int64_t count = trunc_to_int64(std::floor((l - f) / s)) + 1;
-    if (count < 1)
+        return ValueError("'" + what + "' needs a whole number, not '" + typed + "'");
+    };
+    if (strip(typed).empty())
     {
-        throw ValueError(std::string("'") + what + "' holds no step from first to last");
+        throw ValueError("'" + what + "' needs a whole number");
     }
+    double value = 0;
+    try
+    {
+        value = parse_double(strip(typed));
+    }
+    catch (const Error&)
+    {
+        throw refuse();
+    }
+    const std::int64_t n =
+        std::isfinite(value) && std::fabs(value) < 9.0e15 ? trunc_to_int64(value) : 0;
+    if (static_cast<double>(n) != value)
+    {
+        throw refuse();
+    }
+    return n;
+}
+
+// First, last and count of an axis typed as first, last and step; the last moves onto the grid.
+std::array<double, 4> axis_of(QLineEdit* first, QLineEdit* last, QLineEdit* step,
+                              const std::string& axis)
+{
+    const double f = number_of(first->text(), axis + " first");
+    const double l = number_of(last->text(), axis + " last");
+    const double s = number_of(step->text(), axis + " step");
+    if (!std::isfinite(f) || !std::isfinite(l) || !std::isfinite(s))
+    {
+        throw ValueError("'" + axis + "' needs finite numbers");
+    }
+    if (s == 0)
+    {
+        throw ValueError("'" + axis + " step' cannot be 0");
+    }
+    const double steps = std::floor((l - f) / s);
+    if (!(steps >= 0) || steps > 9.0e15)
+    {
+        throw ValueError("'" + axis + "' holds no step from first to last: the step " +
+                         format_double(s) + " leads away from " + format_double(l));
+    }
+    const std::int64_t count = trunc_to_int64(steps) + 1;
     return {f, f + s * static_cast<double>(count - 1), s, static_cast<double>(count)};
 }
 
@@ -95,9 +134,11 @@ NdArray ln_table_of(const QString& text)
     return NdArray::from_values(values, {static_cast<std::int64_t>(values.size() / 2), 2});
 }
 
+// Map coordinates and distances in metres, and azimuths in degrees, as a person reads them: in
+// full, to the hundredth ("500000.00", never "5e+05").
 QString number(double v)
 {
-    return QString::fromStdString(format_double(v));
+    return QString::fromStdString(format_fixed(v, 2));
 }
 
 } // namespace
@@ -148,8 +189,15 @@ HostForm::HostForm(QWidget* parent, std::string_view module)
         case RowKind::integer:
         case RowKind::real:
         case RowKind::ln_table:
-            w = create_lineedit(label, default_);
+        {
+            TextRow* text = create_lineedit(label, default_);
+            if (*r.placeholder != '\0')
+            {
+                text->edit->setPlaceholderText(_(r.placeholder));
+            }
+            w = text;
             break;
+        }
         case RowKind::grab:
             w = create_grabob(label, default_, {}, kinds_of(r));
             break;
@@ -225,7 +273,7 @@ FormValue HostForm::value_of(std::size_t index) const
     switch (r.kind)
     {
     case RowKind::integer:
-        return trunc_to_int64(number_of(edit(index)->text(), r.label));
+        return whole_number_of(edit(index)->text(), r.label);
     case RowKind::real:
         return number_of(edit(index)->text(), r.label);
     case RowKind::ln_table:
@@ -240,8 +288,8 @@ FormValue HostForm::value_of(std::size_t index) const
     case RowKind::sidx:
     {
         auto* f = qobject_cast<CubeFrame*>(w);
-        const auto il = axis_of(f->le_il_frst, f->le_il_last, f->le_il_ncrt, "Iline");
-        const auto xl = axis_of(f->le_xl_frst, f->le_xl_last, f->le_xl_ncrt, "Xline");
+        const auto il = axis_of(f->le_il_frst, f->le_il_last, f->le_il_ncrt, "Inline");
+        const auto xl = axis_of(f->le_xl_frst, f->le_xl_last, f->le_xl_ncrt, "Crossline");
         if (r.kind == RowKind::sidx)
         {
             // A surface index holds line numbers: a fraction would be cut off and leave a
@@ -273,8 +321,41 @@ FormValue HostForm::value_of(std::size_t index) const
     }
 }
 
+void HostForm::check_row(std::size_t index) const
+{
+    const RowSpec& r = spec_.rows.at(index);
+    if (r.kind != RowKind::grab && r.need == Need::any)
+    {
+        return;
+    }
+    const std::string typed = edit(index)->text().toStdString();
+    static const gui::objtree::ObjectData k_no_objects;
+    const gui::objtree::ObjectData& registry =
+        treebase != nullptr ? treebase->object_data : k_no_objects;
+    if (r.kind == RowKind::grab)
+    {
+        if (treebase != nullptr || strip(typed).empty())
+        {
+            check_chosen(registry, typed, r.label);
+        }
+    }
+    else if (r.need == Need::free_name)
+    {
+        check_free_name(registry, typed, r.label);
+    }
+    else
+    {
+        check_filled(typed, r.label);
+    }
+}
+
 Payload HostForm::payload() const
 {
+    // Every check comes before any value is sent, so that a refused form starts no work.
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+    {
+        check_row(i);
+    }
     Payload values;
     for (std::size_t i = 0; i < rows_.size(); ++i)
     {

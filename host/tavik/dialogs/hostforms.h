@@ -52,6 +52,15 @@ enum class RowKind
     survey,   ///< read only: the tree's current survey, its corners and what derives from them
 };
 
+/// What a row's value must be before the form sends its request; checked by `payload`, so that
+/// a refused form stays open with what was typed and no work starts.
+enum class Need
+{
+    any,       ///< anything the kind converts (a grab row: the name of an object of the tree)
+    filled,    ///< a text that is not empty
+    free_name, ///< the name of a new object: not empty and not held by the tree
+};
+
 /// One row of a form.
 struct RowSpec
 {
@@ -60,6 +69,9 @@ struct RowSpec
     const char* default_ = "";
     /// The kinds a grab row accepts, comma-separated ("" for any); the choices of a choice row.
     std::vector<const char*> options = {};
+    Need need = Need::any;
+    /// A hint shown in the empty field (a text row), never sent as its value.
+    const char* placeholder = "";
 };
 
 /// What a form emits.
@@ -81,6 +93,12 @@ struct FormSpec
     SignalKind signal = SignalKind::sig_start;
 };
 
+// The checks of what a user typed (check_filled, check_chosen, check_free_name) are the form
+// template's.
+using widgets::formkit::check_chosen;
+using widgets::formkit::check_filled;
+using widgets::formkit::check_free_name;
+
 /// Every host form, in the order of the table.
 const std::vector<FormSpec>& form_specs();
 /// The form of `module`; KeyError naming it when the table has none.
@@ -100,8 +118,10 @@ public:
     {
         return spec_;
     }
-    /// The rows' values in row order. Throws ValueError for a number row that holds no number
-    /// (naming the row) and for a range that is not whole steps.
+    /// The rows' values in row order. Throws ValueError in words about the row, naming it: a
+    /// number row that holds no number ("'Seed' needs a whole number, not 'abc'"), a range that
+    /// is not whole steps, an empty grab row or one naming an object the tree does not hold, an
+    /// empty required row, a new object's name that is empty or taken.
     Payload payload() const;
     /// Emits the payload through the form's signal (nothing for a form without one).
     void apply() override;
@@ -130,6 +150,8 @@ Q_SIGNALS:
 
 private:
     FormValue value_of(std::size_t index) const;
+    /// Throws the row's refusal when its value does not meet the row's need.
+    void check_row(std::size_t index) const;
     const FormSpec& spec_;
     std::vector<QWidget*> rows_;
 };

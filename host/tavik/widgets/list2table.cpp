@@ -23,7 +23,14 @@ struct CellText
     }
     std::string operator()(double v) const
     {
-        return format_real(v);
+        // Coordinates of real surveys (hundreds of thousands to millions of metres) are read in
+        // full, "500000.0" and never "5e+05"; a real keeps its fraction part.
+        std::string text = format_readable(v);
+        if (text.find_first_not_of("-0123456789") == std::string::npos)
+        {
+            text += ".0";
+        }
+        return text;
     }
     std::string operator()(const std::string& v) const
     {

@@ -6,13 +6,49 @@
 #include "tavik/widgets/findreplace.h"
 #include "tavik/widgets/logbox.h"
 
+#include <QApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
 #include <QPlainTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tavik::plugins::taskjournal
 {
 
 using config::base::_;
+
+namespace
+{
+
+// The menu button's icon: three bars in the text colour of the palette. The style's own "menu"
+// picture is the title-bar button, which several styles draw as the toolkit's logo.
+QIcon menu_icon()
+{
+    QIcon icon;
+    const QColor colour = QApplication::palette().color(QPalette::WindowText);
+    for (const int side : {16, 24, 32})
+    {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        const double bar = side / 8.0;
+        for (const int row : {0, 1, 2})
+        {
+            painter.drawRoundedRect(
+                QRectF(side * 0.15, side * (0.22 + 0.25 * row), side * 0.7, bar), bar / 2, bar / 2);
+        }
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
 
 TaskJournal::TaskJournal(QWidget* parent)
     : HandyPluginWidget(parent)
@@ -22,6 +58,8 @@ TaskJournal::TaskJournal(QWidget* parent)
     {
         throw ValueError("the process-log dock has no options button after initialisation");
     }
+    options_button->setIcon(menu_icon());
+    options_button->setToolTip(_("Options"));
     logbox = new widgets::logbox::LogBox(this, options_button);
     find_widget = new widgets::findreplace::FindReplace(this);
     find_widget->set_editor(logbox->textBrowser);

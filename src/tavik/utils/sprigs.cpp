@@ -4,11 +4,19 @@
 #include "tavik/core/error.h"
 #include "tavik/gocube/cube.h"
 #include "tavik/gui/mainwindow.h"
+#include "tavik/utils/logger.h"
 #include "tavik/utils/sprigs_p.h"
 #include "tavik/utils/worker_thread.h"
+#include "tavik/widgets/formkit.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QProgressBar>
+#include <QThread>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -89,6 +97,14 @@ void check_threads(std::int64_t nthread)
 
 namespace detail
 {
+
+void warn_if_replaced(const DataObject& object, const std::string& prop)
+{
+    if (object.prop.find(prop) != object.prop.end())
+    {
+        logger::logger.warning("Property '{}' of '{}' is replaced", prop, object.name);
+    }
+}
 
 int clamp_to_int(std::int64_t value) noexcept
 {
@@ -263,9 +279,22 @@ void run_batches(std::int64_t NIL, std::int64_t nthread, std::int64_t pool_threa
 }
 
 void run_pool(std::int64_t NIL, std::int64_t pool_threads, std::int64_t line_bytes,
-              const std::function<void(std::int64_t)>& job)
+              const std::function<void(std::int64_t)>& job, const Progress& progress)
 {
-    run_in_order(NIL, pool_threads, line_bytes, job, [](std::int64_t) {});
+    if (progress.set_range)
+    {
+        progress.set_range(0, clamp_to_int(NIL));
+    }
+    std::int64_t reported = 0;
+    run_in_order(NIL, pool_threads, line_bytes, job,
+                 [&](std::int64_t count)
+                 {
+                     if (count > reported && progress.set_value)
+                     {
+                         reported = count;
+                         progress.set_value(clamp_to_int(count));
+                     }
+                 });
 }
 
 } // namespace detail
@@ -283,8 +312,9 @@ Dava::Dava(ObjectTree* treebase)
 
 Dava::~Dava()
 {
-    // No form reaches the hub once its destruction has begun.
+    // No form and no worker's report reaches the hub once its destruction has begun.
     context_.reset();
+    alive_.reset();
     for (const auto& thread : workerThreads)
     {
         thread->wait();
@@ -325,17 +355,80 @@ ObjectData Dava::registry_snapshot() const
 
 void Dava::start_worker(const std::string& what, std::function<void(const ObjectData&)> work)
 {
+    // The report goes to the GUI thread through the application, which outlives every hub; it
+    // reaches the hub only while the hub is alive, which the GUI thread alone decides.
+    const std::weak_ptr<int> alive = alive_;
+    const auto ended = [this, alive](std::optional<QString> failure)
+    {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, alive, failure]
+            {
+                if (!alive.expired())
+                {
+                    worker_ended(failure);
+                }
+            },
+            Qt::QueuedConnection);
+    };
     // The snapshot holds every object the worker may look up, so that a removal from the tree on
     // the GUI thread cannot free one under the running worker.
     auto thread = std::make_unique<worker_thread::WorkerThread>(
-        [snapshot = registry_snapshot(), work = std::move(work)]
+        [snapshot = registry_snapshot(), work = std::move(work), ended]
         {
-            work(snapshot);
+            try
+            {
+                work(snapshot);
+            }
+            catch (...)
+            {
+                ended(widgets::formkit::user_error_text());
+                throw;
+            }
+            ended(std::nullopt);
         },
         what);
     thread->start();
     workerThreads.push_back(std::move(thread));
+    if (main != nullptr && running_workers_ == 0)
+    {
+        // A worker's own steps are not counted: the bar shows that work is going on.
+        main->progress_bar->setRange(0, 0);
+    }
+    ++running_workers_;
 }
+
+void Dava::worker_ended(const std::optional<QString>& failure)
+{
+    if (--running_workers_ == 0)
+    {
+        reset_progress_bar();
+    }
+    if (failure)
+    {
+        widgets::formkit::show_failure(base, QString(), *failure);
+    }
+}
+
+namespace
+{
+
+// How often a command on the GUI thread lets the window handle its pending events (paints of the
+// bar among them): often enough for the bar to move smoothly, rarely enough to cost little. Where
+// handling them takes long (a busy viewer), the pause grows so that they take about a tenth of the
+// command's time, up to a quarter of a second. The first handling, at the start, is not counted:
+// it takes what piled up before the command.
+constexpr qint64 k_paint_interval_ms = 40;
+constexpr qint64 k_longest_interval_ms = 250;
+constexpr qint64 k_work_per_paint = 9;
+
+struct PaintClock
+{
+    QElapsedTimer since_paint;
+    qint64 interval_ms = k_paint_interval_ms;
+};
+
+} // namespace
 
 Progress Dava::progress_bar() const
 {
@@ -343,15 +436,88 @@ Progress Dava::progress_bar() const
     {
         return {};
     }
-    QProgressBar* bar = main->progress_bar;
-    return {[bar](int low, int high)
+    const QPointer<QProgressBar> bar = main->progress_bar;
+    auto clock = std::make_shared<PaintClock>();
+    const auto show = [bar, clock](std::function<void()> set, bool paint_now)
+    {
+        if (bar.isNull())
+        {
+            return;
+        }
+        if (QThread::currentThread() != bar->thread())
+        {
+            QMetaObject::invokeMethod(bar.data(), std::move(set), Qt::QueuedConnection);
+            return;
+        }
+        set();
+        if (paint_now || !clock->since_paint.isValid() ||
+            clock->since_paint.hasExpired(clock->interval_ms))
+        {
+            QElapsedTimer handling;
+            handling.start();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (!paint_now)
             {
-                bar->setRange(low, high);
+                clock->interval_ms = std::clamp(k_work_per_paint * handling.elapsed(),
+                                                k_paint_interval_ms, k_longest_interval_ms);
+            }
+            clock->since_paint.start();
+        }
+    };
+    return {[bar, show](int low, int high)
+            {
+                show(
+                    [bar, low, high]
+                    {
+                        if (!bar.isNull())
+                        {
+                            bar->setRange(low, high);
+                        }
+                    },
+                    true);
             },
-            [bar](int value)
+            [bar, show](int value)
             {
-                bar->setValue(value);
+                show(
+                    [bar, value]
+                    {
+                        if (!bar.isNull())
+                        {
+                            bar->setValue(value);
+                        }
+                    },
+                    false);
             }};
+}
+
+void Dava::show_busy() const
+{
+    if (main == nullptr)
+    {
+        return;
+    }
+    main->progress_bar->setRange(0, 0);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void Dava::reset_progress_bar() const
+{
+    if (main == nullptr)
+    {
+        return;
+    }
+    if (running_workers_ > 0)
+    {
+        // A worker still runs: the bar goes back to showing that.
+        main->progress_bar->setRange(0, 0);
+        return;
+    }
+    if (main->progress_bar->maximum() == main->progress_bar->minimum())
+    {
+        // Leaving the busy state of a worker: a range is needed for an empty bar.
+        main->progress_bar->setRange(0, 100);
+    }
+    main->progress_bar->reset();
 }
 
 } // namespace tavik::utils::sprigs

@@ -19,6 +19,7 @@
 #include "tavik/gui/objtree.h"
 
 #include <QSize>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -107,9 +108,10 @@ NdArray layerfill_volume(const LayerStack& stack, const std::vector<double>& DP,
 
 /// The cube mask of an absolute depth grid over NIL inlines: with `nthread` 1 serially, float64;
 /// with more in one run of a task arena of `pool_threads` threads (`nthread` when 0), float32.
+/// Reports the range 0 to NIL once, then the inlines done.
 NdArray layerclip_volume(const NdArray& depth_array, const std::vector<double>& DP,
                          std::int64_t NIL, std::int64_t NXL, std::int64_t nthread,
-                         std::int64_t pool_threads = 0);
+                         std::int64_t pool_threads = 0, const Progress& progress = {});
 
 /// The payload of the coordinate forms of points and lines: the new object's name and its
 /// coordinates, (N, 3) map x, y, z or inline, crossline, z.
@@ -267,7 +269,12 @@ public:
     void open_camera_operator();
     void open_rename_object();
     void open_copy_object();
+    /// The remove form: every object named is checked, then the user is asked through the
+    /// dialog provider, naming what goes; only "Remove" removes. The properties' form likewise.
     void open_remove_object();
+    /// The remove form filled with the object of the tree's right-clicked item. Throws
+    /// ValueError, with nothing shown, when no item was right-clicked.
+    void remove_object_rc();
     void open_rename_property();
     void open_copy_property();
     void open_remove_property();
@@ -399,6 +406,20 @@ public:
     /// every core; `dob` becomes that object first.
     void property_operation(const std::string& object_name, const std::string& script);
 
+    /// The progress reporter of the main window's progress bar (none without a main window).
+    /// From a worker thread the values reach the bar through the GUI thread's event queue. On
+    /// the GUI thread, whose event loop waits while a command works, each report lets the bar
+    /// paint (pending events are handled every few hundredths of a second, user input excepted,
+    /// so no command can be started meanwhile).
+    Progress progress_bar() const;
+    /// Shows on the main window's bar that a command without steps of its own is working: the
+    /// bar's busy state, painted before the work starts (pending events are handled, user input
+    /// excepted). Nothing without a main window.
+    void show_busy() const;
+    /// The main window's progress bar made empty again (nothing without a main window): how
+    /// every command that reported progress ends, whether it finished or failed.
+    void reset_progress_bar() const;
+
 protected:
     /// Builds the host form of `module` (see tavik.dialogs.hostforms) with the tree as parent,
     /// runs `prepare` on it (when given), connects its request signal to `receive` and shows it.
@@ -418,13 +439,18 @@ protected:
     /// (its own property map and records, sharing the arrays), taken on the GUI thread.
     ObjectData registry_snapshot() const;
     /// Runs `work` on a new worker thread named `what` and appends the thread to
-    /// `workerThreads`. The work gets the registry snapshot taken now, on the GUI thread.
+    /// `workerThreads`. The work gets the registry snapshot taken now, on the GUI thread. While
+    /// any worker runs, the main window's bar shows that work is going on; it is empty again once
+    /// the last one ends. A failure is logged by the thread and shown to the user on the GUI
+    /// thread (formkit::show_failure), in words about the input.
     void start_worker(const std::string& what, std::function<void(const ObjectData&)> work);
-    /// The progress reporter of the main window's progress bar (none without a main window).
-    Progress progress_bar() const;
 
 private:
+    void worker_ended(const std::optional<QString>& failure);
     std::unique_ptr<QObject> context_;
+    /// Lives as long as the hub takes worker reports; checked on the GUI thread only.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    int running_workers_ = 0;
 };
 
 } // namespace tavik::utils::sprigs

@@ -2,6 +2,7 @@
 
 #include "tavik/core/checked.h"
 #include "tavik/core/error.h"
+#include "tavik/core/numtext.h"
 #include "tavik/gocube/cube.h"
 #include "tavik/gocube/new/new.h"
 #include "tavik/gogsurf/surface.h"
@@ -443,7 +444,7 @@ NdArray layerfill_volume(const LayerStack& stack, const std::vector<double>& DP,
 
 NdArray layerclip_volume(const NdArray& depth_array, const std::vector<double>& DP,
                          std::int64_t NIL, std::int64_t NXL, std::int64_t nthread,
-                         std::int64_t pool_threads)
+                         std::int64_t pool_threads, const Progress& progress)
 {
     check_threads(nthread);
     check_grid(depth_array, NIL - 1, NXL);
@@ -454,7 +455,7 @@ NdArray layerclip_volume(const NdArray& depth_array, const std::vector<double>& 
     {
         NdArray volume = NdArray::uninitialized(DType::float64, {NIL, NXL, NDP});
         double* data = volume.values<double>().data();
-        detail::run_serial(NIL, {},
+        detail::run_serial(NIL, progress,
                            [&](std::int64_t i)
                            {
                                fill_mask_line(i, NXL, NDP, DP.data(), depth_array, increasing,
@@ -465,23 +466,42 @@ NdArray layerclip_volume(const NdArray& depth_array, const std::vector<double>& 
     }
     NdArray volume = NdArray::uninitialized_for_parallel_fill(DType::float32, {NIL, NXL, NDP});
     float* data = volume.values<float>().data();
-    detail::run_pool(NIL, pool_threads > 0 ? pool_threads : nthread,
-                     line * static_cast<std::int64_t>(sizeof(float)),
-                     [&](std::int64_t i)
-                     {
-                         fill_mask_line(i, NXL, NDP, DP.data(), depth_array, increasing,
-                                        data + i * line);
-                         logger.info("Done IL = {}", i);
-                     });
+    detail::run_pool(
+        NIL, pool_threads > 0 ? pool_threads : nthread,
+        line * static_cast<std::int64_t>(sizeof(float)),
+        [&](std::int64_t i)
+        {
+            fill_mask_line(i, NXL, NDP, DP.data(), depth_array, increasing, data + i * line);
+            logger.info("Done IL = {}", i);
+        },
+        progress);
     return volume;
 }
 
 void Dava::cube_layerfill_worker(const std::string& cube_name, const std::string& gsurf_names,
                                  const std::string& prop_names, std::int64_t nthread)
 {
+    // Every input is checked before the first property is computed, so that a mistake in the
+    // last name does not cost the work on the first.
+    const auto cube = detail::chosen<Cube>(base->object_data, cube_name, "Input cube");
+    const auto surfs =
+        detail::chosen_all<Gsurface>(base->object_data, gsurf_names, "Input gsurfaces");
+    dialogs::hostforms::check_filled(prop_names, "Gsurface properties");
     const std::vector<std::string> gsurfs = split_names_text(gsurf_names);
     const std::vector<std::string> props = split_names_text(prop_names);
-    const auto cube = lookup<Cube>(base->object_data, cube_name);
+    for (const std::string& prop_name : props)
+    {
+        dialogs::hostforms::check_filled(prop_name, "Gsurface properties");
+        for (const auto& surf : surfs)
+        {
+            if (surf->prop.find(prop_name) == surf->prop.end())
+            {
+                throw KeyError("Gsurface '" + surf->name + "' has no property '" + prop_name +
+                               "' for 'Gsurface properties'");
+            }
+        }
+    }
+    const detail::ProgressEnd bar_ends(*this);
     const CubeAxes axes = cube_axes(*cube);
     logger.info("Number of ILs = {}", axes.NIL);
     logger.info("Number of threads to run = {}", nthread);
@@ -491,54 +511,107 @@ void Dava::cube_layerfill_worker(const std::string& cube_name, const std::string
         const LayerStack stack = build_layer_stack(base->object_data, gsurfs, prop_name, axes);
         NdArray volume =
             layerfill_volume(stack, axes.DP, axes.NIL, axes.NXL, progress_bar(), nthread);
+        detail::warn_if_replaced(*cube, prop_name);
         cube->add_property(prop_name, std::move(volume));
         base->add_object_property(*cube, prop_name);
+        logger.info("Made property '{}' of cube '{}' from {} gsurfaces: {} x {} x {} samples",
+                    prop_name, cube_name, gsurfs.size(), axes.NIL, axes.NXL, axes.NDP);
     }
 }
 
 void Dava::cube_layerclip_worker(const std::string& cube_name, const std::string& gsurf_name,
                                  const std::string& prop_name, std::int64_t nthread)
 {
-    const auto cube = lookup<Cube>(base->object_data, cube_name);
+    const auto cube = detail::chosen<Cube>(base->object_data, cube_name, "Input cube");
+    const auto surf = detail::chosen<Gsurface>(base->object_data, gsurf_name, "Input gsurface");
+    dialogs::hostforms::check_filled(prop_name, "Cube property");
+    const detail::ProgressEnd bar_ends(*this);
     const CubeAxes axes = cube_axes(*cube);
     logger.info("Number of ILs = {}", axes.NIL);
     logger.info("Number of threads to run = {}", nthread);
-    const auto surf = lookup<Gsurface>(base->object_data, gsurf_name);
+    check_threads(nthread);
     const NdArray depth =
         absolute_grid(surf->gridz.array.array, axes.NIL, axes.NXL, "gsurface '" + gsurf_name + "'");
-    NdArray mask = layerclip_volume(depth, axes.DP, axes.NIL, axes.NXL, nthread);
+    NdArray mask = layerclip_volume(depth, axes.DP, axes.NIL, axes.NXL, nthread, 0, progress_bar());
+    detail::warn_if_replaced(*cube, prop_name);
     cube->add_property(prop_name, std::move(mask));
     base->add_object_property(*cube, prop_name);
+    logger.info("Made mask '{}' of cube '{}' below gsurface '{}': {} x {} x {} samples", prop_name,
+                cube_name, gsurf_name, axes.NIL, axes.NXL, axes.NDP);
 }
 
 namespace
 {
 
+// What every export checks on the GUI thread before its work starts, in words about the form:
+// the cube, each property to export and the file to write. Returns the cube.
+std::shared_ptr<Cube> check_export(const ObjectData& registry, const std::string& cube_name,
+                                   const std::vector<std::string>& prop_names,
+                                   const std::string& file_name, const char* file_row)
+{
+    const auto cube = detail::chosen<Cube>(registry, cube_name, "Output cube");
+    if (prop_names.empty() || prop_names.front().empty())
+    {
+        throw ValueError("Choose a property to export");
+    }
+    for (const std::string& prop : prop_names)
+    {
+        if (cube->prop.find(prop) == cube->prop.end())
+        {
+            throw KeyError("Cube '" + cube_name + "' has no property '" + prop + "' to export");
+        }
+    }
+    if (strip(file_name).empty())
+    {
+        throw ValueError(std::string("Choose where to write the export: '") + file_row +
+                         "' is empty");
+    }
+    return cube;
+}
+
+std::int64_t traces_of(const Cube& cube)
+{
+    return checked_count(cube.dict_vidx.IL_AMNT, "IL_AMNT") *
+           checked_count(cube.dict_vidx.XL_AMNT, "XL_AMNT");
+}
+
 // The exports, with the registry they look the cube up in: the tree's own on the GUI thread, a
-// snapshot on a worker thread.
+// snapshot on a worker thread. Each says what it wrote.
 void export_segy(const ObjectData& registry, const std::string& cube_name,
                  const std::string& prop_name, const std::string& file_name)
 {
-    lookup<Cube>(registry, cube_name)->write_segy(file_name, prop_name);
+    const auto cube = check_export(registry, cube_name, {prop_name}, file_name, "Segy name");
+    cube->write_segy(file_name, prop_name);
+    logger.info("Exported '{}' of '{}' to {}: {} traces", prop_name, cube_name, file_name,
+                traces_of(*cube));
 }
 
 void export_voxet(const ObjectData& registry, const std::string& cube_name,
                   const std::string& prop_names, const std::string& file_name)
 {
     const std::vector<std::string> names = split_names_text(prop_names);
-    lookup<Cube>(registry, cube_name)->write_voxet(file_name, names);
+    const auto cube = check_export(registry, cube_name, names, file_name, "Voxet name");
+    cube->write_voxet(file_name, names);
+    logger.info("Exported {} properties ({}) of '{}' to {}: {} traces each", names.size(),
+                join_names(names), cube_name, file_name, traces_of(*cube));
 }
 
 void export_parms(const ObjectData& registry, const std::string& cube_name,
                   const std::string& prop_name, const std::string& file_name)
 {
-    lookup<Cube>(registry, cube_name)->write_rux_parms(file_name, prop_name);
+    const auto cube = check_export(registry, cube_name, {prop_name}, file_name, "Parameter file");
+    cube->write_rux_parms(file_name, prop_name);
+    logger.info("Exported '{}' of '{}' to {}: {} traces", prop_name, cube_name, file_name,
+                traces_of(*cube));
 }
 
 void export_javaseis(const ObjectData& registry, const std::string& cube_name,
                      const std::string& prop_name, const std::string& file_name)
 {
-    lookup<Cube>(registry, cube_name)->write_javaseis(file_name, prop_name);
+    const auto cube = check_export(registry, cube_name, {prop_name}, file_name, "JavaSeis name");
+    cube->write_javaseis(file_name, prop_name);
+    logger.info("Exported '{}' of '{}' to {}: {} traces", prop_name, cube_name, file_name,
+                traces_of(*cube));
 }
 
 Shape vidx_shape(const DictVidx& v)
@@ -547,12 +620,21 @@ Shape vidx_shape(const DictVidx& v)
             checked_count(v.DP_AMNT, "DP_AMNT")};
 }
 
+void log_new_cube(const Cube& cube, const std::string& prop_name, const std::string& method)
+{
+    const Shape shape = vidx_shape(cube.dict_vidx);
+    logger.info("Made cube '{}' with property '{}' ({}): {} x {} x {} samples", cube.name,
+                prop_name, method, shape[0], shape[1], shape[2]);
+}
+
 } // namespace
 
 void Dava::cube_extract_subcube_worker(const std::string& cube_name, const std::string& new_name,
                                        const DictVidx& dict_vidx)
 {
-    const auto source = lookup<Cube>(base->object_data, cube_name);
+    const auto source = detail::chosen<Cube>(base->object_data, cube_name, "Input cube");
+    dialogs::hostforms::check_free_name(base->object_data, new_name, "New cube");
+    const detail::BusyBar busy(*this);
     gocube::cube::CubeCut cut = source->extract_subset(dict_vidx);
     // A cut whose arrays do not have the requested shape would make a cube that contradicts its
     // own index: refuse it before the new cube exists.
@@ -581,11 +663,17 @@ void Dava::cube_extract_subcube_worker(const std::string& cube_name, const std::
     cube->init_colormap();
     cube->set_current_property();
     Q_EMIT base->sigDataObjectLoaded(cube);
+    logger.info("Made cube '{}' from '{}': {} x {} x {} samples, {} properties", new_name,
+                cube_name, wanted[0], wanted[1], wanted[2], cut.props.size());
 }
 
 void Dava::cube_new_volbuild_manager(const DictVidx& dict_vidx, const std::string& cube_name,
                                      const std::string& prop_name, const std::string& prop_method)
 {
+    // The name is checked before the work: a taken one would be refused only once the cube is
+    // built.
+    dialogs::hostforms::check_free_name(base->object_data, cube_name, "New cube");
+    dialogs::hostforms::check_filled(prop_name, "Property");
     // The survey is read here, on the GUI thread that owns it; the worker gets its own reference.
     auto survey = base->survey;
     ObjectTree* tree = base;
@@ -596,20 +684,25 @@ void Dava::cube_new_volbuild_manager(const DictVidx& dict_vidx, const std::strin
                                                                        prop_name, prop_method);
                      // The tree adds it on the GUI thread: its connection queues a worker's emit.
                      Q_EMIT tree->sigDataObjectLoaded(cube);
+                     log_new_cube(*cube, prop_name, prop_method);
                  });
 }
 
 void Dava::cube_new_volbuild_worker(const DictVidx& dict_vidx, const std::string& cube_name,
                                     const std::string& prop_name, const std::string& prop_method)
 {
+    dialogs::hostforms::check_free_name(base->object_data, cube_name, "New cube");
+    dialogs::hostforms::check_filled(prop_name, "Property");
     auto cube = gocube::new_::new_::new_cube_volbuild(dict_vidx, base->survey, cube_name, prop_name,
                                                       prop_method);
     Q_EMIT base->sigDataObjectLoaded(cube);
+    log_new_cube(*cube, prop_name, prop_method);
 }
 
 void Dava::cube_export_parms_manager(const std::string& cube_name, const std::string& prop_name,
                                      const std::string& file_name)
 {
+    check_export(base->object_data, cube_name, {prop_name}, file_name, "Parameter file");
     start_worker("cube_export_parms_worker",
                  [=](const ObjectData& registry)
                  {
@@ -626,6 +719,8 @@ void Dava::cube_export_parms_worker(const std::string& cube_name, const std::str
 void Dava::cube_export_voxet_manager(const std::string& cube_name, const std::string& prop_names,
                                      const std::string& file_name)
 {
+    check_export(base->object_data, cube_name, split_names_text(prop_names), file_name,
+                 "Voxet name");
     start_worker("cube_export_voxet_worker",
                  [=](const ObjectData& registry)
                  {
@@ -642,6 +737,7 @@ void Dava::cube_export_voxet_worker(const std::string& cube_name, const std::str
 void Dava::cube_export_segy_manager(const std::string& cube_name, const std::string& prop_name,
                                     const std::string& file_name)
 {
+    check_export(base->object_data, cube_name, {prop_name}, file_name, "Segy name");
     start_worker("cube_export_segy_worker",
                  [=](const ObjectData& registry)
                  {
@@ -658,6 +754,7 @@ void Dava::cube_export_segy_worker(const std::string& cube_name, const std::stri
 void Dava::cube_export_javaseis_manager(const std::string& cube_name, const std::string& prop_name,
                                         const std::string& file_name)
 {
+    check_export(base->object_data, cube_name, {prop_name}, file_name, "JavaSeis name");
     start_worker("cube_export_javaseis_worker",
                  [=](const ObjectData& registry)
                  {
@@ -674,8 +771,10 @@ void Dava::cube_export_javaseis_worker(const std::string& cube_name, const std::
 void Dava::cube_cut_aline_section_worker(const std::string& cube_name, const std::string& line_name,
                                          const std::string& section_name)
 {
-    const auto cube = lookup<Cube>(base->object_data, cube_name);
-    const auto line = lookup<goline::line::Line>(base->object_data, line_name);
+    const auto cube = detail::chosen<Cube>(base->object_data, cube_name, "Input cube");
+    const auto line =
+        detail::chosen<goline::line::Line>(base->object_data, line_name, "Input line");
+    dialogs::hostforms::check_filled(section_name, "Section name");
     const auto survey = base->survey;
     const NdArray ln =
         api::survey_lines::xyz_to_line_numbers(survey, line->vertexes.xyz.array, line_name);
@@ -683,6 +782,8 @@ void Dava::cube_cut_aline_section_worker(const std::string& cube_name, const std
                         goline::grid::grid_line(ln, cube->dict_vidx)};
     cube->add_aline_section(section);
     base->add_cube_section(cube_name, section);
+    logger.info("Cut section '{}' of cube '{}' along line '{}': {} traces", section.name, cube_name,
+                line_name, section.line_grid.rows());
 }
 
 } // namespace tavik::utils::sprigs

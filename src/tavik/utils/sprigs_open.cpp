@@ -24,13 +24,13 @@ HostForm* Dava::open_host_form(const char* module, const char* what,
     }
     if (receive)
     {
-        auto slot = [what, receive = std::move(receive)](const Payload& payload)
+        auto slot = [form, what, receive = std::move(receive)](const Payload& payload)
         {
-            gui::slotguard::slot_guard(what,
-                                       [&]
-                                       {
-                                           receive(payload);
-                                       });
+            detail::receive_guarded(form, what,
+                                    [&]
+                                    {
+                                        receive(payload);
+                                    });
         };
         QObject::connect(form, &HostForm::sig_start, slot_context(), slot);
         QObject::connect(form, &HostForm::sigApply, slot_context(), slot);

@@ -4,17 +4,39 @@
 
 #include "tavik/dialogs/hostforms.h"
 #include "tavik/gui/slotguard.h"
+#include "tavik/widgets/formkit.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
 
 namespace tavik::utils::sprigs::detail
 {
+
+/// Runs `body`, the receiver of `form`'s request. An error is logged at error level as
+/// "<what>: <error>" and shown to the user in words about the input: a form built on the form
+/// template is refused (it stays open with what was typed and shows the message when its button
+/// handler returns); any other form shows the message at once (see formkit::show_failure).
+inline void receive_guarded(QWidget* form, const char* what, const std::function<void()>& body)
+{
+    const std::optional<QString> failure = widgets::formkit::guarded_failure(what, body);
+    if (!failure)
+    {
+        return;
+    }
+    if (auto* dialog = qobject_cast<widgets::formkit::HandyDialog*>(form))
+    {
+        dialog->refuse(*failure);
+        return;
+    }
+    widgets::formkit::show_failure(form, form != nullptr ? form->windowTitle() : QString(),
+                                   *failure);
+}
 
 /// A form's text as the workers take it.
 inline std::string text(const QString& value)
@@ -66,9 +88,9 @@ inline void grab_right_clicked(dialogs::hostforms::HostForm& form)
     form.grab_object_rc();
 }
 
-/// Builds `Form` with the tree as parent, connects `signal` to `target->*method` (guarded: an
-/// error is logged as "<what>: <error>", texts handed over as std::string where the method takes
-/// one) with `context` as receiver, and shows the form modeless.
+/// Builds `Form` with the tree as parent, connects `signal` to `target->*method` (guarded by
+/// `receive_guarded`, texts handed over as std::string where the method takes one) with `context`
+/// as receiver, and shows the form modeless.
 template <class Form, class... Args, class Target, class... Params>
 void show_form(gui::objtree::ObjectTree* tree, QObject* context, void (Form::*signal)(Args...),
                const char* what, Target* target, void (Target::*method)(Params...))
@@ -76,14 +98,13 @@ void show_form(gui::objtree::ObjectTree* tree, QObject* context, void (Form::*si
     static_assert(sizeof...(Args) == sizeof...(Params));
     auto* form = new Form(tree);
     QObject::connect(form, signal, context,
-                     [what, target, method](std::decay_t<Args>... args)
+                     [form, what, target, method](std::decay_t<Args>... args)
                      {
-                         gui::slotguard::slot_guard(what,
-                                                    [&]
-                                                    {
-                                                        (target->*method)(
-                                                            receiver_arg<Params>(args)...);
-                                                    });
+                         receive_guarded(form, what,
+                                         [&]
+                                         {
+                                             (target->*method)(receiver_arg<Params>(args)...);
+                                         });
                      });
     form->show();
 }

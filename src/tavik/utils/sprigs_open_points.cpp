@@ -4,10 +4,16 @@
 #include "tavik/core/error.h"
 #include "tavik/core/numtext.h"
 #include "tavik/dialogs/hostforms.h"
+#include "tavik/config/base.h"
+#include "tavik/gui/dialogs.h"
 #include "tavik/gui/slotguard.h"
+#include "tavik/utils/logger.h"
 #include "tavik/utils/sprigs_open_p.h"
+#include "tavik/utils/sprigs_p.h"
 
+#include <QLineEdit>
 #include <QStringList>
+#include <QTreeWidgetItem>
 
 namespace tavik::utils::sprigs
 {
@@ -39,12 +45,19 @@ NdArray parse_coordinates(const QString& typed)
         }
         if (words.size() != 3)
         {
-            throw ValueError("a coordinate row needs 3 numbers, not '" +
+            throw ValueError("'Coordinates' needs 3 numbers a row, not '" +
                              row.trimmed().toStdString() + "'");
         }
         for (const QString& w : words)
         {
-            values.push_back(parse_double(w.toStdString()));
+            try
+            {
+                values.push_back(parse_double(w.toStdString()));
+            }
+            catch (const ValueError&)
+            {
+                throw ValueError("'Coordinates' needs numbers, not '" + w.toStdString() + "'");
+            }
         }
     }
     return NdArray::from_values(values, {static_cast<std::int64_t>(values.size() / 3), 3});
@@ -62,10 +75,18 @@ std::vector<int> decimals(const QString& typed, std::size_t columns)
     std::vector<int> out;
     for (const std::string& piece : split_names_text(text(typed)))
     {
-        const std::int64_t d = parse_int(piece);
+        std::int64_t d = 0;
+        try
+        {
+            d = parse_int(piece);
+        }
+        catch (const ValueError&)
+        {
+            throw ValueError("'Decimals' needs whole numbers, not '" + piece + "'");
+        }
         if (d < -1 || d > 17)
         {
-            throw ValueError("decimals must lie between -1 and 17, not " + piece);
+            throw ValueError("'Decimals' must lie between -1 and 17, not " + piece);
         }
         out.push_back(static_cast<int>(d));
     }
@@ -74,6 +95,116 @@ std::vector<int> decimals(const QString& typed, std::size_t columns)
         out.assign(columns, out.front());
     }
     return out;
+}
+
+// "'a', 'b'": names as a person reads them in a question or a log line.
+std::string quoted(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (const std::string& name : names)
+    {
+        out += (out.empty() ? "'" : ", '") + name + "'";
+    }
+    return out;
+}
+
+// Asks the user, through the dialog provider, whether `what` may go: a question with "Remove"
+// and "Keep", "Keep" the default and what Escape presses, so that nothing goes by accident.
+bool confirm_removal(QWidget* parent, const QString& title, const std::string& what)
+{
+    using config::base::_;
+    const QString remove = _("Remove");
+    const QString chosen = gui::dialogs::provider().question(
+        parent, title, _("Remove %1 from the project?").arg(QString::fromStdString(what)),
+        {remove, _("Keep")}, 1);
+    return chosen == remove;
+}
+
+// The remove forms' receivers: every name is checked, the user confirms naming what goes, then
+// the tree removes it.
+std::function<void(const Payload&)> remove_objects(ObjectTree* tree)
+{
+    return [tree](const Payload& p)
+    {
+        const auto [names] = unpack<QString>(p);
+        widgets::formkit::check_filled(text(names), "Objects");
+        std::vector<std::string> list;
+        for (const std::string& name : split_names_text(text(names)))
+        {
+            widgets::formkit::check_chosen(tree->object_data, name, "Objects");
+            list.push_back(name);
+        }
+        const std::string what = (list.size() == 1 ? "the object " : "the objects ") + quoted(list);
+        if (!confirm_removal(tree, config::base::_("Remove object"), what))
+        {
+            logger::logger.info("Nothing removed: {} kept", what);
+            return;
+        }
+        tree->remove_object_worker(names);
+        logger::logger.info("Removed {} from the project", what);
+    };
+}
+
+std::function<void(const Payload&)> remove_properties(ObjectTree* tree)
+{
+    return [tree](const Payload& p)
+    {
+        const auto [object, props] = unpack<QString, QString>(p);
+        const std::vector<std::string> list = split_names_text(text(props));
+        const std::string what = (list.size() == 1 ? "the property " : "the properties ") +
+                                 quoted(list) + " of '" + text(object) + "'";
+        if (!confirm_removal(tree, config::base::_("Remove property"), what))
+        {
+            logger::logger.info("Nothing removed: {} kept", what);
+            return;
+        }
+        tree->remove_property(object, props);
+        logger::logger.info("Removed {}", what);
+    };
+}
+
+// The management forms' receivers: the tree's slot, then one line saying what changed.
+std::function<void(const Payload&)> rename_object(ObjectTree* tree)
+{
+    return [tree](const Payload& p)
+    {
+        const auto [from, to] = unpack<QString, QString>(p);
+        tree->rename_object(from, to);
+        logger::logger.info("Renamed object '{}' to '{}'", text(from), text(to));
+    };
+}
+
+std::function<void(const Payload&)> copy_object(ObjectTree* tree)
+{
+    return [tree](const Payload& p)
+    {
+        const auto [from, to] = unpack<QString, QString>(p);
+        tree->copy_object(from, to);
+        logger::logger.info("Copied object '{}' to '{}'", text(from), text(to));
+    };
+}
+
+std::function<void(const Payload&)> rename_property(ObjectTree* tree)
+{
+    return [tree](const Payload& p)
+    {
+        const auto [object, from, to] = unpack<QString, QString, QString>(p);
+        tree->rename_property(object, from, to);
+        logger::logger.info("Renamed property '{}' of '{}' to '{}'", text(from), text(object),
+                            text(to));
+    };
+}
+
+std::function<void(const Payload&)> create_property(ObjectTree* tree)
+{
+    return [tree](const Payload& p)
+    {
+        const auto [object, prop, value] = unpack<QString, QString, double>(p);
+        detail::warn_if_replaced(*tree->object(text(object)), text(prop));
+        tree->create_property_value(object, prop, value);
+        logger::logger.info("Made property '{}' of '{}' holding {} everywhere", text(prop),
+                            text(object), format_double(value));
+    };
 }
 
 } // namespace
@@ -108,7 +239,7 @@ void Dava::point_new_from_random_numbers()
                                   double, std::int64_t>(p);
                        if (seed < 0)
                        {
-                           throw ValueError("the seed must not be negative");
+                           throw ValueError("'Seed' must not be negative");
                        }
                        point_new_from_random_worker({text(name), count, x0, x1, y0, y1, z0, z1,
                                                      static_cast<std::uint64_t>(seed)});
@@ -171,14 +302,14 @@ void Dava::select_target_lines()
     auto* form = new HostForm(base, "tavik.dialogs.select_target_lines");
     form->show();
     QObject::connect(form, &HostForm::sigApply, slot_context(),
-                     [this](const Payload& p)
+                     [this, form](const Payload& p)
                      {
-                         gui::slotguard::slot_guard("update_target_lines",
-                                                    [&]
-                                                    {
-                                                        const auto [points] = unpack<NdArray>(p);
-                                                        update_target_lines(points);
-                                                    });
+                         detail::receive_guarded(form, "update_target_lines",
+                                                 [&]
+                                                 {
+                                                     const auto [points] = unpack<NdArray>(p);
+                                                     update_target_lines(points);
+                                                 });
                      });
 }
 
@@ -219,62 +350,77 @@ void Dava::open_camera_operator()
 
 void Dava::open_rename_object()
 {
-    open_host_form("tavik.dialogs.rename_object", "rename_object",
-                   relay(base, &ObjectTree::rename_object));
+    open_host_form("tavik.dialogs.rename_object", "rename_object", rename_object(base));
 }
 
 void Dava::rename_object_rc()
 {
-    open_host_form("tavik.dialogs.rename_object", "rename_object",
-                   relay(base, &ObjectTree::rename_object), grab_right_clicked);
+    open_host_form("tavik.dialogs.rename_object", "rename_object", rename_object(base),
+                   grab_right_clicked);
 }
 
 void Dava::open_copy_object()
 {
-    open_host_form("tavik.dialogs.copy_object", "copy_object",
-                   relay(base, &ObjectTree::copy_object));
+    open_host_form("tavik.dialogs.copy_object", "copy_object", copy_object(base));
 }
 
 void Dava::copy_object_rc()
 {
-    open_host_form("tavik.dialogs.copy_object", "copy_object",
-                   relay(base, &ObjectTree::copy_object), grab_right_clicked);
+    open_host_form("tavik.dialogs.copy_object", "copy_object", copy_object(base),
+                   grab_right_clicked);
 }
 
 void Dava::open_remove_object()
 {
-    open_host_form("tavik.dialogs.remove_object", "remove_object_worker",
-                   relay(base, &ObjectTree::remove_object_worker));
+    open_host_form("tavik.dialogs.remove_object", "remove_object_worker", remove_objects(base));
+}
+
+void Dava::remove_object_rc()
+{
+    ObjectTree* tree = base;
+    open_host_form("tavik.dialogs.remove_object", "remove_object_worker", remove_objects(base),
+                   [tree](HostForm& form)
+                   {
+                       if (tree->itemRightClicked == nullptr)
+                       {
+                           throw ValueError("no object of the tree was right-clicked");
+                       }
+                       form.edit(0)->setText(tree->itemRightClicked->text(0));
+                   });
 }
 
 void Dava::open_rename_property()
 {
-    open_host_form("tavik.dialogs.rename_property", "rename_property",
-                   relay(base, &ObjectTree::rename_property));
+    open_host_form("tavik.dialogs.rename_property", "rename_property", rename_property(base));
 }
 
 void Dava::open_copy_property()
 {
     open_host_form("tavik.dialogs.copy_property", "copy_property",
-                   relay(this, &Dava::copy_property));
+                   [this](const Payload& p)
+                   {
+                       relay(this, &Dava::copy_property)(p);
+                       const auto [from, from_prop, to, to_prop] =
+                           unpack<QString, QString, QString, QString>(p);
+                       logger::logger.info("Copied property '{}' of '{}' to '{}' of '{}'",
+                                           text(from_prop), text(from), text(to_prop), text(to));
+                   });
 }
 
 void Dava::open_remove_property()
 {
-    open_host_form("tavik.dialogs.remove_property", "remove_property",
-                   relay(base, &ObjectTree::remove_property));
+    open_host_form("tavik.dialogs.remove_property", "remove_property", remove_properties(base));
 }
 
 void Dava::open_create_property()
 {
-    open_host_form("tavik.dialogs.create_property", "create_property",
-                   relay(base, &ObjectTree::create_property_value));
+    open_host_form("tavik.dialogs.create_property", "create_property", create_property(base));
 }
 
 void Dava::create_property_rc()
 {
-    open_host_form("tavik.dialogs.create_property", "create_property",
-                   relay(base, &ObjectTree::create_property_value), grab_right_clicked);
+    open_host_form("tavik.dialogs.create_property", "create_property", create_property(base),
+                   grab_right_clicked);
 }
 
 void Dava::object_translate_xyz()
@@ -286,7 +432,12 @@ void Dava::object_translate_xyz()
 void Dava::object_flip_depth()
 {
     open_host_form("tavik.dialogs.flip_depth", "object_flip_depth_worker",
-                   relay(this, &Dava::object_flip_depth_worker));
+                   [this](const Payload& p)
+                   {
+                       relay(this, &Dava::object_flip_depth_worker)(p);
+                       const auto [name] = unpack<QString>(p);
+                       logger::logger.info("Turned the depths of '{}' over", text(name));
+                   });
 }
 
 } // namespace tavik::utils::sprigs

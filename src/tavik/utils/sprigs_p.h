@@ -4,6 +4,7 @@
 
 #include "tavik/api/dataobject.h"
 #include "tavik/core/error.h"
+#include "tavik/dialogs/hostforms.h"
 #include "tavik/utils/sprigs.h"
 
 #include <functional>
@@ -32,6 +33,72 @@ std::shared_ptr<T> lookup(const ObjectData& registry, const std::string& name)
     return typed;
 }
 
+/// The object typed into the form row `row`, as a `T`: in words about the input, ValueError for an
+/// empty row and KeyError for a name the registry does not hold (see formkit::check_chosen);
+/// TypeError as `lookup` for an object of another kind.
+template <class T>
+std::shared_ptr<T> chosen(const ObjectData& registry, const std::string& name,
+                          const std::string& row)
+{
+    dialogs::hostforms::check_chosen(registry, name, row);
+    return lookup<T>(registry, name);
+}
+
+/// The names of a names text typed into the form row `row` ("a, b"), each an object of the
+/// registry of kind `T`: ValueError in words about the input for an empty text or an empty or
+/// unknown name.
+template <class T>
+std::vector<std::shared_ptr<T>> chosen_all(const ObjectData& registry, const std::string& names,
+                                           const std::string& row)
+{
+    dialogs::hostforms::check_filled(names, row);
+    std::vector<std::shared_ptr<T>> out;
+    for (const std::string& name : split_names_text(names))
+    {
+        out.push_back(chosen<T>(registry, name, row));
+    }
+    return out;
+}
+
+/// Logs the warning "Property '<prop>' of '<object>' is replaced" when `object` holds the
+/// property already: a command is about to overwrite it.
+void warn_if_replaced(const DataObject& object, const std::string& prop);
+
+/// Makes the main window's progress bar empty again when it goes: put at the start of a command
+/// that reports progress, so that the bar ends with the command, whether it finished or failed.
+class ProgressEnd
+{
+public:
+    explicit ProgressEnd(const Dava& hub) noexcept
+        : hub_(hub)
+    {
+    }
+    ~ProgressEnd()
+    {
+        hub_.reset_progress_bar();
+    }
+    ProgressEnd(const ProgressEnd&) = delete;
+    ProgressEnd& operator=(const ProgressEnd&) = delete;
+
+private:
+    const Dava& hub_;
+};
+
+/// The bar of a command without steps of its own: busy from its making (Dava::show_busy), empty
+/// again when it goes, whether the command finished or failed.
+class BusyBar
+{
+public:
+    explicit BusyBar(const Dava& hub)
+        : end_(hub)
+    {
+        hub.show_busy();
+    }
+
+private:
+    ProgressEnd end_;
+};
+
 /// Runs `job(i)` for i = 0 … NIL − 1 in order on this thread, reporting the range 0 to NIL once
 /// and i + 1 before each inline.
 void run_serial(std::int64_t NIL, const Progress& progress,
@@ -49,9 +116,10 @@ void run_batches(std::int64_t NIL, std::int64_t nthread, std::int64_t pool_threa
                  const std::function<void(std::int64_t)>& job);
 
 /// Runs `job(i)` for every inline in one parallel run in a task arena of `pool_threads` threads,
-/// handed out as by `run_batches`; the first failing inline's error leaves after the run.
+/// handed out as by `run_batches`; the first failing inline's error leaves after the run. The
+/// range 0 to NIL is reported once, then the inlines done as they grow.
 void run_pool(std::int64_t NIL, std::int64_t pool_threads, std::int64_t line_bytes,
-              const std::function<void(std::int64_t)>& job);
+              const std::function<void(std::int64_t)>& job, const Progress& progress = {});
 
 /// A progress value as the bar takes it: clamped into the range of `int`.
 int clamp_to_int(std::int64_t value) noexcept;

@@ -25,7 +25,8 @@ namespace tavik::utils::sprigs
 /// often it is pressed, and checks the viewer's pick button. Close: removes exactly that
 /// connection (the canvas's own and other forms' receivers stay) and unchecks the button. With no
 /// viewer, or one that has gone, both log an error and do nothing else. `sigAddLine` goes
-/// straight to the tree's `add_item`.
+/// straight to the tree's `add_item`; when the tree refuses the line, picking stops as by Close
+/// and the form is told (`refuse_line(why)`), so that it keeps no line the tree does not hold.
 template <class Form>
 void wire_hand_picking(Form* form, QPointer<widgets::scenepane::ScenePane> viewer,
                        gui::objtree::ObjectTree* tree, QObject* context)
@@ -50,33 +51,39 @@ void wire_hand_picking(Form* form, QPointer<widgets::scenepane::ScenePane> viewe
                     viewer->parent_viewer->pick_btn->setChecked(true);
                 });
         });
+    const auto stop = [form, viewer]
+    {
+        if (viewer.isNull())
+        {
+            logger::logger.error("No viewer to stop picking in: it has been closed");
+            return;
+        }
+        QObject::disconnect(viewer.data(), &ScenePane::sigPickedPoint, form, &Form::insert_point);
+        viewer->parent_viewer->pick_btn->setChecked(false);
+    };
     QObject::connect(form, &Form::sigClose, context,
-                     [form, viewer]
+                     [stop]
                      {
-                         gui::slotguard::slot_guard(
-                             "disconnect_viewer",
-                             [&]
-                             {
-                                 if (viewer.isNull())
-                                 {
-                                     logger::logger.error(
-                                         "No viewer to stop picking in: it has been closed");
-                                     return;
-                                 }
-                                 QObject::disconnect(viewer.data(), &ScenePane::sigPickedPoint,
-                                                     form, &Form::insert_point);
-                                 viewer->parent_viewer->pick_btn->setChecked(false);
-                             });
+                         gui::slotguard::slot_guard("disconnect_viewer", stop);
                      });
-    QObject::connect(form, &Form::sigAddLine, context,
-                     [tree](const std::shared_ptr<api::dataobject::DataObject>& line, bool checked)
-                     {
-                         gui::slotguard::slot_guard("add_item",
-                                                    [&]
-                                                    {
-                                                        tree->add_item(line, checked);
-                                                    });
-                     });
+    QObject::connect(
+        form, &Form::sigAddLine, context,
+        [form, tree, stop](const std::shared_ptr<api::dataobject::DataObject>& line, bool checked)
+        {
+            gui::slotguard::slot_guard("add_item",
+                                       [&]
+                                       {
+                                           if (!tree->add_item(line, checked))
+                                           {
+                                               stop();
+                                               form->refuse_line(
+                                                   QString("The project holds an object named "
+                                                           "'%1' already: picking stopped; "
+                                                           "choose another name and start again")
+                                                       .arg(QString::fromStdString(line->name)));
+                                           }
+                                       });
+        });
 }
 
 } // namespace tavik::utils::sprigs

@@ -10,16 +10,19 @@
 #include "tavik/utils/nearfault.h"
 #include "tavik/utils/objedit.h"
 #include "tavik/utils/sprigs_p.h"
+#include "tavik/widgets/formkit.h"
 
 #include <algorithm>
 
 namespace tavik::utils::sprigs
 {
 
+using detail::chosen;
 using detail::clamp_to_int;
 using detail::lookup;
 using gopoint::point::Point;
 using logger::logger;
+using widgets::formkit::check_free_name;
 namespace pnew = gopoint::new_::new_;
 
 namespace
@@ -85,7 +88,31 @@ void export_ascii(const ObjectData& registry, const std::string& fn, const std::
                   const std::vector<std::string>& props, const std::vector<int>& formats,
                   const std::string& delimiter, bool headers)
 {
-    lookup<Point>(registry, object_name)->write_ascii(fn, props, formats, delimiter, headers);
+    const auto point = lookup<Point>(registry, object_name);
+    point->write_ascii(fn, props, formats, delimiter, headers);
+    logger.info("Exported point set '{}' to {}: {} vertexes", object_name, fn,
+                point->vertexes.xyz.array.rows());
+}
+
+// The point set a clip or crop edits in place. A line is refused: keeping some of its vertexes
+// would leave its connection flags and segments describing vertexes it no longer has.
+std::shared_ptr<Point> point_to_edit(const ObjectData& registry, const std::string& name)
+{
+    auto point = chosen<Point>(registry, name, "Input Point");
+    if (point->geometry_type() != "Point")
+    {
+        throw ValueError("'" + name + "' is a " + point->geometry_type() +
+                         ": only a point set can be clipped in place; choose a point set for "
+                         "'Input Point'");
+    }
+    return point;
+}
+
+// Logs what a command that makes a point set made.
+void log_new_points(const Point& made, const std::string& from)
+{
+    logger.info("Made point set '{}' from {}: {} vertexes, {} properties", made.name, from,
+                made.vertexes.xyz.array.rows(), made.prop.size());
 }
 
 } // namespace
@@ -93,10 +120,10 @@ void export_ascii(const ObjectData& registry, const std::string& fn, const std::
 NdArray Dava::get_fault_vertexes(const std::string& fault_names)
 {
     std::vector<NdArray> parts;
-    for (const std::string& name : split_names_text(fault_names))
+    for (const auto& fault :
+         detail::chosen_all<DataObject>(base->object_data, fault_names, "Faults"))
     {
-        parts.push_back(objedit::vertex_xyz(*lookup<DataObject>(base->object_data, name))
-                            .astype(DType::float64));
+        parts.push_back(objedit::vertex_xyz(*fault).astype(DType::float64));
     }
     return concatenate(parts);
 }
@@ -107,12 +134,20 @@ void Dava::point_separate_near_fault_worker(const std::string& point_name,
                                             const std::string& method, double distance,
                                             std::int64_t nthread)
 {
-    const auto point = lookup<Point>(base->object_data, point_name);
+    const auto point = chosen<Point>(base->object_data, point_name, "Input Point");
+    detail::chosen_all<DataObject>(base->object_data, fault_names, "Faults");
+    check_free_name(base->object_data, object_name, "Output Point");
+    const bool keep = method == "keep";
+    if (!keep && method != "remove")
+    {
+        throw ValueError("Unknown value");
+    }
     const NdArray horizon_vertexes = point->vertexes.xyz.array.astype(DType::float64);
     const std::int64_t n = horizon_vertexes.rows();
     const NdArray fault_vertexes = get_fault_vertexes(fault_names);
     logger.info("Number of threads to run: {}", nthread);
     check_threads(nthread);
+    const detail::ProgressEnd bar_ends(*this);
     const Progress bar = progress_bar();
     const nearfault::Progress progress{[&bar](std::int64_t low, std::int64_t high)
                                        {
@@ -134,11 +169,6 @@ void Dava::point_separate_near_fault_worker(const std::string& point_name,
             : nearfault::separate_parallel(horizon_vertexes, fault_vertexes, distance, nthread,
                                            progress);
     logger.info("Number of vertexes separated: {}", sepIndexes.size());
-    const bool keep = method == "keep";
-    if (!keep && method != "remove")
-    {
-        throw ValueError("Unknown value");
-    }
     std::vector<bool> mask(static_cast<std::size_t>(n), !keep);
     for (const std::int64_t i : sepIndexes)
     {
@@ -155,22 +185,28 @@ void Dava::point_separate_near_fault_worker(const std::string& point_name,
     }
     made->keep_vertexes(mask);
     Q_EMIT base->sigDataObjectLoaded(made);
+    log_new_points(*made, "'" + point_name + "' near faults " + fault_names);
 }
 
 void Dava::point_ptsunion_worker(const std::string& inputNames, const std::string& object_name)
 {
+    const auto inputs =
+        detail::chosen_all<DataObject>(base->object_data, inputNames, "Input Points");
+    check_free_name(base->object_data, object_name, "Output Point");
     std::vector<NdArray> parts;
-    for (const std::string& name : split_names_text(inputNames))
+    for (const auto& input : inputs)
     {
-        parts.push_back(objedit::vertex_xyz(*lookup<DataObject>(base->object_data, name))
-                            .astype(DType::float64));
+        parts.push_back(objedit::vertex_xyz(*input).astype(DType::float64));
     }
-    Q_EMIT base->sigDataObjectLoaded(pnew::from_data_array(concatenate(parts), object_name));
+    auto made = pnew::from_data_array(concatenate(parts), object_name);
+    Q_EMIT base->sigDataObjectLoaded(made);
+    log_new_points(*made, std::to_string(inputs.size()) + " objects (" + inputNames + ")");
 }
 
 void Dava::point_new_from_surf_worker(const std::string& surf_name, const std::string& object_name)
 {
-    const auto surf = lookup<DataObject>(base->object_data, surf_name);
+    const auto surf = chosen<DataObject>(base->object_data, surf_name, "Input surface");
+    check_free_name(base->object_data, object_name, "Output Point");
     const NdArray& xyz = objedit::vertex_xyz(*surf);
     check_per_vertex(*surf, xyz.rows());
     auto made = pnew::from_data_array(xyz, object_name);
@@ -179,19 +215,26 @@ void Dava::point_new_from_surf_worker(const std::string& surf_name, const std::s
         made->add_property(name, entry.array(surf->prop_array_key).copy());
     }
     Q_EMIT base->sigDataObjectLoaded(made);
+    log_new_points(*made, "'" + surf_name + "'");
 }
 
 void Dava::point_clip_by_prop_range_worker(const std::string& point_name,
                                            const std::string& prop_name, double vmin, double vmax)
 {
-    lookup<Point>(base->object_data, point_name)->clip_by_prop_range(prop_name, vmin, vmax);
+    const auto point = point_to_edit(base->object_data, point_name);
+    const std::int64_t before = point->vertexes.xyz.array.rows();
+    point->clip_by_prop_range(prop_name, vmin, vmax);
+    logger.info("Clipped point set '{}' by '{}' from {} to {}: kept {} of {} vertexes", point_name,
+                prop_name, vmin, vmax, point->vertexes.xyz.array.rows(), before);
 }
 
 void Dava::point_fenceclip_worker(const std::string& point_name, const std::string& line_name)
 {
-    const auto point = lookup<Point>(base->object_data, point_name);
-    const NdArray xyz = objedit::vertex_xyz(*lookup<DataObject>(base->object_data, line_name))
-                            .astype(DType::float64);
+    const auto point = point_to_edit(base->object_data, point_name);
+    const NdArray xyz =
+        objedit::vertex_xyz(*chosen<DataObject>(base->object_data, line_name, "Polygon"))
+            .astype(DType::float64);
+    const std::int64_t before = point->vertexes.xyz.array.rows();
     NdArray polygon = NdArray::uninitialized(DType::float64, {xyz.rows(), 2});
     const auto in = xyz.values<const double>();
     const auto out = polygon.values<double>();
@@ -201,6 +244,8 @@ void Dava::point_fenceclip_worker(const std::string& point_name, const std::stri
         out[2 * i + 1] = in[3 * i + 1];
     }
     point->fenceclip(polygon);
+    logger.info("Cropped point set '{}' to the outline of '{}': kept {} of {} vertexes", point_name,
+                line_name, point->vertexes.xyz.array.rows(), before);
 }
 
 void Dava::point_subset_from_prop_range_worker(const std::string& point_name,
@@ -208,17 +253,20 @@ void Dava::point_subset_from_prop_range_worker(const std::string& point_name,
                                                const std::string& prop_name, double vmin,
                                                double vmax)
 {
-    const auto point = lookup<Point>(base->object_data, point_name);
+    const auto point = chosen<Point>(base->object_data, point_name, "Input Point");
+    check_free_name(base->object_data, object_name, "Output Point");
     auto made = pnew::subset_from_prop_range(*point, prop_name, vmin, vmax);
     made->name = object_name;
     Q_EMIT base->sigDataObjectLoaded(made);
+    log_new_points(*made, "'" + point_name + "' by '" + prop_name + "'");
 }
 
 void Dava::point_new_xyz_worker(const std::string& point_name, const std::string& px_name,
                                 const std::string& py_name, const std::string& pz_name,
                                 const std::string& object_name)
 {
-    const auto point = lookup<DataObject>(base->object_data, point_name);
+    const auto point = chosen<DataObject>(base->object_data, point_name, "Input Point");
+    check_free_name(base->object_data, object_name, "Output Point");
     std::vector<NdArray> columns;
     for (const std::string* name : {&px_name, &py_name, &pz_name})
     {
@@ -245,22 +293,30 @@ void Dava::point_new_xyz_worker(const std::string& point_name, const std::string
             out[3 * i + c] = in[i];
         }
     }
-    Q_EMIT base->sigDataObjectLoaded(pnew::from_data_array(
-        xyz, std::vector<std::string>{px_name, py_name, pz_name}, object_name));
+    auto made = pnew::from_data_array(xyz, std::vector<std::string>{px_name, py_name, pz_name},
+                                      object_name);
+    Q_EMIT base->sigDataObjectLoaded(made);
+    log_new_points(*made, "properties of '" + point_name + "'");
 }
 
 void Dava::point_new_from_coord_worker(const CoordinatePayload& payload)
 {
-    Q_EMIT base->sigDataObjectLoaded(pnew::from_coordinate(
-        payload.object_name, payload.coords,
-        payload.line_numbers ? pnew::CoordinateKind::ilxlz : pnew::CoordinateKind::xyz,
-        base->survey));
+    check_free_name(base->object_data, payload.object_name, "Output Point");
+    auto made = pnew::from_coordinate(payload.object_name, payload.coords,
+                                      payload.line_numbers ? pnew::CoordinateKind::ilxlz
+                                                           : pnew::CoordinateKind::xyz,
+                                      base->survey);
+    Q_EMIT base->sigDataObjectLoaded(made);
+    log_new_points(*made, "typed coordinates");
 }
 
 void Dava::point_new_from_random_worker(const RandomPayload& p)
 {
-    Q_EMIT base->sigDataObjectLoaded(pnew::from_random_numbers(
-        p.object_name, p.count, p.xmin, p.xmax, p.ymin, p.ymax, p.zmin, p.zmax, p.seed));
+    check_free_name(base->object_data, p.object_name, "Output Point");
+    auto made = pnew::from_random_numbers(p.object_name, p.count, p.xmin, p.xmax, p.ymin, p.ymax,
+                                          p.zmin, p.zmax, p.seed);
+    Q_EMIT base->sigDataObjectLoaded(made);
+    log_new_points(*made, "random numbers");
 }
 
 void Dava::point_cross_plot_worker(const std::string& point_name, const std::string& px_name,
@@ -284,6 +340,8 @@ void Dava::point_cross_plot_worker(const std::string& point_name, const std::str
 
 void Dava::point_export_ascii_manager(const AsciiPayload& p)
 {
+    chosen<Point>(base->object_data, p.object_name, "Input Point");
+    widgets::formkit::check_filled(p.fn, "File name");
     start_worker("point_export_ascii_worker",
                  [p, points = detached_points(base->object_data, p.object_name, p.props)](
                      const ObjectData& /*registry*/)

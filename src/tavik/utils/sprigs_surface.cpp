@@ -9,7 +9,9 @@
 #include "tavik/gotsurf/new/new.h"
 #include "tavik/gotsurf/surface.h"
 #include "tavik/utils/facetangles.h"
+#include "tavik/utils/logger.h"
 #include "tavik/utils/sprigs_p.h"
+#include "tavik/widgets/formkit.h"
 
 #include <array>
 
@@ -59,16 +61,21 @@ void add_normals(ObjectTree& tree, DataObject& surf, const NdArray& normals, con
 {
     for (std::int64_t c = 0; c < 3; ++c)
     {
-        surf.add_property(k_normal_names[static_cast<std::size_t>(c)],
-                          normal_column(normals, c, shape));
-        tree.add_object_property(surf, k_normal_names[static_cast<std::size_t>(c)]);
+        const char* name = k_normal_names[static_cast<std::size_t>(c)];
+        detail::warn_if_replaced(surf, name);
+        surf.add_property(name, normal_column(normals, c, shape));
+        tree.add_object_property(surf, name);
     }
+    logger::logger.info("Made properties Normalx, Normaly, Normalz of '{}': {} vertexes", surf.name,
+                        normals.rows());
 }
 
 } // namespace
 
 void Dava::tsurf_gridslope_worker(const std::string& tsurf_names)
 {
+    detail::chosen_all<gotsurf::surface::Tsurface>(base->object_data, tsurf_names, "Tsurfaces");
+    const detail::BusyBar busy(*this);
     for (const std::string& name : split_names_text(tsurf_names))
     {
         calc_one_tsurf(name);
@@ -92,6 +99,8 @@ void Dava::calc_one_tsurf(const std::string& surf_name)
 
 void Dava::gsurf_gridslope_worker(const std::string& gsurf_names)
 {
+    detail::chosen_all<gogsurf::surface::Gsurface>(base->object_data, gsurf_names, "Gsurface");
+    const detail::BusyBar busy(*this);
     for (const std::string& name : split_names_text(gsurf_names))
     {
         calc_one_gsurf(name);
@@ -115,22 +124,31 @@ void Dava::calc_one_gsurf(const std::string& surf_name)
 void Dava::gsurf_new_trigrid_worker(const std::string& tsurf_name, const std::string& gsurf_name,
                                     const DictSidx& dict_sidx, const std::string& method)
 {
-    const auto source = lookup<DataObject>(base->object_data, tsurf_name);
+    const auto source = detail::chosen<DataObject>(base->object_data, tsurf_name, "Input");
+    widgets::formkit::check_free_name(base->object_data, gsurf_name, "Output Gsurface");
     const auto survey = base->survey;
     // Gridding gives the source the survey first: without one the source would lose its own.
     if (!survey)
     {
         throw ValueError("cannot grid '" + tsurf_name + "': the project has no survey");
     }
+    const detail::BusyBar busy(*this);
     auto gsurf = gogsurf::new_::new_::trigrid(*source, survey, dict_sidx, gsurf_name, method);
     Q_EMIT base->sigDataObjectLoaded(gsurf);
+    logger::logger.info("Made gsurface '{}' from '{}' ({}): {} x {} nodes", gsurf_name, tsurf_name,
+                        method, dict_sidx.IL_AMNT, dict_sidx.XL_AMNT);
 }
 
 void Dava::tsurf_new_from_point_worker(const std::string& point_name, const std::string& tsurf_name)
 {
-    const auto point = lookup<gopoint::point::Point>(base->object_data, point_name);
+    const auto point =
+        detail::chosen<gopoint::point::Point>(base->object_data, point_name, "Input Point");
+    widgets::formkit::check_free_name(base->object_data, tsurf_name, "Output Tsurface");
+    const detail::BusyBar busy(*this);
     auto tsurf = gotsurf::new_::new_::from_points(*point, tsurf_name);
     Q_EMIT base->sigDataObjectLoaded(tsurf);
+    logger::logger.info("Made tsurface '{}' from point set '{}': {} vertexes", tsurf_name,
+                        point_name, tsurf->n_vertexes());
 }
 
 } // namespace tavik::utils::sprigs

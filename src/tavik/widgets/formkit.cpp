@@ -2,12 +2,16 @@
 
 #include "tavik/config/base.h"
 #include "tavik/core/error.h"
+#include "tavik/core/numtext.h"
 #include "tavik/gui/dialogs.h"
 #include "tavik/gui/mainwindow.h"
 #include "tavik/gui/slotguard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -87,14 +91,164 @@ void HandyDialog::test()
     layout_->addWidget(create_browsefile(_("File"), {}, {}, std::nullopt, true));
 }
 
+QString user_error_text()
+{
+    try
+    {
+        throw;
+    }
+    catch (const NotImplementedError& e)
+    {
+        const std::string message = e.what();
+        return message.empty() ? _("This command does not apply to the chosen object.")
+                               : QString::fromStdString(message);
+    }
+    catch (const KeyError& e)
+    {
+        const std::string key = e.what();
+        if (!key.empty() && key.find(' ') == std::string::npos)
+        {
+            return _("There is no object or property named '%1'.").arg(QString::fromStdString(key));
+        }
+        return QString::fromStdString(key);
+    }
+    catch (const Error& e)
+    {
+        const std::string message = e.what();
+        return QString::fromStdString(message.empty() ? std::string(e.kind()) : message);
+    }
+    catch (const std::exception& e)
+    {
+        return QString::fromStdString(e.what());
+    }
+    catch (...)
+    {
+        return _("The command failed for an unknown reason.");
+    }
+}
+
+void check_filled(const std::string& text, const std::string& row)
+{
+    if (strip(text).empty())
+    {
+        throw ValueError("Fill in '" + row + "'");
+    }
+}
+
+void check_chosen(const gui::objtree::ObjectData& registry, const std::string& name,
+                  const std::string& row)
+{
+    if (strip(name).empty())
+    {
+        throw ValueError("Choose an object for '" + row + "'");
+    }
+    if (registry.count(name) == 0)
+    {
+        throw KeyError("There is no object '" + name + "' in the project for '" + row + "'");
+    }
+}
+
+void check_free_name(const gui::objtree::ObjectData& registry, const std::string& name,
+                     const std::string& row)
+{
+    if (strip(name).empty())
+    {
+        throw ValueError("Enter a name for '" + row + "'");
+    }
+    if (registry.count(name) != 0)
+    {
+        throw ValueError("The name '" + name + "' is taken: choose another name for '" + row + "'");
+    }
+}
+
+std::int64_t whole_number(const QString& text, const std::string& row)
+{
+    const std::string typed = text.toStdString();
+    try
+    {
+        return parse_int(typed);
+    }
+    catch (const ValueError&)
+    {
+        throw ValueError("'" + row + "' needs a whole number, not '" + typed + "'");
+    }
+}
+
+std::array<std::int64_t, 9> CubeFrame::whole_numbers() const
+{
+    const std::array<std::pair<const QLineEdit*, const char*>, 9> rows{{
+        {le_il_frst, "Inline first"},
+        {le_il_last, "Inline last"},
+        {le_il_ncrt, "Inline step"},
+        {le_xl_frst, "Crossline first"},
+        {le_xl_last, "Crossline last"},
+        {le_xl_ncrt, "Crossline step"},
+        {le_dp_frst, "Depth first"},
+        {le_dp_last, "Depth last"},
+        {le_dp_ncrt, "Depth step"},
+    }};
+    std::array<std::int64_t, 9> out{};
+    for (std::size_t i = 0; i < rows.size(); ++i)
+    {
+        out[i] = whole_number(rows[i].first->text(), rows[i].second);
+    }
+    return out;
+}
+
+std::optional<QString> guarded_failure(const std::string& where, const std::function<void()>& body)
+{
+    std::optional<QString> failure;
+    gui::slotguard::slot_guard(where,
+                               [&]
+                               {
+                                   try
+                                   {
+                                       body();
+                                   }
+                                   catch (...)
+                                   {
+                                       failure = user_error_text();
+                                       throw;
+                                   }
+                               });
+    return failure;
+}
+
+void show_failure(QWidget* from, const QString& title, const QString& message)
+{
+    for (QWidget* w = from; w != nullptr; w = w->parentWidget())
+    {
+        if (auto* main = qobject_cast<QMainWindow*>(w))
+        {
+            main->statusBar()->showMessage(title.isEmpty() ? message : title + ": " + message,
+                                           k_failure_shown_ms);
+            return;
+        }
+    }
+}
+
+void HandyDialog::refuse(const QString& message)
+{
+    refusal_ = message;
+}
+
 void HandyDialog::connect_guarded(QPushButton* button, const char* action,
                                   std::function<void()> body)
 {
     const std::string where = (texts_.NAME + ": " + action).toStdString();
     connect(button, &QPushButton::clicked, this,
-            [where, body = std::move(body)](bool)
+            [this, where, body = std::move(body)](bool)
             {
-                gui::slotguard::slot_guard(where, body);
+                refusal_.reset();
+                std::optional<QString> failure = guarded_failure(where, body);
+                if (!failure)
+                {
+                    failure = refusal_;
+                }
+                if (failure)
+                {
+                    show_failure(this, texts_.NAME, *failure);
+                }
             });
 }
 
@@ -141,8 +295,12 @@ QWidget* HandyDialog::create_action(bool ok, const char* apply_label)
 
 void HandyDialog::apply_and_close()
 {
+    refusal_.reset();
     apply();
-    close();
+    if (!refusal_)
+    {
+        close();
+    }
 }
 
 void HandyDialog::show_help()

@@ -18,10 +18,13 @@
 #include <QDialog>
 #include <QVariant>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QComboBox;
@@ -75,6 +78,10 @@ class CubeFrame : public QWidget
 
 public:
     using QWidget::QWidget;
+    /// The nine edits as whole numbers, in the order of the members (inline first, last, step,
+    /// then crossline, then depth). Throws ValueError naming the first edit that holds no whole
+    /// number ("'Inline step' needs a whole number, not 'abc'").
+    std::array<std::int64_t, 9> whole_numbers() const;
     QLineEdit* le_il_frst = nullptr;
     QLineEdit* le_il_last = nullptr;
     QLineEdit* le_il_ncrt = nullptr;
@@ -134,6 +141,48 @@ QString file_start_directory(const QString& text);
 /// else `getcwd_or_home()`.
 QString directory_start_directory(const QString& text);
 
+/// The words a person is shown for the error in flight: the message of the system's errors
+/// without their kind ("'Inline step' needs a whole number, not 'abc'"), "There is no object or
+/// property named 'x'." for a KeyError that carries a bare name, "This command does not apply to
+/// the chosen object." for a NotImplementedError without a message, the kind of another error
+/// without one, the message of any other standard exception, or "The command failed for an
+/// unknown reason.". Call it only inside a catch block.
+QString user_error_text();
+
+/// Runs `body` inside the slot guard (an escaping error is logged at error level as
+/// "<where>: <error>" and swallowed). Returns the words for the user (`user_error_text`) when it
+/// failed, none when it returned.
+std::optional<QString> guarded_failure(const std::string& where, const std::function<void()>& body);
+
+/// The whole number typed for the row `row` (blanks and a sign allowed). Throws ValueError in
+/// words about the row otherwise: "'Inline step' needs a whole number, not 'abc'".
+std::int64_t whole_number(const QString& text, const std::string& row);
+
+/// How the application shows a command that failed, in words about the user's input: the
+/// message, after the command's title when there is one ("Export cube to Segy file: Choose a
+/// property to export"), in the status bar of the main window that `from` belongs to, for a
+/// minute or until the next message. The technical line belongs in the log, which the caller
+/// writes; without a main window the log is all there is. (A menu entry of the application that
+/// fails at once while the user waits on it shows a message box instead.) GUI thread only.
+void show_failure(QWidget* from, const QString& title, const QString& message);
+
+/// How long a failure stays in the status bar, in milliseconds.
+inline constexpr int k_failure_shown_ms = 60000;
+
+// The checks of what a user typed into a form, in words about the input, naming the row by its
+// label; forms run them before they send a request, receivers before they start the work.
+
+/// Throws ValueError "Fill in '<row>'" for a text that is empty or only blanks.
+void check_filled(const std::string& text, const std::string& row);
+/// Throws ValueError "Choose an object for '<row>'" for an empty name and KeyError "There is no
+/// object '<name>' in the project for '<row>'" for one `registry` does not hold.
+void check_chosen(const gui::objtree::ObjectData& registry, const std::string& name,
+                  const std::string& row);
+/// Throws ValueError "Enter a name for '<row>'" for an empty name and "The name '<name>' is taken:
+/// choose another name for '<row>'" for one `registry` holds already.
+void check_free_name(const gui::objtree::ObjectData& registry, const std::string& name,
+                     const std::string& row);
+
 /// The base of every parameter form.
 class HandyDialog : public QDialog
 {
@@ -182,8 +231,19 @@ public:
     /// translation of `apply_label`, Cancel and Help. The bar's parent is the form; it is not
     /// added to the column.
     QWidget* create_action(bool ok = true, const char* apply_label = "Apply");
-    /// The OK action: `apply`, then close. An error from `apply` leaves before the close.
+    /// The OK action: `apply`, then close. An error from `apply` leaves before the close, and a
+    /// command refused while `apply` ran (`refuse`) leaves the form open too, with what was
+    /// typed.
     void apply_and_close();
+    /// Called by the receiver of the form's request when the command failed: OK then leaves the
+    /// form open with what was typed, and the button's handler shows `message` (see
+    /// `show_failure`) once `apply` returns. Applies to the current OK or Apply only.
+    void refuse(const QString& message);
+    /// The message of the command refused during the last OK or Apply; none when it succeeded.
+    const std::optional<QString>& refusal() const noexcept
+    {
+        return refusal_;
+    }
     /// The help box of the form's texts.
     void show_help();
 
@@ -250,6 +310,7 @@ private:
 
     FormTexts texts_;
     QVBoxLayout* layout_;
+    std::optional<QString> refusal_;
 };
 
 } // namespace tavik::widgets::formkit

@@ -122,7 +122,8 @@ QVariant ArrayModel::data(const QModelIndex& index, int role) const
     {
         return {};
     }
-    return QString::fromStdString(format_double(value(index.row(), index.column())));
+    // Picked coordinates are read in full ("500000", never "5e+05"), and read back exactly.
+    return QString::fromStdString(format_readable(value(index.row(), index.column())));
 }
 
 bool ArrayModel::setData(const QModelIndex& index, const QVariant& value, int role)

@@ -112,14 +112,7 @@ void Dialog::set_method(QRadioButton* rb)
 
 void Dialog::apply()
 {
-    const QLineEdit* edits[] = {frame->le_il_frst, frame->le_il_last, frame->le_il_ncrt,
-                                frame->le_xl_frst, frame->le_xl_last, frame->le_xl_ncrt,
-                                frame->le_dp_frst, frame->le_dp_last, frame->le_dp_ncrt};
-    std::array<std::int64_t, 9> n{};
-    for (std::size_t i = 0; i < n.size(); ++i)
-    {
-        n[i] = parse_int(edits[i]->text().toStdString());
-    }
+    const std::array<std::int64_t, 9> n = frame->whole_numbers();
     const LineAxis il = line_axis(n[0], n[1], n[2]);
     const LineAxis xl = line_axis(n[3], n[4], n[5]);
     const LineAxis dp = line_axis(n[6], n[7], n[8]);

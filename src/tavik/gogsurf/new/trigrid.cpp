@@ -122,16 +122,13 @@ void Dialog::apply()
 {
     const QString tsurf_name = grabob->lineedit->edit->text();
     const QString gsurf_name = gsurf->edit->text();
-    const auto number = [](const QLineEdit* edit)
-    {
-        return parse_int(edit->text().toStdString());
-    };
-    const std::int64_t il_frst = number(le_il_frst);
-    const std::int64_t il_last = number(le_il_last);
-    const std::int64_t il_ncrt = number(le_il_ncrt);
-    const std::int64_t xl_frst = number(le_xl_frst);
-    const std::int64_t xl_last = number(le_xl_last);
-    const std::int64_t xl_ncrt = number(le_xl_ncrt);
+    using widgets::formkit::whole_number;
+    const std::int64_t il_frst = whole_number(le_il_frst->text(), "Iline first");
+    const std::int64_t il_last = whole_number(le_il_last->text(), "Iline last");
+    const std::int64_t il_ncrt = whole_number(le_il_ncrt->text(), "Iline step");
+    const std::int64_t xl_frst = whole_number(le_xl_frst->text(), "Xline first");
+    const std::int64_t xl_last = whole_number(le_xl_last->text(), "Xline last");
+    const std::int64_t xl_ncrt = whole_number(le_xl_ncrt->text(), "Xline step");
     const LineAxis il = line_axis(il_frst, il_last, il_ncrt);
     const LineAxis xl = line_axis(xl_frst, xl_last, xl_ncrt);
     const DictSidx dict_sidx_ln{il.first, il.last, il.step, il.count,

@@ -6,6 +6,7 @@
 #include "tavik/gui/dialogs.h"
 #include "tavik/gui/slotguard.h"
 #include "tavik/utils/logger.h"
+#include "tavik/widgets/formkit.h"
 #include "tavik/widgets/standalone.h"
 #include "tavik/widgets/variable_explorer/array_editor.h"
 
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -86,9 +88,14 @@ void HandPick::setup_page()
         auto* button = new QPushButton(_(caption));
         const std::string where = std::string(NAME) + ": " + caption;
         connect(button, &QPushButton::clicked, this,
-                [where, action = std::move(action)](bool)
+                [this, where, action = std::move(action)](bool)
                 {
-                    gui::slotguard::slot_guard(where, action);
+                    const std::optional<QString> failure =
+                        widgets::formkit::guarded_failure(where, action);
+                    if (failure)
+                    {
+                        widgets::formkit::show_failure(this, windowTitle(), *failure);
+                    }
                 });
         buttons->addWidget(button);
     };
@@ -153,7 +160,31 @@ void HandPick::set_method(QRadioButton* rb)
 
 void HandPick::start()
 {
+    // The name is checked before the first point: a taken one would be refused by the tree only at
+    // the second.
+    const std::string name = le_line->text().toStdString();
+    if (line == nullptr)
+    {
+        static const gui::objtree::ObjectData k_no_objects;
+        const auto* tree = qobject_cast<const gui::objtree::ObjectTree*>(parentWidget());
+        widgets::formkit::check_free_name(tree != nullptr ? tree->object_data : k_no_objects, name,
+                                          "New line");
+    }
     Q_EMIT sig_start();
+}
+
+void HandPick::refuse_line(const QString& why)
+{
+    line_refused_ = true;
+    logger.error("{}", why.toStdString());
+    widgets::formkit::show_failure(this, windowTitle(), why);
+}
+
+void HandPick::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The point table's columns fit their headers and numbers once the form has its size.
+    editor->view->resize_to_contents();
 }
 
 void HandPick::apply()
@@ -278,8 +309,12 @@ void HandPick::update_line()
         {
             refresh_line(*fresh, v);
         }
+        line_refused_ = false;
         Q_EMIT sigAddLine(fresh, true);
-        line = std::move(fresh);
+        if (!line_refused_)
+        {
+            line = std::move(fresh);
+        }
         return;
     }
     refresh_line(*line, v);

@@ -65,8 +65,14 @@ public:
     /// compared with the translated captions). Throws ValueError "unknown value {caption}" for a
     /// checked button of another caption; an unchecked button changes nothing.
     void set_method(QRadioButton* rb);
-    /// Emits `sig_start`.
+    /// Checks the name row first: an empty name or one the tree (the parent) holds already is
+    /// refused with ValueError in words about the input, and picking does not start. Then emits
+    /// `sig_start`.
     void start();
+    /// The tree refused the line this form built (`sigAddLine`): logs `why` at error level and
+    /// shows it (formkit::show_failure). The form keeps no line, so that no later point updates
+    /// a line the tree does not hold; the hub stops the picking.
+    void refuse_line(const QString& why);
     /// Takes the table as it stands: `update_line`.
     void apply();
     /// The help box.
@@ -97,6 +103,9 @@ public Q_SLOTS:
     /// Every way the form closes ends here: `sigClose` first, then the dialog closes.
     void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void setup_page();
     /// The X, Y, Z columns of the first `n` table rows, as a new (n, 3) array.
@@ -108,6 +117,7 @@ private:
     void refresh_line(line::Line& target, const NdArray& v) const;
 
     bool closing_ = false;
+    bool line_refused_ = false;
 };
 
 } // namespace tavik::goline::new_::pick

@@ -1,0 +1,31 @@
+# Fails when the layer table of docs/modules.md lists other modules for a layer than
+# cmake/layers.cmake gives it, or in another order. Run with -DLAYERS=<layers.cmake>
+# -DMAP=<modules.md>.
+file(READ ${LAYERS} layers_text)
+file(STRINGS ${MAP} map_lines)
+string(REGEX MATCHALL "tavik_layer\\([a-z]+[^)]*\\)" calls "${layers_text}")
+set(problems "")
+foreach(call IN LISTS calls)
+    string(REGEX REPLACE "tavik_layer\\(([a-z]+).*" "\\1" layer "${call}")
+    string(REGEX MATCHALL "tavik\\.[a-z0-9_.]+" wanted "${call}")
+    set(row "")
+    foreach(line IN LISTS map_lines)
+        if(line MATCHES "^\\| [^|]*\\(`${layer}`\\) \\|")
+            set(row "${line}")
+        endif()
+    endforeach()
+    if(row STREQUAL "")
+        string(APPEND problems "no row for the layer '${layer}'\n")
+        continue()
+    endif()
+    # The modules are the last column.
+    string(REGEX REPLACE "^.*\\| ([^|]*) \\|$" "\\1" modules_column "${row}")
+    string(REGEX MATCHALL "tavik\\.[a-z0-9_.]+" listed "${modules_column}")
+    if(NOT listed STREQUAL wanted)
+        string(APPEND problems "layer '${layer}': the table lists '${listed}', "
+                               "cmake/layers.cmake gives '${wanted}'\n")
+    endif()
+endforeach()
+if(NOT problems STREQUAL "")
+    message(FATAL_ERROR "docs/modules.md disagrees with cmake/layers.cmake:\n${problems}")
+endif()
