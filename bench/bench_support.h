@@ -138,6 +138,61 @@ inline bool verdict(const std::string& kernel, const Series& ours, const Series&
     return met;
 }
 
+/// A verdict on a cost: ours may take at most `limit` times the reference (a larger whole that
+/// holds the reference, or a bound). Prints ratio = our median / reference median. Returns
+/// whether met.
+inline bool cost_verdict(const std::string& kernel, const Series& ours, const Series& reference,
+                         double limit, const std::string& note = {})
+{
+    if (ours.seconds.empty() || reference.seconds.empty())
+    {
+        std::printf("%s: NOT RUN\n", kernel.c_str());
+        report_row(kernel, ours.seconds.empty() ? "not run" : seconds_text(ours),
+                   reference.seconds.empty() ? "not run" : seconds_text(reference), "-",
+                   "<= " + std::to_string(limit), false);
+        return false;
+    }
+    const double ratio = ours.median() / reference.median();
+    const bool met = ratio <= limit;
+    std::printf("%s\n  %-34s median %9.4f s  min %9.4f s  (%zu rounds)\n"
+                "  %-34s median %9.4f s  min %9.4f s  (%zu rounds)\n"
+                "  ours / reference %.2fx (min/min %.2fx), goal <= %gx: %s%s%s\n",
+                kernel.c_str(), ours.name.c_str(), ours.median(), ours.min(), ours.seconds.size(),
+                reference.name.c_str(), reference.median(), reference.min(),
+                reference.seconds.size(), ratio, ours.min() / reference.min(), limit,
+                met ? "met" : "MISSED", note.empty() ? "" : "; ", note.c_str());
+    char ratio_text[32];
+    char goal_text[32];
+    std::snprintf(ratio_text, sizeof ratio_text, "%.2fx", ratio);
+    std::snprintf(goal_text, sizeof goal_text, "<= %gx", limit);
+    report_row(kernel, ours.name + ": " + seconds_text(ours),
+               reference.name + ": " + seconds_text(reference), ratio_text,
+               goal_text + (note.empty() ? std::string() : " (" + note + ")"), met);
+    return met;
+}
+
+/// A row for information: both sides and their ratio (reference / ours), no goal and no verdict.
+inline void info_row(const std::string& kernel, const Series& ours, const Series& reference,
+                     const std::string& note = {})
+{
+    if (ours.seconds.empty() || reference.seconds.empty())
+    {
+        return;
+    }
+    const double ratio = reference.median() / ours.median();
+    std::printf("%s (information)\n  %-34s median %9.4f s\n  %-34s median %9.4f s\n"
+                "  ratio %.2fx%s%s\n",
+                kernel.c_str(), ours.name.c_str(), ours.median(), reference.name.c_str(),
+                reference.median(), ratio, note.empty() ? "" : "; ", note.c_str());
+    char ratio_text[32];
+    std::snprintf(ratio_text, sizeof ratio_text, "%.2fx", ratio);
+    std::printf(
+        "@row|%s|%s|%s|%s|%s|%s\n", kernel.c_str(), (ours.name + ": " + seconds_text(ours)).c_str(),
+        (reference.name + ": " + seconds_text(reference)).c_str(), ratio_text,
+        note.empty() ? "information, no goal" : ("information, no goal (" + note + ")").c_str(),
+        "-");
+}
+
 /// A memory verdict: `peak_mib` of ours (a peak, or a peak above a start) against `limit` times
 /// `base_mib`.
 inline bool memory_verdict(const std::string& kernel, double peak_mib, double base_mib,
