@@ -8,6 +8,12 @@
 // shown for information. Rounds alternate so that the page cache favours neither; medians are
 // compared. The application needs a display (run under Xvfb); without one it runs offscreen.
 //
+// Then, in the application's window with the cube shown in its viewer, a step of the section
+// player (one inline, or one crossline: from the slider's new value to the frame rendered and
+// finished) against one render of the same scene without a step. Goal: what the step adds
+// (cutting the section, making its colours, handing it to VTK) costs no more than that render,
+// i.e. the step takes at most twice the render.
+//
 // Usage: bench_app_open [MiB] [rounds] 2>/dev/null   (default 1024 MiB, 5 rounds; the project
 // is written to $TMPDIR or /tmp and removed afterwards)
 //        bench_app_open --store-load PROJECT         (the store's load alone, as a process)
@@ -15,12 +21,20 @@
 #include "tavik/app/project.h"
 #include "tavik/app/window.h"
 #include "tavik/gocube/cube.h"
+#include "tavik/gocube/slabreel.h"
+#include "tavik/plotting/figure.h"
+#include "tavik/plotting/scene_viewer.h"
 #include "tavik/gosurvey/survey.h"
 #include "tavik/gui/objtree.h"
 #include "tavik/utils/projvault.h"
 #include "tavik/utils/sqlite_array.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTreeWidgetItem>
+
+#include <vtkGenericOpenGLRenderWindow.h>
 
 #include <algorithm>
 #include <chrono>
@@ -111,6 +125,70 @@ double app_open(const std::string& path)
     return s;
 }
 
+// Shows the project's cube in the window's viewer, as ticking it in the tree does.
+bool show_cube(app::window::AppWindow& w)
+{
+    for (int i = 0; i < w.treebase->topLevelItemCount(); ++i)
+    {
+        QTreeWidgetItem* branch = w.treebase->topLevelItem(i);
+        for (int j = 0; j < branch->childCount(); ++j)
+        {
+            branch->child(j)->setCheckState(0, Qt::Checked);
+        }
+    }
+    QApplication::processEvents();
+    w.sync_viewer();
+    QApplication::processEvents();
+    return w.viewer_canvas() != nullptr;
+}
+
+// Steps of the section player on `axis` against renders of the scene alone, rounds alternating.
+bool section_steps(const std::string& path, gocube::slabreel::AxisId axis, const std::string& what)
+{
+    app::window::AppWindow w;
+    w.resize(1200, 900);
+    w.show();
+    w.open_project(path);
+    if (!show_cube(w))
+    {
+        std::printf("%s: NOT RUN (no viewer)\n", what.c_str());
+        return false;
+    }
+    vtkGenericOpenGLRenderWindow* window = w.viewer_canvas()->canvas->render_window();
+    const auto frame = [&]
+    {
+        window->Render();
+        window->WaitForCompletion();
+    };
+    frame();
+    gocube::slabreel::SlabReel player(w.treebase);
+    player.le_cube->setText("big_cube");
+    player.load_cube();
+    QSlider* slider = player.axis(axis).slider;
+    int position = slider->value();
+    bench::Series step{"a step, new section to finished frame", {}};
+    bench::Series render{"a render of the same scene", {}};
+    bench::interleave(
+        3 * bench::k_min_rounds, step,
+        [&]
+        {
+            position = position + 1 > slider->maximum() ? 0 : position + 1;
+            const auto t0 = Clock::now();
+            slider->setValue(position);
+            frame();
+            return seconds_since(t0);
+        },
+        render,
+        [&]
+        {
+            const auto t0 = Clock::now();
+            frame();
+            return seconds_since(t0);
+        });
+    return bench::cost_verdict("section player step, " + what + ", 1 GiB cube in the application",
+                               step, render, 2.0, "under Xvfb; what the step adds <= one render");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -175,6 +253,16 @@ int main(int argc, char** argv)
         {
             return app_open(path);
         });
+    bool steps_met = true;
+    if (std::getenv("DISPLAY") != nullptr)
+    {
+        steps_met &= section_steps(path, gocube::slabreel::AxisId::il, "one inline");
+        steps_met &= section_steps(path, gocube::slabreel::AxisId::xl, "one crossline");
+    }
+    else
+    {
+        std::printf("section player steps: NOT RUN (no display; run under Xvfb)\n");
+    }
     std::filesystem::remove(path);
     const std::string size = std::to_string(mib) + " MiB";
     const bool met = bench::cost_verdict(
@@ -184,5 +272,5 @@ int main(int argc, char** argv)
                     "against the store's load of the project, whole processes");
     bench::info_row("opening a project with a " + size + " cube, in one process", opened_in,
                     store_in, "the open alone against the store's load alone");
-    return met ? 0 : 1;
+    return met && steps_met ? 0 : 1;
 }

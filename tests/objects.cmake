@@ -24,3 +24,5 @@ tavik_test(test_projectsave_crash SOURCES host/test_projectsave_crash.cpp
     LIBS tavik.api.projectsave tavik.gopoint.point tavik.gogsurf.surface tavik.utils.projvault
          tavik.utils.sqlite_array tavik.utils.logger
     LABELS slow)
+tavik_test(test_cube_visual SOURCES plotting/test_cube_visual.cpp
+    LIBS tavik.plotting.objvisuals tavik.gocube.cube VTK::RenderingCore)
