@@ -5,6 +5,7 @@
 // pool path, 16 threads). Rounds alternate; every result is freed before the next timed run.
 // Usage: bench_hub_cube [inlines crosslines samples]
 #include "bench_support.h"
+#include "layer_surfaces.h"
 #include "tavik/gocube/cube.h"
 #include "tavik/gogsurf/surface.h"
 #include "tavik/gui/mainwindow.h"
@@ -38,25 +39,10 @@ struct Dims
 // that varies along it.
 std::vector<std::shared_ptr<gogsurf::surface::Gsurface>> make_surfaces(const Dims& d)
 {
-    const double base[5] = {150, 300, 450, 600, 800};
     std::vector<std::shared_ptr<gogsurf::surface::Gsurface>> out;
     for (int s = 0; s < 5; ++s)
     {
-        NdArray z = NdArray::uninitialized(DType::float64, {d.nil, d.nxl});
-        NdArray v = NdArray::uninitialized(DType::float64, {d.nil, d.nxl});
-        auto zp = z.values<double>();
-        auto vp = v.values<double>();
-        for (std::int64_t i = 0; i < d.nil; ++i)
-        {
-            for (std::int64_t j = 0; j < d.nxl; ++j)
-            {
-                const auto k = static_cast<std::size_t>(i * d.nxl + j);
-                const double fi = static_cast<double>(i);
-                const double fj = static_cast<double>(j);
-                zp[k] = base[s] + 40.0 * std::sin(0.01 * fi + s) * std::cos(0.013 * fj);
-                vp[k] = 1500.0 + 500.0 * s + 0.5 * fi - 0.25 * fj;
-            }
-        }
+        auto [z, v] = rolling_surface(s, d.nil, d.nxl);
         auto surf = std::make_shared<gogsurf::surface::Gsurface>("S" + std::to_string(s));
         surf->set_dict_sidx({100, 100 + d.nil - 1, 1, d.nil, 200, 200 + d.nxl - 1, 1, d.nxl});
         surf->set_gridz(z);

@@ -12,6 +12,7 @@
 // Usage: bench_layerfill [inlines crosslines samples, default 400 400 1000]
 //        bench_layerfill --memory fill|mask IL XL DP   (one pool run; prints its peak memory)
 //        bench_layerfill --pool ROUNDS                 (the pool paths alone, 16 and 1 threads)
+#include "layer_surfaces.h"
 #include "tavik/utils/logger.h"
 #include "tavik/utils/sprigs.h"
 
@@ -56,26 +57,11 @@ struct Dims
 // that vary along the surface; the guard layers as the hub adds them.
 LayerStack make_stack(const Dims& d)
 {
-    const double base[5] = {150, 300, 450, 600, 800};
     std::vector<NdArray> depth;
     std::vector<NdArray> prop;
     for (int s = 0; s < 5; ++s)
     {
-        NdArray z = NdArray::uninitialized(DType::float64, {d.nil, d.nxl});
-        NdArray v = NdArray::uninitialized(DType::float64, {d.nil, d.nxl});
-        auto zp = z.values<double>();
-        auto vp = v.values<double>();
-        for (std::int64_t i = 0; i < d.nil; ++i)
-        {
-            for (std::int64_t j = 0; j < d.nxl; ++j)
-            {
-                const auto k = static_cast<std::size_t>(i * d.nxl + j);
-                const double fi = static_cast<double>(i);
-                const double fj = static_cast<double>(j);
-                zp[k] = base[s] + 40.0 * std::sin(0.01 * fi + s) * std::cos(0.013 * fj);
-                vp[k] = 1500.0 + 500.0 * s + 0.5 * fi - 0.25 * fj;
-            }
-        }
+        auto [z, v] = bench::rolling_surface(s, d.nil, d.nxl);
         depth.push_back(std::move(z));
         prop.push_back(std::move(v));
     }

@@ -435,6 +435,32 @@ void batch_geometry(std::int64_t n, Batch& b)
     batch_geometry_scalar(n, b);
 }
 
+// Faces [start, start + n) into `b`: their corners, positions, corner angles and unit normals.
+template <class T>
+void take_batch(const T* p, const std::int64_t* faces, std::int64_t start, std::int64_t n, Batch& b)
+{
+    load_batch(p, faces, start, n, b);
+    batch_geometry(n, b);
+    for (std::int64_t c = 0; c < 3; ++c)
+    {
+        vector::angles_from_cross_dot_n(b.cross_norm + c * k_batch, b.dot + c * k_batch,
+                                        b.angle + c * k_batch, static_cast<std::size_t>(n));
+    }
+}
+
+// The three corners of batch face j: each vertex with its angle. A vertex at two corners of the
+// face takes the angle of the first, as the list order does.
+std::array<std::pair<std::int64_t, double>, 3> face_corners(const Batch& b, std::int64_t j)
+{
+    const std::int64_t i0 = b.corner[0][j];
+    const std::int64_t i1 = b.corner[1][j];
+    const std::int64_t i2 = b.corner[2][j];
+    const double a0 = b.angle[j];
+    const double a1 = i1 == i0 ? a0 : b.angle[k_batch + j];
+    const double a2 = i2 == i0 ? a0 : i2 == i1 ? a1 : b.angle[2 * k_batch + j];
+    return {std::pair{i0, a0}, std::pair{i1, a1}, std::pair{i2, a2}};
+}
+
 // The running sums of every vertex, all starting at 0: the weighted unit normals in the result's
 // rows, the angles apart; and per vertex the block whose faces alone use it (1 + its number),
 // k_several_blocks, or 0 for a vertex that no face uses.
@@ -469,24 +495,10 @@ void sweep_faces(const T* p, const std::int64_t* faces, std::int64_t first, std:
     for (std::int64_t start = first; start < last; start += k_batch)
     {
         const std::int64_t n = std::min(k_batch, last - start);
-        load_batch(p, faces, start, n, b);
-        batch_geometry(n, b);
-        for (std::int64_t c = 0; c < 3; ++c)
-        {
-            vector::angles_from_cross_dot_n(b.cross_norm + c * k_batch, b.dot + c * k_batch,
-                                            b.angle + c * k_batch, static_cast<std::size_t>(n));
-        }
+        take_batch(p, faces, start, n, b);
         for (std::int64_t j = 0; j < n; ++j)
         {
-            const std::int64_t i0 = b.corner[0][j];
-            const std::int64_t i1 = b.corner[1][j];
-            const std::int64_t i2 = b.corner[2][j];
-            // A vertex at two corners of the face takes the angle of the first, as the list
-            // order does.
-            const double a0 = b.angle[j];
-            const double a1 = i1 == i0 ? a0 : b.angle[k_batch + j];
-            const double a2 = i2 == i0 ? a0 : i2 == i1 ? a1 : b.angle[2 * k_batch + j];
-            for (const auto& [v, a] : {std::pair{i0, a0}, std::pair{i1, a1}, std::pair{i2, a2}})
+            for (const auto& [v, a] : face_corners(b, j))
             {
                 const double weighted[3] = {b.unit[0][j] * a, b.unit[1][j] * a, b.unit[2][j] * a};
                 if constexpr (Alone)
@@ -692,26 +704,10 @@ NdArray gathered_normals(const MeshData& mesh)
                  start += k_batch)
             {
                 const std::int64_t n = std::min(k_batch, block_begin(blk + 1) - start);
-                load_batch(p, faces, start, n, b);
-                batch_geometry(n, b);
-                for (std::int64_t c = 0; c < 3; ++c)
-                {
-                    vector::angles_from_cross_dot_n(b.cross_norm + c * k_batch, b.dot + c * k_batch,
-                                                    b.angle + c * k_batch,
-                                                    static_cast<std::size_t>(n));
-                }
+                take_batch(p, faces, start, n, b);
                 for (std::int64_t j = 0; j < n; ++j)
                 {
-                    const std::int64_t i0 = b.corner[0][j];
-                    const std::int64_t i1 = b.corner[1][j];
-                    const std::int64_t i2 = b.corner[2][j];
-                    // A vertex at two corners of the face takes the angle of the first, as the
-                    // list order does.
-                    const double a0 = b.angle[j];
-                    const double a1 = i1 == i0 ? a0 : b.angle[k_batch + j];
-                    const double a2 = i2 == i0 ? a0 : i2 == i1 ? a1 : b.angle[2 * k_batch + j];
-                    for (const auto& [v, a] :
-                         {std::pair{i0, a0}, std::pair{i1, a1}, std::pair{i2, a2}})
+                    for (const auto& [v, a] : face_corners(b, j))
                     {
                         const auto slot = static_cast<std::size_t>(next[v >> k_range_shift]++);
                         sorted[slot] = {{b.unit[0][j] * a, b.unit[1][j] * a, b.unit[2][j] * a}, a};
