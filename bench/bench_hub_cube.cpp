@@ -1,9 +1,10 @@
 // The hub's layer-fill and mask steps on a 400 x 400 x 1000 cube (a 640 MiB float32 result),
 // each against the same fill or mask alone on the same surfaces: what the step adds (looking the
 // objects up, building the layer stack, the new property's colour scale, the tree entry) may cost
-// at most half the fill. Goals: step <= 1.5x the fill or mask alone, both on every core (the
-// pool path, 16 threads). Rounds alternate; every result is freed before the next timed run.
-// Usage: bench_hub_cube [inlines crosslines samples]
+// at most half the fill. The fill alone reports to the same progress bar as the step. Goals: step
+// <= 1.5x the fill or mask alone, both on every core (the pool path, 16 threads). Rounds alternate;
+// every result is freed before the next timed run. Usage: bench_hub_cube [inlines crosslines
+// samples]
 #include "bench_support.h"
 #include "layer_surfaces.h"
 #include "tavik/gocube/cube.h"
@@ -14,6 +15,7 @@
 #include "tavik/utils/sprigs.h"
 
 #include <QApplication>
+#include <QProgressBar>
 
 #include <tbb/info.h>
 
@@ -133,8 +135,32 @@ int main(int argc, char** argv)
     const std::vector<double> DP =
         utils::sprigs::depth_axis(0, static_cast<double>(d.ndp - 1), d.ndp);
 
+    // The main window's progress bar, as the hub reports to it.
+    QProgressBar* progress = window.progress_bar;
+    const utils::sprigs::Progress bar{[progress](int low, int high)
+                                      {
+                                          progress->setRange(low, high);
+                                      },
+                                      [progress](int value)
+                                      {
+                                          progress->setValue(value);
+                                      }};
     NdArray alone;
     bool same = true;
+    // Each side starts with every earlier result freed; the values are compared by a sum of
+    // their bits, taken after the timing.
+    const auto sum_of = [](const NdArray& a)
+    {
+        std::uint64_t sum = 0;
+        const auto* p = reinterpret_cast<const std::uint32_t*>(a.data());
+        for (std::int64_t i = 0; i < a.nbytes() / 4; ++i)
+        {
+            sum = sum * 31 + p[i];
+        }
+        return sum;
+    };
+    std::uint64_t fill_sum = 0;
+    std::uint64_t mask_sum = 0;
     const auto free_results = [&]
     {
         alone = NdArray();
@@ -151,17 +177,18 @@ int main(int argc, char** argv)
                      free_results();
                      const auto t0 = Clock::now();
                      hub.cube_layerfill_worker("cube", "S0,S1,S2,S3,S4", "V", threads);
-                     return seconds_since(t0);
+                     const double s = seconds_since(t0);
+                     fill_sum = sum_of(cube->prop.at("V").array("array3d"));
+                     return s;
                  }},
                 {&fill,
                  [&]
                  {
-                     const NdArray step = cube->prop.at("V").array("array3d");
                      free_results();
                      const auto t0 = Clock::now();
-                     alone = utils::sprigs::layerfill_volume(stack, DP, d.nil, d.nxl, {}, threads);
+                     alone = utils::sprigs::layerfill_volume(stack, DP, d.nil, d.nxl, bar, threads);
                      const double s = seconds_since(t0);
-                     same = same && alone == step;
+                     same = same && sum_of(alone) == fill_sum;
                      return s;
                  }},
                 {&mask_step,
@@ -170,17 +197,18 @@ int main(int argc, char** argv)
                      free_results();
                      const auto t0 = Clock::now();
                      hub.cube_layerclip_worker("cube", "S0", "M", threads);
-                     return seconds_since(t0);
+                     const double s = seconds_since(t0);
+                     mask_sum = sum_of(cube->prop.at("M").array("array3d"));
+                     return s;
                  }},
                 {&mask, [&]
                  {
-                     const NdArray step = cube->prop.at("M").array("array3d");
                      free_results();
                      const auto t0 = Clock::now();
                      alone = utils::sprigs::layerclip_volume(surfaces[0]->gridz.array.array, DP,
                                                              d.nil, d.nxl, threads);
                      const double s = seconds_since(t0);
-                     same = same && alone == step;
+                     same = same && sum_of(alone) == mask_sum;
                      return s;
                  }}});
     bool met = cost_verdict("hub layer-fill step against the fill alone", fill_step, fill, 1.5,

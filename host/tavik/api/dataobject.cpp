@@ -22,23 +22,6 @@ using utils::logger::logger;
 namespace
 {
 
-// The finite values of a run, lowest and highest, as a one-thread scan `lo = min(lo, v)`,
-// `hi = max(hi, v)` in index order takes them: among equal values the first one met. Between
-// equal values only 0 and -0 differ, so the first met matters only for a zero; +inf and -inf
-// stand for none found.
-struct FiniteRange
-{
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -std::numeric_limits<double>::infinity();
-
-    // `later` comes after this range in index order.
-    void merge(const FiniteRange& later)
-    {
-        lo = std::min(lo, later.lo);
-        hi = std::max(hi, later.hi);
-    }
-};
-
 // The scan takes 16 bytes at a time in the compiler's generic vectors (the width every x86-64
 // processor has), four of them at once: independent lanes of minimums and maximums, without a
 // branch per value.
@@ -150,7 +133,24 @@ FiniteRange finite_range(const NdArray& array)
 
 // The colour scale of a new property spans its finite values: blue at the minimum, red at
 // the maximum. A constant property gets one tick, since the store keeps one tick per value.
-void init_color_scale(PropEntry& entry, const NdArray& array)
+void init_color_scale(PropEntry& entry, const FiniteRange& range)
+{
+    double lo = range.lo;
+    double hi = range.hi;
+    if (lo > hi)
+    {
+        lo = hi = 0;
+    }
+    entry.colorClip = {lo, hi};
+    entry.colorGradient.mode = "rgb";
+    entry.colorGradient.ticks = {{lo, {0, 0, 255, 255}}};
+    if (hi > lo)
+    {
+        entry.colorGradient.ticks.push_back({hi, {255, 0, 0, 255}});
+    }
+}
+
+FiniteRange finite_range(const NdArray& array)
 {
     FiniteRange range;
     switch (array.dtype())
@@ -170,19 +170,7 @@ void init_color_scale(PropEntry& entry, const NdArray& array)
     case DType::text:
         break;
     }
-    double lo = range.lo;
-    double hi = range.hi;
-    if (lo > hi)
-    {
-        lo = hi = 0;
-    }
-    entry.colorClip = {lo, hi};
-    entry.colorGradient.mode = "rgb";
-    entry.colorGradient.ticks = {{lo, {0, 0, 255, 255}}};
-    if (hi > lo)
-    {
-        entry.colorGradient.ticks.push_back({hi, {255, 0, 0, 255}});
-    }
+    return range;
 }
 
 /// The store's database connection: its own, else its cursor's; none when it has neither.
@@ -196,6 +184,16 @@ const utils::dbapi::Connection* connection_of(const ProjVault& projvault)
 }
 
 } // namespace
+
+FiniteRange finite_range(std::span<const float> values) noexcept
+{
+    return finite_range(values.data(), values.size());
+}
+
+FiniteRange finite_range(std::span<const double> values) noexcept
+{
+    return finite_range(values.data(), values.size());
+}
 
 DataObject::DataObject(std::string name_)
     : name(std::move(name_))
@@ -224,8 +222,15 @@ void DataObject::set_database(std::shared_ptr<ProjVault> projvault)
 
 void DataObject::add_property(const std::string& prop_name, NdArray array, bool save)
 {
+    const FiniteRange range = finite_range(array);
+    add_property(prop_name, std::move(array), range, save);
+}
+
+void DataObject::add_property(const std::string& prop_name, NdArray array, const FiniteRange& range,
+                              bool save)
+{
     PropEntry entry;
-    init_color_scale(entry, array);
+    init_color_scale(entry, range);
     entry.set_array(prop_array_key, std::move(array), save);
     prop[prop_name] = std::move(entry);
 }
