@@ -343,10 +343,16 @@ NumpyResult run_numpy(const std::filesystem::path& dir, const std::string& which
     return r;
 }
 
-void verdict(const char* what, double ratio, double goal)
+// The verdict of `ref` / `ours` (medians) against `goal`, for people and as a report row.
+void verdict(const char* what, const Series& ours, const char* ours_name, const Series& ref,
+             const char* ref_name, double goal, const char* note)
 {
+    const double ratio = ref.median() / ours.median();
     std::printf("%-44s %7.2fx  goal >= %.0fx  %s\n", what, ratio, goal,
                 ratio >= goal ? "MET" : "NOT MET");
+    std::printf("@row|%s|%s: %.4f s (min %.4f)|%s: %.4f s (min %.4f)|%.2fx|>= %gx (%s)|%s\n", what,
+                ours_name, ours.median(), ours.min(), ref_name, ref.median(), ref.min(), ratio,
+                goal, note, ratio >= goal ? "yes" : "NO");
 }
 
 } // namespace
@@ -458,10 +464,14 @@ int main(int argc, char** argv)
     row("mask, pool, 1-thread arena", mask1);
     row("mask, serial float64", mask_serial);
     row("mask, numpy compare", mask_np);
-    verdict("layer fill: pool 16 / pool 1 (median)", fill1.median() / fill16.median(), 8);
-    verdict("layer fill: serial / numpy (median)", fill_np.median() / fill_serial.median(), 5);
-    verdict("mask: serial / numpy (median)", mask_np.median() / mask_serial.median(), 1);
-    verdict("mask: pool 16 / pool 1 (median)", mask1.median() / mask16.median(), 8);
+    verdict("layer fill 400 x 400 x 1000, pool on every core against one thread", fill16,
+            "pool, 16 threads", fill1, "pool, 1-thread arena", 8, "the same code on one thread");
+    verdict("layer fill 400 x 400 x 1000, serial against numpy", fill_serial, "serial float64",
+            fill_np, "numpy vectorised", 5, "both on one thread");
+    verdict("mask 400 x 400 x 1000, serial against numpy", mask_serial, "serial float64", mask_np,
+            "numpy compare", 1, "both on one thread");
+    verdict("mask 400 x 400 x 1000, pool on every core against one thread", mask16,
+            "pool, 16 threads", mask1, "pool, 1-thread arena", 8, "the same code on one thread");
     std::printf("values identical (pool, one thread, serial, numpy): %s\n", same ? "yes" : "NO");
     machine.print(bytes, fill16, mask16);
 
