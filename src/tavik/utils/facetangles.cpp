@@ -496,6 +496,15 @@ void sweep_faces(const T* p, const std::int64_t* faces, std::int64_t first, std:
     {
         const std::int64_t n = std::min(k_batch, last - start);
         take_batch(p, faces, start, n, b);
+        // The sums of the batch's vertexes are asked for all at once, as their positions were.
+        for (std::int64_t c = 0; c < 3; ++c)
+        {
+            for (std::int64_t j = 0; j < n; ++j)
+            {
+                __builtin_prefetch(sums.weighted + 3 * b.corner[c][j], 1);
+                __builtin_prefetch(sums.angles + b.corner[c][j], 1);
+            }
+        }
         for (std::int64_t j = 0; j < n; ++j)
         {
             for (const auto& [v, a] : face_corners(b, j))
@@ -795,8 +804,8 @@ bool faces_far_from_vertex_order(const MeshData& mesh)
     return spans[k_runs / 2] > n_vertexes / 32;
 }
 
-// Vertex normals of a mesh data of the base class, by the sweep over faces; none on several
-// threads when the blocks share too many vertexes (see k_most_shared).
+// Vertex normals of a mesh data of the base class, by the sweep over faces; by the gather on
+// several threads when the blocks share too many vertexes (see k_most_shared).
 template <class T>
 std::optional<NdArray> swept_normals(const MeshData& mesh)
 {
@@ -862,7 +871,7 @@ std::optional<NdArray> swept_normals(const MeshData& mesh)
         std::plus<>());
     if (static_cast<double>(shared) > k_most_shared * static_cast<double>(n_vertexes))
     {
-        return std::nullopt;
+        return gathered_normals<T>(mesh);
     }
     // The set-aside corners go to ranges of vertexes, about four per thread, each of which then
     // adds its corners block after block and finishes its vertexes.

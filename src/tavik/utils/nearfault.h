@@ -20,9 +20,11 @@ namespace tavik::utils::nearfault
 std::int64_t sep1p(std::int64_t i, const NdArray& horizon_vertexes, const NdArray& fault_vertexes,
                    double distance);
 
-/// The fault vertexes sorted into cubic cells a little wider than `distance`, so that a test
-/// looks at the 27 cells around a vertex instead of every fault vertex. Gives exactly the answer
-/// of `sep1p`; falls back to the full scan where coordinates are too large for the cells.
+/// The fault vertexes sorted into cells a little wider than `distance`, so that a test looks at
+/// the fault vertexes of the cells around a vertex instead of every fault vertex: a grid of map
+/// columns, each sorted by depth, where the columns the faults span are few, else their occupied
+/// cubic cells. Gives exactly the answer of `sep1p`; falls back to the full scan where
+/// coordinates are too large for the cells.
 /// Read-only after construction: any number of threads may test at once.
 class FaultIndex
 {
