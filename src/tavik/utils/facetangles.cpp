@@ -734,8 +734,9 @@ NdArray gathered_normals(const MeshData& mesh)
             const std::int64_t first = r << k_range_shift;
             const std::int64_t last = std::min(n_vertexes, first + k_place + 1);
             double* w = out + 3 * first;
-            // -0 until the first corner: a vertex that no face uses keeps (0, 0, 0).
-            std::vector<double> angle_sum(static_cast<std::size_t>(last - first), -0.0);
+            std::vector<double> angle_sum(static_cast<std::size_t>(last - first), 0.0);
+            // A vertex that no face uses keeps (0, 0, 0).
+            std::vector<char> used(static_cast<std::size_t>(last - first), 0);
             std::fill(w, out + 3 * last, 0.0);
             for (std::int64_t c = range_begin[static_cast<std::size_t>(r)];
                  c < range_begin[static_cast<std::size_t>(r) + 1]; ++c)
@@ -747,13 +748,13 @@ NdArray gathered_normals(const MeshData& mesh)
                 {
                     wv[d] += corner.weighted[d];
                 }
-                double& sum = angle_sum[v];
-                sum = std::signbit(sum) ? 0.0 + corner.angle : sum + corner.angle;
+                angle_sum[v] += corner.angle;
+                used[v] = 1;
             }
             for (std::int64_t v = 0; v < last - first; ++v)
             {
                 const double sum = angle_sum[static_cast<std::size_t>(v)];
-                if (std::signbit(sum))
+                if (used[static_cast<std::size_t>(v)] == 0)
                 {
                     continue;
                 }
