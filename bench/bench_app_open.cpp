@@ -1,20 +1,40 @@
 // Opening a project with a large cube in the application, next to the project store loading the
 // same blocks by itself (no tree, no window, no visuals), on the same file in one run.
 //
-// Goal: the application's open takes at most 1.2 times the store's load. Rounds alternate
-// between the two so that the page cache favours neither; the median of each is compared.
+// Goal: the application (the `tavik` program, started with the project and quitting as soon as
+// its window is up: `--quit-after 0`) takes at most 1.2 times a process that only loads the
+// same project through the store, both timed as whole processes from start to exit. The same
+// open inside this process (AppWindow::open_project against the store's load, no start-up) is
+// shown for information. Rounds alternate so that the page cache favours neither; medians are
+// compared. The application needs a display (run under Xvfb); without one it runs offscreen.
 //
-// Usage: bench_app_open [MiB] [rounds] 2>/dev/null   (default 1024 MiB, 3 rounds; the project
+// Then, in the application's window with the cube shown in its viewer, a step of the section
+// player (one inline, or one crossline: from the slider's new value to the frame rendered and
+// finished) against one render of the same scene without a step. Goal: what the step adds
+// (cutting the section, making its colours, handing it to VTK) costs no more than that render,
+// i.e. the step takes at most twice the render.
+//
+// Usage: bench_app_open [MiB] [rounds] 2>/dev/null   (default 1024 MiB, 5 rounds; the project
 // is written to $TMPDIR or /tmp and removed afterwards)
+//        bench_app_open --store-load PROJECT         (the store's load alone, as a process)
+#include "bench_support.h"
 #include "tavik/app/project.h"
 #include "tavik/app/window.h"
 #include "tavik/gocube/cube.h"
+#include "tavik/gocube/slabreel.h"
+#include "tavik/plotting/figure.h"
+#include "tavik/plotting/scene_viewer.h"
 #include "tavik/gosurvey/survey.h"
 #include "tavik/gui/objtree.h"
 #include "tavik/utils/projvault.h"
 #include "tavik/utils/sqlite_array.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTreeWidgetItem>
+
+#include <vtkGenericOpenGLRenderWindow.h>
 
 #include <algorithm>
 #include <chrono>
@@ -105,18 +125,82 @@ double app_open(const std::string& path)
     return s;
 }
 
-double median(std::vector<double> v)
+// Shows the project's cube in the window's viewer, as ticking it in the tree does.
+bool show_cube(app::window::AppWindow& w)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    for (int i = 0; i < w.treebase->topLevelItemCount(); ++i)
+    {
+        QTreeWidgetItem* branch = w.treebase->topLevelItem(i);
+        for (int j = 0; j < branch->childCount(); ++j)
+        {
+            branch->child(j)->setCheckState(0, Qt::Checked);
+        }
+    }
+    QApplication::processEvents();
+    w.sync_viewer();
+    QApplication::processEvents();
+    return w.viewer_canvas() != nullptr;
+}
+
+// Steps of the section player on `axis` against renders of the scene alone, rounds alternating.
+bool section_steps(const std::string& path, gocube::slabreel::AxisId axis, const std::string& what)
+{
+    app::window::AppWindow w;
+    w.resize(1200, 900);
+    w.show();
+    w.open_project(path);
+    if (!show_cube(w))
+    {
+        std::printf("%s: NOT RUN (no viewer)\n", what.c_str());
+        return false;
+    }
+    vtkGenericOpenGLRenderWindow* window = w.viewer_canvas()->canvas->render_window();
+    const auto frame = [&]
+    {
+        window->Render();
+        window->WaitForCompletion();
+    };
+    frame();
+    gocube::slabreel::SlabReel player(w.treebase);
+    player.le_cube->setText("big_cube");
+    player.load_cube();
+    QSlider* slider = player.axis(axis).slider;
+    int position = slider->value();
+    bench::Series step{"a step, new section to finished frame", {}};
+    bench::Series render{"a render of the same scene", {}};
+    bench::interleave(
+        3 * bench::k_min_rounds, step,
+        [&]
+        {
+            position = position + 1 > slider->maximum() ? 0 : position + 1;
+            const auto t0 = Clock::now();
+            slider->setValue(position);
+            frame();
+            return seconds_since(t0);
+        },
+        render,
+        [&]
+        {
+            const auto t0 = Clock::now();
+            frame();
+            return seconds_since(t0);
+        });
+    return bench::cost_verdict("section player step, " + what + ", 1 GiB cube in the application",
+                               step, render, 2.0, "under Xvfb; what the step adds <= one render");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--store-load")
+    {
+        utils::sqlite_array::register_codec();
+        store_load(argv[2]);
+        return 0;
+    }
     const std::int64_t mib = argc > 1 ? std::atoll(argv[1]) : 1024;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : bench::k_min_rounds;
     if (mib < 1 || rounds < 1)
     {
         std::fprintf(stderr, "usage: bench_app_open [MiB] [rounds]\n");
@@ -126,26 +210,67 @@ int main(int argc, char** argv)
     {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     }
-    QApplication qapp(argc, argv);
-    utils::sqlite_array::register_codec();
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string app = (self.parent_path() / "tavik").string();
     const char* tmp = std::getenv("TMPDIR");
     const std::string path =
         (std::filesystem::path(tmp ? tmp : "/tmp") / "bench_app_open.db").string();
+    QApplication qapp(argc, argv);
+    utils::sqlite_array::register_codec();
     const auto t0 = Clock::now();
     write_project(path, mib);
     std::printf("project of %lld MiB written in %.2f s\n", static_cast<long long>(mib),
                 seconds_since(t0));
-    std::vector<double> store, opened;
-    for (int r = 0; r < rounds; ++r)
+    // The whole processes first, this process not yet holding the project.
+    bench::Series store{"store load (whole process)", {}};
+    bench::Series opened{"tavik --quit-after 0 (whole process)", {}};
+    bench::Series empty{"tavik --quit-after 0, no project (whole process)", {}};
+    bench::interleave(rounds,
+                      {{&store,
+                        [&]
+                        {
+                            return bench::run_program({self.string(), "--store-load", path});
+                        }},
+                       {&opened,
+                        [&]
+                        {
+                            return bench::run_program({app, "--quit-after", "0", path});
+                        }},
+                       {&empty, [&]
+                        {
+                            return bench::run_program({app, "--quit-after", "0"});
+                        }}});
+    bench::Series store_in{"store load (in this process)", {}};
+    bench::Series opened_in{"AppWindow::open_project (in this process)", {}};
+    bench::interleave(
+        rounds, store_in,
+        [&]
+        {
+            return store_load(path);
+        },
+        opened_in,
+        [&]
+        {
+            return app_open(path);
+        });
+    bool steps_met = true;
+    if (std::getenv("DISPLAY") != nullptr)
     {
-        store.push_back(store_load(path));
-        opened.push_back(app_open(path));
-        std::printf("round %d: store %.3f s, application %.3f s\n", r + 1, store.back(),
-                    opened.back());
+        steps_met &= section_steps(path, gocube::slabreel::AxisId::il, "one inline");
+        steps_met &= section_steps(path, gocube::slabreel::AxisId::xl, "one crossline");
+    }
+    else
+    {
+        std::printf("section player steps: NOT RUN (no display; run under Xvfb)\n");
     }
     std::filesystem::remove(path);
-    const double ratio = median(opened) / median(store);
-    std::printf("median: store %.3f s, application %.3f s, ratio %.3f (goal <= 1.2): %s\n",
-                median(store), median(opened), ratio, ratio <= 1.2 ? "met" : "MISSED");
-    return ratio <= 1.2 ? 0 : 1;
+    const std::string size = std::to_string(mib) + " MiB";
+    const bool met = bench::cost_verdict(
+        "opening a project with a " + size + " cube in the application against the store's load",
+        opened, store, 1.2, "whole processes, start to window shown and exit");
+    bench::info_row("the application's start-up and exit without a project", empty, store,
+                    "against the store's load of the project, whole processes");
+    bench::info_row("opening a project with a " + size + " cube, in one process", opened_in,
+                    store_in, "the open alone against the store's load alone");
+    return met && steps_met ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // Speed of the hub's point cores against numpy and scipy on the same data, rounds interleaved:
 // fault separation (100 k vertexes against 10 k fault vertexes, all cores) and the property
 // calculator (three properties, 10 M values, one thread and all cores).
+#include "bench_support.h"
 #include "tavik/utils/nearfault.h"
 #include "tavik/utils/propcalc.h"
 #include "tavik/utils/logger.h"
@@ -87,7 +88,7 @@ void verdict(const char* what, const Series& ours, const Series& ref, double goa
     std::printf("\n");
 }
 
-void bench_nearfault(const fs::path& dir, int cores)
+bool bench_nearfault(const fs::path& dir, int cores)
 {
     // A horizon of 100 k vertexes over 10 km × 10 km, cut by 10 fault planes of 1000 vertexes.
     std::mt19937_64 rng(42);
@@ -118,36 +119,51 @@ void bench_nearfault(const fs::path& dir, int cores)
     write_raw(dir / "f.raw", f);
     const std::string args = (dir / "h.raw").string() + " " + (dir / "f.raw").string() + " 50 ";
 
-    Series ours, numpy, kdtree;
+    // Ours on every core, ours on one thread (the serial pass the hub runs for one thread) and
+    // cKDTree with every worker, rounds interleaved; the numpy brute force once, for the
+    // selection and for information.
+    namespace tb = tavik::bench;
+    tb::Series ours{"ours, " + std::to_string(cores) + " threads", {}};
+    tb::Series serial{"ours, 1 thread", {}};
+    tb::Series kdtree{"cKDTree query_ball_point, workers=-1", {}};
+    tb::Series numpy{"numpy blocked brute force, 1 thread", {}};
     std::vector<std::int64_t> rows;
-    for (int r = 0; r < k_rounds; ++r)
-    {
-        const auto t0 = Clock::now();
-        rows = utils::nearfault::separate_parallel(h, f, distance, cores);
-        ours.s.push_back(since(t0));
-        numpy.s.push_back(reference("nearfault-numpy " + args + (dir / "np.raw").string()));
-        kdtree.s.push_back(reference("nearfault-kdtree " + args + (dir / "kd.raw").string()));
-    }
+    bool serial_same = true;
+    tb::interleave(k_rounds,
+                   {{&ours,
+                     [&]
+                     {
+                         const auto t0 = Clock::now();
+                         rows = utils::nearfault::separate_parallel(h, f, distance, cores);
+                         return since(t0);
+                     }},
+                    {&serial,
+                     [&]
+                     {
+                         const auto t0 = Clock::now();
+                         const auto s = utils::nearfault::separate_serial(h, f, distance);
+                         const double t = since(t0);
+                         serial_same = serial_same && s == rows;
+                         return t;
+                     }},
+                    {&kdtree, [&]
+                     {
+                         return reference("nearfault-kdtree " + args + (dir / "kd.raw").string());
+                     }}});
+    numpy.seconds.push_back(reference("nearfault-numpy " + args + (dir / "np.raw").string()));
     const auto want = read_raw<std::int64_t>(dir / "np.raw");
     const auto kd = read_raw<std::int64_t>(dir / "kd.raw");
     std::printf("fault separation: %zu of %lld vertexes separated; numpy selection %s, cKDTree "
-                "selection %s\n",
+                "selection %s, one-thread pass %s\n",
                 rows.size(), static_cast<long long>(n), want == rows ? "identical" : "DIFFERENT",
-                kd == rows ? "identical" : "different");
-    verdict("fault separation vs numpy blocked, all cores", ours, numpy, 50);
-    verdict("fault separation vs scipy cKDTree", ours, kdtree, 0);
-    Series serial;
-    for (int r = 0; r < k_rounds; ++r)
-    {
-        const auto t0 = Clock::now();
-        const auto s = utils::nearfault::separate_serial(h, f, distance);
-        serial.s.push_back(since(t0));
-        if (s != rows)
-        {
-            std::printf("serial pass DIFFERS\n");
-        }
-    }
-    verdict("fault separation, one thread, vs numpy", serial, numpy, 0);
+                kd == rows ? "identical" : "DIFFERENT", serial_same ? "identical" : "DIFFERENT");
+    tb::verdict("fault separation 100 k x 10 k against cKDTree", ours, kdtree, 1.0,
+                "ours and cKDTree on every core; the same indexes");
+    tb::verdict("fault separation 100 k x 10 k, every core against one thread", ours, serial, 8.0,
+                "the same code; the one-thread pass is the reference");
+    tb::info_row("fault separation 100 k x 10 k against numpy", ours, numpy,
+                 "numpy one round, one thread");
+    return want == rows && kd == rows && serial_same;
 }
 
 void bench_calc(const fs::path& dir, int cores)
@@ -202,8 +218,8 @@ int main()
         fs::temp_directory_path() / ("tavik-bench-hub-" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::printf("cores: %d, rounds: %d (interleaved with the reference)\n", cores, k_rounds);
-    bench_nearfault(dir, cores);
+    const bool same = bench_nearfault(dir, cores);
     bench_calc(dir, cores);
     fs::remove_all(dir);
-    return 0;
+    return same ? 0 : 1;
 }

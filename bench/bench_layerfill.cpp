@@ -12,6 +12,7 @@
 // Usage: bench_layerfill [inlines crosslines samples, default 400 400 1000]
 //        bench_layerfill --memory fill|mask IL XL DP   (one pool run; prints its peak memory)
 //        bench_layerfill --pool ROUNDS                 (the pool paths alone, 16 and 1 threads)
+#include "layer_surfaces.h"
 #include "tavik/utils/logger.h"
 #include "tavik/utils/sprigs.h"
 
@@ -56,26 +57,11 @@ struct Dims
 // that vary along the surface; the guard layers as the hub adds them.
 LayerStack make_stack(const Dims& d)
 {
-    const double base[5] = {150, 300, 450, 600, 800};
     std::vector<NdArray> depth;
     std::vector<NdArray> prop;
     for (int s = 0; s < 5; ++s)
     {
-        NdArray z = NdArray::uninitialized(DType::float64, {d.nil, d.nxl});
-        NdArray v = NdArray::uninitialized(DType::float64, {d.nil, d.nxl});
-        auto zp = z.values<double>();
-        auto vp = v.values<double>();
-        for (std::int64_t i = 0; i < d.nil; ++i)
-        {
-            for (std::int64_t j = 0; j < d.nxl; ++j)
-            {
-                const auto k = static_cast<std::size_t>(i * d.nxl + j);
-                const double fi = static_cast<double>(i);
-                const double fj = static_cast<double>(j);
-                zp[k] = base[s] + 40.0 * std::sin(0.01 * fi + s) * std::cos(0.013 * fj);
-                vp[k] = 1500.0 + 500.0 * s + 0.5 * fi - 0.25 * fj;
-            }
-        }
+        auto [z, v] = bench::rolling_surface(s, d.nil, d.nxl);
         depth.push_back(std::move(z));
         prop.push_back(std::move(v));
     }
@@ -357,10 +343,16 @@ NumpyResult run_numpy(const std::filesystem::path& dir, const std::string& which
     return r;
 }
 
-void verdict(const char* what, double ratio, double goal)
+// The verdict of `ref` / `ours` (medians) against `goal`, for people and as a report row.
+void verdict(const char* what, const Series& ours, const char* ours_name, const Series& ref,
+             const char* ref_name, double goal, const char* note)
 {
+    const double ratio = ref.median() / ours.median();
     std::printf("%-44s %7.2fx  goal >= %.0fx  %s\n", what, ratio, goal,
                 ratio >= goal ? "MET" : "NOT MET");
+    std::printf("@row|%s|%s: %.4f s (min %.4f)|%s: %.4f s (min %.4f)|%.2fx|>= %gx (%s)|%s\n", what,
+                ours_name, ours.median(), ours.min(), ref_name, ref.median(), ref.min(), ratio,
+                goal, note, ratio >= goal ? "yes" : "NO");
 }
 
 } // namespace
@@ -472,10 +464,14 @@ int main(int argc, char** argv)
     row("mask, pool, 1-thread arena", mask1);
     row("mask, serial float64", mask_serial);
     row("mask, numpy compare", mask_np);
-    verdict("layer fill: pool 16 / pool 1 (median)", fill1.median() / fill16.median(), 8);
-    verdict("layer fill: serial / numpy (median)", fill_np.median() / fill_serial.median(), 5);
-    verdict("mask: serial / numpy (median)", mask_np.median() / mask_serial.median(), 1);
-    verdict("mask: pool 16 / pool 1 (median)", mask1.median() / mask16.median(), 8);
+    verdict("layer fill 400 x 400 x 1000, pool on every core against one thread", fill16,
+            "pool, 16 threads", fill1, "pool, 1-thread arena", 8, "the same code on one thread");
+    verdict("layer fill 400 x 400 x 1000, serial against numpy", fill_serial, "serial float64",
+            fill_np, "numpy vectorised", 5, "both on one thread");
+    verdict("mask 400 x 400 x 1000, serial against numpy", mask_serial, "serial float64", mask_np,
+            "numpy compare", 1, "both on one thread");
+    verdict("mask 400 x 400 x 1000, pool on every core against one thread", mask16,
+            "pool, 16 threads", mask1, "pool, 1-thread arena", 8, "the same code on one thread");
     std::printf("values identical (pool, one thread, serial, numpy): %s\n", same ? "yes" : "NO");
     machine.print(bytes, fill16, mask16);
 

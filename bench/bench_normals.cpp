@@ -6,6 +6,7 @@
 // process kept between rounds, timed around the computation alone). The results must agree.
 // Usage: bench_normals [grid side, default 709: 2 x 708^2 triangles]
 #include "bench_support.h"
+#include "tavik/utils/delaunay2d.h"
 #include "tavik/utils/facetangles.h"
 #include "tavik/utils/meshdata.h"
 
@@ -71,6 +72,31 @@ std::pair<NdArray, NdArray> make_mesh(std::int64_t side)
     return {xyz, ijk};
 }
 
+// The usual tsurf: the project's own triangulation of scattered points over the same surface,
+// `n` points, about 2 n triangles, the vertexes numbered in the points' (random) order.
+std::pair<NdArray, NdArray> make_scattered_mesh(std::int64_t n, double extent)
+{
+    NdArray xyz = NdArray::uninitialized(DType::float64, {n, 3});
+    NdArray xy = NdArray::uninitialized(DType::float64, {n, 2});
+    auto p = xyz.values<double>();
+    auto q = xy.values<double>();
+    for (std::int64_t k = 0; k < n; ++k)
+    {
+        const std::uint64_t h1 = static_cast<std::uint64_t>(k + 1) * 0x9E3779B97F4A7C15ULL;
+        const std::uint64_t h2 = (h1 ^ (h1 >> 31)) * 0xBF58476D1CE4E5B9ULL;
+        const double x = extent * static_cast<double>(h1 >> 11) / 9007199254740992.0;
+        const double y = extent * static_cast<double>(h2 >> 11) / 9007199254740992.0;
+        const auto i = static_cast<std::size_t>(k);
+        q[2 * i] = x;
+        q[2 * i + 1] = y;
+        p[3 * i] = x;
+        p[3 * i + 1] = y;
+        p[3 * i + 2] = 1500.0 + 40.0 * std::sin(0.02 * x / 25.0) * std::cos(0.03 * y / 25.0);
+    }
+    const utils::delaunay2d::Delaunay2d tri(xy);
+    return {xyz, tri.simplices().copy()};
+}
+
 void write_raw(const std::filesystem::path& file, const NdArray& a)
 {
     std::ofstream out(file, std::ios::binary);
@@ -90,15 +116,13 @@ std::vector<double> read_raw(const std::filesystem::path& file, std::size_t n)
     return v;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Ours on every core, ours on one thread and numpy, rounds alternating, on one mesh; the
+// verdicts and the agreement with numpy. Returns whether every goal was met and the results agree.
+bool measure(const std::string& what, const NdArray& xyz, const NdArray& ijk, double goal_all,
+             double goal_one)
 {
-    const std::int64_t side = argc > 1 ? std::atoll(argv[1]) : 709;
-    const auto [xyz, ijk] = make_mesh(side);
-    std::printf("mesh: %lld vertexes, %lld triangles\n", static_cast<long long>(xyz.rows()),
-                static_cast<long long>(ijk.rows()));
-
+    std::printf("%s: %lld vertexes, %lld triangles\n", what.c_str(),
+                static_cast<long long>(xyz.rows()), static_cast<long long>(ijk.rows()));
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("tavik-bench-normals-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -115,6 +139,7 @@ int main(int argc, char** argv)
         return seconds_since(t0);
     };
     tbb::task_arena one(1);
+    NdArray ours_one;
     Series all{"ours, " + std::to_string(tbb::info::default_concurrency()) + " threads", {}};
     Series single{"ours, 1 thread", {}};
     Series ref{"numpy, 1 thread", {}};
@@ -122,21 +147,24 @@ int main(int argc, char** argv)
                               {&single,
                                [&]
                                {
-                                   return one.execute(cold);
+                                   const double s = one.execute(cold);
+                                   ours_one = ours;
+                                   return s;
                                }},
                               {&ref, [&]
                                {
                                    return numpy.run("cold");
                                }}});
-    bool met = verdict("vertex normals, cold, 1 M triangles, every core", all, ref, 40.0,
+    bool met = verdict("vertex normals, cold, " + what + ", every core", all, ref, goal_all,
                        "ours on every core, numpy on one");
-    met &= verdict("vertex normals, cold, 1 M triangles, one thread", single, ref, 10.0,
+    met &= verdict("vertex normals, cold, " + what + ", one thread", single, ref, goal_one,
                    "both on one thread");
-
+    cold();
+    const bool same_bits = ours == ours_one;
     if (numpy.run("save") < 0)
     {
         std::filesystem::remove_all(dir);
-        return 2;
+        return false;
     }
     const std::vector<double> expected =
         read_raw(dir / "normals.f8", static_cast<std::size_t>(ours.size()));
@@ -147,7 +175,20 @@ int main(int argc, char** argv)
     {
         worst = std::max(worst, std::abs(got[i] - expected[i]));
     }
-    std::printf("agreement: max |ours - numpy| = %.3g (%s)\n", worst,
-                worst <= 1e-12 ? "ok" : "MISMATCH");
-    return met && worst <= 1e-12 ? 0 : 1;
+    std::printf("agreement: max |ours - numpy| = %.3g (%s); every core and one thread give the "
+                "same bits: %s\n",
+                worst, worst <= 1e-12 ? "ok" : "MISMATCH", same_bits ? "yes" : "NO");
+    return met && worst <= 1e-12 && same_bits;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::int64_t side = argc > 1 ? std::atoll(argv[1]) : 709;
+    const auto [xyz, ijk] = make_mesh(side);
+    bool ok = measure("1 M triangles, row-ordered grid", xyz, ijk, 40.0, 10.0);
+    const auto [sxyz, sijk] = make_scattered_mesh(side * side, 25.0 * static_cast<double>(side));
+    ok &= measure("1 M triangles, triangulated scattered points", sxyz, sijk, 30.0, 10.0);
+    return ok ? 0 : 1;
 }

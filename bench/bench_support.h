@@ -125,38 +125,81 @@ inline std::string seconds_text(const Series& s)
     return buf;
 }
 
+/// The verdict of a ratio against its goal, both printed for people and as a report row.
+/// `at_most`: the ratio (ours / reference) may be at most `goal`; else the ratio (reference /
+/// ours) must be at least `goal`.
+inline bool judge(const std::string& kernel, const Series& ours, const Series& reference,
+                  double goal, bool at_most, const std::string& note)
+{
+    const char* sign = at_most ? "<=" : ">=";
+    char goal_text[32];
+    std::snprintf(goal_text, sizeof goal_text, "%s %gx", sign, goal);
+    if (ours.seconds.empty() || reference.seconds.empty())
+    {
+        std::printf("%s: NOT RUN (%s has no rounds)\n", kernel.c_str(),
+                    ours.seconds.empty() ? ours.name.c_str() : reference.name.c_str());
+        report_row(kernel, ours.seconds.empty() ? "not run" : seconds_text(ours),
+                   reference.seconds.empty() ? "not run" : seconds_text(reference), "-", goal_text,
+                   false);
+        return false;
+    }
+    const double ratio =
+        at_most ? ours.median() / reference.median() : reference.median() / ours.median();
+    const double ratio_min = at_most ? ours.min() / reference.min() : reference.min() / ours.min();
+    const bool met = at_most ? ratio <= goal : ratio >= goal;
+    std::printf("%s\n  %-34s median %9.4f s  min %9.4f s  (%zu rounds)\n"
+                "  %-34s median %9.4f s  min %9.4f s  (%zu rounds)\n"
+                "  %s %.2fx (min/min %.2fx), goal %s: %s%s%s\n",
+                kernel.c_str(), ours.name.c_str(), ours.median(), ours.min(), ours.seconds.size(),
+                reference.name.c_str(), reference.median(), reference.min(),
+                reference.seconds.size(), at_most ? "ours / reference" : "ratio", ratio, ratio_min,
+                goal_text, met ? "met" : "MISSED", note.empty() ? "" : "; ", note.c_str());
+    char ratio_text[32];
+    std::snprintf(ratio_text, sizeof ratio_text, "%.2fx", ratio);
+    report_row(kernel, ours.name + ": " + seconds_text(ours),
+               reference.name + ": " + seconds_text(reference), ratio_text,
+               goal_text + (note.empty() ? std::string() : " (" + note + ")"), met);
+    return met;
+}
+
 /// Compares the medians: ratio = reference median / our median (above 1: ours is faster). Prints
 /// both sides' minimum and median, the ratio, and the verdict against `goal` (the least ratio);
 /// `note` says what differs between the sides (threads, what is timed). Returns whether met.
 inline bool verdict(const std::string& kernel, const Series& ours, const Series& reference,
                     double goal, const std::string& note = {})
 {
+    return judge(kernel, ours, reference, goal, false, note);
+}
+
+/// A verdict on a cost: ours may take at most `limit` times the reference (a larger whole that
+/// holds the reference, or a bound). Prints ratio = our median / reference median. Returns
+/// whether met.
+inline bool cost_verdict(const std::string& kernel, const Series& ours, const Series& reference,
+                         double limit, const std::string& note = {})
+{
+    return judge(kernel, ours, reference, limit, true, note);
+}
+
+/// A row for information: both sides and their ratio (reference / ours), no goal and no verdict.
+inline void info_row(const std::string& kernel, const Series& ours, const Series& reference,
+                     const std::string& note = {})
+{
     if (ours.seconds.empty() || reference.seconds.empty())
     {
-        std::printf("%s: NOT RUN (%s has no rounds)\n", kernel.c_str(),
-                    ours.seconds.empty() ? ours.name.c_str() : reference.name.c_str());
-        report_row(kernel, ours.seconds.empty() ? "not run" : seconds_text(ours),
-                   reference.seconds.empty() ? "not run" : seconds_text(reference), "-",
-                   ">= " + std::to_string(goal), false);
-        return false;
+        return;
     }
     const double ratio = reference.median() / ours.median();
-    const bool met = ratio >= goal;
-    std::printf("%s\n  %-34s median %9.4f s  min %9.4f s  (%zu rounds)\n"
-                "  %-34s median %9.4f s  min %9.4f s  (%zu rounds)\n"
-                "  ratio %.2fx (min/min %.2fx), goal >= %gx: %s%s%s\n",
-                kernel.c_str(), ours.name.c_str(), ours.median(), ours.min(), ours.seconds.size(),
-                reference.name.c_str(), reference.median(), reference.min(),
-                reference.seconds.size(), ratio, reference.min() / ours.min(), goal,
-                met ? "met" : "MISSED", note.empty() ? "" : "; ", note.c_str());
+    std::printf("%s (information)\n  %-34s median %9.4f s\n  %-34s median %9.4f s\n"
+                "  ratio %.2fx%s%s\n",
+                kernel.c_str(), ours.name.c_str(), ours.median(), reference.name.c_str(),
+                reference.median(), ratio, note.empty() ? "" : "; ", note.c_str());
     char ratio_text[32];
-    char goal_text[32];
     std::snprintf(ratio_text, sizeof ratio_text, "%.2fx", ratio);
-    std::snprintf(goal_text, sizeof goal_text, ">= %gx", goal);
-    report_row(kernel, ours.name + ": " + seconds_text(ours),
-               reference.name + ": " + seconds_text(reference), ratio_text,
-               goal_text + (note.empty() ? std::string() : " (" + note + ")"), met);
-    return met;
+    std::printf(
+        "@row|%s|%s|%s|%s|%s|%s\n", kernel.c_str(), (ours.name + ": " + seconds_text(ours)).c_str(),
+        (reference.name + ": " + seconds_text(reference)).c_str(), ratio_text,
+        note.empty() ? "information, no goal" : ("information, no goal (" + note + ")").c_str(),
+        "-");
 }
 
 /// A memory verdict: `peak_mib` of ours (a peak, or a peak above a start) against `limit` times

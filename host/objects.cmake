@@ -8,7 +8,7 @@ tavik_module(tavik.utils.dframe SOURCES tavik/utils/dframe.cpp LOADS tavik.core)
 tavik_module(tavik.api.dataobject
     SOURCES tavik/api/dataobject.cpp
     LOADS tavik.core tavik.utils.projvault tavik.utils.logger
-    LIBS tsl::ordered_map)
+    LIBS tsl::ordered_map TBB::tbb)
 tavik_module(tavik.gopoint.point
     SOURCES tavik/gopoint/point.cpp
     LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting
@@ -25,7 +25,8 @@ tavik_module(tavik.gogsurf.surface
     LIBS Qt5::Gui)
 tavik_module(tavik.gocube.cube
     SOURCES tavik/gocube/cube.cpp tavik/gocube/cube_sections.cpp
-    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger)
+    LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger
+    LIBS TBB::tbb)
 tavik_module(tavik.golabel.label
     SOURCES tavik/golabel/label.cpp
     LOADS tavik.api.dataobject tavik.utils.projvault tavik.utils.logger tavik.utils.plotting

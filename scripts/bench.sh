@@ -20,7 +20,12 @@ for b in ${@:-$(cd "$build/bin" && ls bench_*)}; do
     echo "== $b"
     # Each benchmark prints its verdicts for people and one "@row|..." line per verdict; the
     # machine's own limits come as "@ceiling|what|figure".
-    if ! "$build/bin/$b" >"$rows.out"; then
+    # The application's benchmark draws in a window: without a display it gets a virtual one.
+    run=("$build/bin/$b")
+    if [[ $b == bench_app_open && -z ${DISPLAY:-} ]] && command -v xvfb-run >/dev/null; then
+        run=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$build/bin/$b")
+    fi
+    if ! "${run[@]}" >"$rows.out"; then
         status=1
     fi
     grep -v '^@row|\|^@ceiling|' "$rows.out" || true
@@ -46,8 +51,11 @@ if [[ $report == 1 ]]; then
         echo "every core are low."
         echo
         echo "Times are medians of at least five rounds that alternate between ours and the"
-        echo "reference (minimum in brackets); ratio = reference median / our median, or for memory"
-        echo "ours / the bound. Each benchmark's head comment says what each side runs on."
+        echo "reference (minimum in brackets); ratio = reference median / our median where the goal"
+        echo "is a least ratio (>=), our median / the reference's where it is a most (<=: ours is a"
+        echo "larger whole that holds the reference, or a bound), and for memory ours / the bound."
+        echo "Rows whose goal says \"information\" have no goal and no verdict. Each benchmark's head"
+        echo "comment says what each side runs on."
         echo
         echo "| kernel | ours | reference | ratio | goal | met |"
         echo "|---|---|---|---|---|---|"

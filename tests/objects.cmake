@@ -11,7 +11,7 @@ tavik_test(test_line_db SOURCES goline/test_line_db.cpp
 tavik_test(test_dataobjects SOURCES host/test_dataobjects.cpp
     LIBS tavik.gopoint.point tavik.goline.line tavik.gotsurf.surface tavik.gogsurf.surface
          tavik.gocube.cube tavik.golabel.label tavik.utils.projvault tavik.utils.sqlite_array
-         tavik.utils.logger)
+         tavik.utils.logger TBB::tbb)
 tavik_test(test_factories SOURCES host/test_factories.cpp
     LIBS tavik.goline.new.new tavik.golabel.new.new tavik.gogsurf.cut tavik.utils.dframe)
 tavik_test(test_projectsave SOURCES host/test_projectsave.cpp
@@ -24,3 +24,5 @@ tavik_test(test_projectsave_crash SOURCES host/test_projectsave_crash.cpp
     LIBS tavik.api.projectsave tavik.app.project tavik.gopoint.point tavik.gogsurf.surface tavik.utils.projvault
          tavik.utils.sqlite_array tavik.utils.logger
     LABELS slow)
+tavik_test(test_cube_visual SOURCES plotting/test_cube_visual.cpp
+    LIBS tavik.plotting.objvisuals tavik.gocube.cube VTK::RenderingCore)

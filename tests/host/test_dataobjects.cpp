@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -316,6 +322,160 @@ TEST_F(DataObjectStoreTest, NewPropertiesGetAColourScaleOverTheirFiniteValues)
     EXPECT_FALSE(p.prop.at("c").arrayLMT > p.prop.at("c").arrayLST);
     auto vault = open("p.db");
     EXPECT_NO_THROW(p.save_to_sqlite(vault));
+}
+
+// The colour scale and the percentile clip as one thread took them value after value: the
+// results every thread count must give, down to the sign of a zero.
+std::array<double, 2> scale_one_by_one(const NdArray& a)
+{
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    for (std::int64_t i = 0; i < a.size(); ++i)
+    {
+        const double v = a.value_at(i);
+        if (std::isfinite(v))
+        {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    return lo > hi ? std::array<double, 2>{0, 0} : std::array<double, 2>{lo, hi};
+}
+
+std::optional<std::array<double, 2>> percentile_one_by_one(const NdArray& a)
+{
+    const std::int64_t stride = std::max<std::int64_t>(1, a.size() / 1'000'000);
+    std::vector<double> v;
+    for (std::int64_t i = 0; i < a.size(); i += stride)
+    {
+        if (const double x = a.value_at(i); std::isfinite(x))
+        {
+            v.push_back(x);
+        }
+    }
+    if (v.empty())
+    {
+        return std::nullopt;
+    }
+    const auto at = [&v](double q)
+    {
+        const auto k = static_cast<std::size_t>(q * static_cast<double>(v.size() - 1));
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+        return v[k];
+    };
+    const double lo = at(0.01);
+    return std::array<double, 2>{lo, at(0.99)};
+}
+
+bool same_bits(const std::array<double, 2>& a, const std::array<double, 2>& b)
+{
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
+
+// Large enough for many tasks; the lengths are no multiple of the scan's vector width.
+NdArray values_case(int which, std::size_t shift = 0)
+{
+    constexpr std::int64_t n = 300'001;
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> v(n);
+    for (std::int64_t i = 0; i < n; ++i)
+    {
+        const std::uint64_t h = static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ULL;
+        v[static_cast<std::size_t>(i)] = static_cast<double>(h >> 44) / 1024.0 - 300.0;
+    }
+    switch (which)
+    {
+    case 0: // NaN and both infinities beyond every finite value
+        for (std::int64_t i = 0; i < n; i += 977)
+        {
+            v[static_cast<std::size_t>(i)] = i % 3 == 0 ? nan : i % 3 == 1 ? inf : -inf;
+        }
+        break;
+    case 1: // zeros the lowest value: -0 first, +0 on the next places and in later tasks
+        for (double& x : v)
+        {
+            x = std::abs(x) + 1;
+        }
+        v[200'000 + shift] = -0.0;
+        std::fill_n(v.begin() + 200'001 + static_cast<std::ptrdiff_t>(shift), 40, 0.0);
+        v[280'000] = 0.0;
+        break;
+    case 2: // zeros the highest value: -0 first; a quarter of the values zero of either sign
+        for (std::size_t i = 0; i < v.size(); ++i)
+        {
+            v[i] = -std::abs(v[i]);
+        }
+        for (std::size_t i = 70'001; i < v.size(); i += 4)
+        {
+            v[i] = i % 8 == 1 ? -0.0 : 0.0;
+        }
+        break;
+    case 3: // nothing finite
+        std::fill(v.begin(), v.end(), nan);
+        v[5] = inf;
+        break;
+    default: // values that repeat in step with the percentile's sample stride
+        for (std::size_t i = 0; i < v.size(); ++i)
+        {
+            v[i] = static_cast<double>(i % 1024);
+        }
+    }
+    return NdArray::from_values(v);
+}
+
+TEST(DataObjectTest, ColourScalesAndClipsAreTheOneThreadScansOnEveryThreadCount)
+{
+    std::vector<std::pair<std::string, NdArray>> cases;
+    for (int which = 0; which < 5; ++which)
+    {
+        // The first zero at every place of a vector of the scan.
+        for (std::size_t shift = 0; shift < (which == 1 ? 16 : 1); ++shift)
+        {
+            const NdArray a = values_case(which, shift);
+            const std::string name = "case " + std::to_string(which) + "." + std::to_string(shift);
+            cases.emplace_back("float64 " + name, a);
+            cases.emplace_back("float32 " + name, a.astype(DType::float32));
+        }
+    }
+    std::vector<std::int64_t> ints(300'001);
+    for (std::size_t i = 0; i < ints.size(); ++i)
+    {
+        ints[i] = static_cast<std::int64_t>(i * 2654435761U % 1000003) - 500000;
+    }
+    ints[254'321] = std::numeric_limits<std::int64_t>::max();
+    cases.emplace_back("int64", NdArray::from_values(ints));
+    ints[254'321] = 0;
+    cases.emplace_back("int32", NdArray::from_values(ints).astype(DType::int32));
+    cases.emplace_back("empty", NdArray::zeros(DType::float32, {0}));
+    for (const auto& [name, a] : cases)
+    {
+        const std::array<double, 2> want_scale = scale_one_by_one(a);
+        const auto want_clip = percentile_one_by_one(a);
+        for (const int threads : {1, 3, 16})
+        {
+            SCOPED_TRACE(name + " on " + std::to_string(threads) + " threads");
+            tbb::task_arena arena(threads);
+            Point p("p");
+            arena.execute(
+                [&]
+                {
+                    p.add_property("v", a);
+                });
+            EXPECT_TRUE(same_bits(p.prop.at("v").colorClip, want_scale));
+            std::optional<std::array<double, 2>> clip;
+            arena.execute(
+                [&]
+                {
+                    clip = Cube::percentile_clip(a);
+                });
+            ASSERT_EQ(clip.has_value(), want_clip.has_value());
+            if (want_clip)
+            {
+                EXPECT_TRUE(same_bits(*clip, *want_clip));
+            }
+        }
+    }
 }
 
 TEST(DataObjectTest, ShapesOfArraysAreChecked)

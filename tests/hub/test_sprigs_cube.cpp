@@ -56,12 +56,22 @@ TEST_P(LayerFillValues, SerialAndPoolGiveTheSameValuesInTheirTypes)
         w.tree->add_object(make_flat_gsurf(name, 3, 2, c.depths[s], "P", c.values[s]));
         names += (s == 0 ? "" : ",") + name;
     }
+    // The colour scale, taken inline by inline as the volume is made, is the scan of the whole.
+    const auto expect_scale_of_values = [&]
+    {
+        gocube::cube::Cube scanned("scanned");
+        scanned.add_property("P", cube->prop.at("P").array("array3d"));
+        EXPECT_EQ(cube->prop.at("P").colorClip, scanned.prop.at("P").colorClip) << c.what;
+        EXPECT_EQ(cube->prop.at("P").colorGradient, scanned.prop.at("P").colorGradient) << c.what;
+    };
     w.hub->cube_layerfill_worker("cube", names, "P", 1);
     const NdArray serial = cube->prop.at("P").array("array3d");
     EXPECT_EQ(serial.dtype(), DType::float64);
+    expect_scale_of_values();
     w.hub->cube_layerfill_worker("cube", names, "P", 4);
     const NdArray pool = cube->prop.at("P").array("array3d");
     EXPECT_EQ(pool.dtype(), DType::float32);
+    expect_scale_of_values();
     for (std::int64_t i = 0; i < 3; ++i)
     {
         for (std::int64_t j = 0; j < 2; ++j)
@@ -216,6 +226,7 @@ TEST(CubeMask, FlagsSamplesBelowTheSurface)
                   "Made mask 'mask' of cube 'cube' below gsurface 'S': 2 x 3 x 5 samples");
         const NdArray m = cube->prop.at("mask").array("array3d");
         EXPECT_EQ(m.dtype(), nthread == 1 ? DType::float64 : DType::float32);
+        EXPECT_EQ(cube->prop.at("mask").colorClip, (std::array<double, 2>{0, 1}));
         EXPECT_EQ(trace(m, 0, 0), (std::vector<double>{0, 0, 0, 1, 1}));
         EXPECT_EQ(trace(m, 0, 1), (std::vector<double>{0, 0, 0, 1, 1}));
         EXPECT_EQ(trace(m, 0, 2), (std::vector<double>{0, 0, 0, 0, 0}));

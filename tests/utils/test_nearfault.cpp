@@ -76,14 +76,20 @@ TEST(NearFault, PassesSelectExactlyWhatTheRuleSelects)
         fv.insert(fv.end(), {lattice(rng) * 0.5, lattice(rng) * 0.5, lattice(rng) * 0.5});
     }
     const NdArray h = xyz(hv);
-    const NdArray f = xyz(fv);
-    for (const double distance : {0.5, 1.0, 2.5, 7.0})
+    // The same faults with one vertex far away: the map cells they span are too many for a grid
+    // of them, and the index keeps its occupied cells only.
+    std::vector<double> far = fv;
+    far.insert(far.end(), {1e7, -1e7, 3});
+    for (const NdArray& f : {xyz(fv), xyz(far)})
     {
-        const auto want = brute(h, f, distance);
-        EXPECT_EQ(separate_serial(h, f, distance), want) << distance;
-        for (const int nthread : {2, 7})
+        for (const double distance : {0.5, 1.0, 2.5, 7.0})
         {
-            EXPECT_EQ(separate_parallel(h, f, distance, nthread), want) << distance;
+            const auto want = brute(h, f, distance);
+            EXPECT_EQ(separate_serial(h, f, distance), want) << distance;
+            for (const int nthread : {2, 7})
+            {
+                EXPECT_EQ(separate_parallel(h, f, distance, nthread), want) << distance;
+            }
         }
     }
 }
@@ -123,6 +129,21 @@ TEST(NearFault, ProgressAndLogLinesOfBothPasses)
     }
     EXPECT_THAT(ranges, ElementsAre(std::pair<std::int64_t, std::int64_t>{0, 10},
                                     std::pair<std::int64_t, std::int64_t>{0, 10}));
+    // Many rows: the end of every batch, in order, whatever order the rows were done in.
+    std::vector<double> many;
+    for (int i = 0; i < 5000; ++i)
+    {
+        many.insert(many.end(), {double(i % 70), double(i / 70), 0});
+    }
+    values.clear();
+    separate_parallel(xyz(many), f, 1.0, 3, p);
+    std::vector<std::int64_t> batch_ends;
+    for (std::int64_t end = 3; end < 5000; end += 3)
+    {
+        batch_ends.push_back(end);
+    }
+    batch_ends.push_back(5000);
+    EXPECT_EQ(values, batch_ends);
     EXPECT_THROW(separate_parallel(h, f, 1.0, 0, p), ValueError);
     EXPECT_THROW(separate_serial(NdArray::zeros(DType::float64, {3, 2}), f, 1.0), ValueError);
 }

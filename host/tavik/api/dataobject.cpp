@@ -4,9 +4,15 @@
 #include "tavik/utils/logger.h"
 #include "tavik/utils/projvault.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <type_traits>
 
 namespace tavik::api::dataobject
 {
@@ -16,24 +22,121 @@ using utils::logger::logger;
 namespace
 {
 
-// The colour scale of a new property spans its finite values: blue at the minimum, red at
-// the maximum. A constant property gets one tick, since the store keeps one tick per value.
-void init_color_scale(PropEntry& entry, const NdArray& array)
+// The scan takes 16 bytes at a time in the compiler's generic vectors (the width every x86-64
+// processor has), four of them at once: independent lanes of minimums and maximums, without a
+// branch per value.
+template <class T>
+using Lanes [[gnu::vector_size(16)]] = T;
+constexpr std::size_t k_vectors = 4;
+
+// The finite range of p[0, n). The lanes take their values out of index order, which can only
+// pick the other zero of two: where a bound is zero, it is the first zero of the run instead.
+template <class T>
+FiniteRange finite_range(const T* p, std::size_t n)
 {
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -lo;
-    if (array.dtype() != DType::text)
+    constexpr bool real = std::is_floating_point_v<T>;
+    constexpr std::size_t width = 16 / sizeof(T);
+    constexpr T none_lo = real ? std::numeric_limits<T>::infinity() : std::numeric_limits<T>::max();
+    constexpr T none_hi = real ? -none_lo : std::numeric_limits<T>::lowest();
+    constexpr T largest = std::numeric_limits<T>::max();
+    const Lanes<T> all_lo = none_lo - Lanes<T>{};
+    const Lanes<T> all_hi = none_hi - Lanes<T>{};
+    Lanes<T> lo[k_vectors];
+    Lanes<T> hi[k_vectors];
+    std::fill(std::begin(lo), std::end(lo), all_lo);
+    std::fill(std::begin(hi), std::end(hi), all_hi);
+    std::size_t i = 0;
+    for (; i + k_vectors * width <= n; i += k_vectors * width)
     {
-        for (std::int64_t i = 0; i < array.size(); ++i)
+        for (std::size_t k = 0; k < k_vectors; ++k)
         {
-            const double v = array.value_at(i);
-            if (std::isfinite(v))
+            Lanes<T> v;
+            std::memcpy(&v, p + i + k * width, sizeof v);
+            if constexpr (real)
             {
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
+                // NaN and the infinities fail the bound test, as they fail std::isfinite.
+                const auto finite = (v >= -largest) & (v <= largest);
+                const Lanes<T> for_lo = finite ? v : all_lo;
+                const Lanes<T> for_hi = finite ? v : all_hi;
+                lo[k] = for_lo < lo[k] ? for_lo : lo[k];
+                hi[k] = for_hi > hi[k] ? for_hi : hi[k];
+            }
+            else
+            {
+                lo[k] = v < lo[k] ? v : lo[k];
+                hi[k] = v > hi[k] ? v : hi[k];
             }
         }
     }
+    T l = none_lo;
+    T h = none_hi;
+    for (std::size_t k = 0; k < k_vectors; ++k)
+    {
+        for (std::size_t lane = 0; lane < width; ++lane)
+        {
+            l = std::min(l, lo[k][lane]);
+            h = std::max(h, hi[k][lane]);
+        }
+    }
+    for (; i < n; ++i)
+    {
+        const T v = p[i];
+        if (!real || (v >= -largest && v <= largest))
+        {
+            l = std::min(l, v);
+            h = std::max(h, v);
+        }
+    }
+    FiniteRange out;
+    if (n == 0 || l > h)
+    {
+        return out;
+    }
+    if constexpr (real)
+    {
+        if (l == 0 || h == 0)
+        {
+            const T zero = *std::find(p, p + n, T(0));
+            l = l == 0 ? zero : l;
+            h = h == 0 ? zero : h;
+        }
+    }
+    out.lo = static_cast<double>(l);
+    out.hi = static_cast<double>(h);
+    return out;
+}
+
+// Values per task: a few hundred kilobytes, so that a large cube spreads over every core and
+// a small property runs on the calling thread alone.
+constexpr std::int64_t k_grain = 1 << 16;
+
+// The finite range of every value of `array`, on the calling thread's task arena. Ranges are
+// merged in index order (parallel_reduce keeps the order of its parts), so the result is the
+// one-thread scan's whatever the threads.
+template <class T>
+FiniteRange finite_range(const NdArray& array)
+{
+    const T* p = array.values<T>().data();
+    return tbb::parallel_reduce(
+        tbb::blocked_range<std::int64_t>(0, array.size(), k_grain), FiniteRange{},
+        [p](const tbb::blocked_range<std::int64_t>& r, FiniteRange acc)
+        {
+            acc.merge(finite_range(p + r.begin(), static_cast<std::size_t>(r.size())));
+            return acc;
+        },
+        [](FiniteRange a, const FiniteRange& b)
+        {
+            a.merge(b);
+            return a;
+        });
+}
+
+// The colour scale of a new property spans its finite values: blue at the minimum, red at
+// the maximum. A constant property gets one tick, since the store keeps one tick per value.
+void init_color_scale(PropEntry& entry, const FiniteRange& range)
+{
+    double lo = range.lo;
+    double hi = range.hi;
     if (lo > hi)
     {
         lo = hi = 0;
@@ -47,6 +150,29 @@ void init_color_scale(PropEntry& entry, const NdArray& array)
     }
 }
 
+FiniteRange finite_range(const NdArray& array)
+{
+    FiniteRange range;
+    switch (array.dtype())
+    {
+    case DType::int32:
+        range = finite_range<std::int32_t>(array);
+        break;
+    case DType::int64:
+        range = finite_range<std::int64_t>(array);
+        break;
+    case DType::float32:
+        range = finite_range<float>(array);
+        break;
+    case DType::float64:
+        range = finite_range<double>(array);
+        break;
+    case DType::text:
+        break;
+    }
+    return range;
+}
+
 /// The store's database connection: its own, else its cursor's; none when it has neither.
 const utils::dbapi::Connection* connection_of(const ProjVault& projvault)
 {
@@ -58,6 +184,16 @@ const utils::dbapi::Connection* connection_of(const ProjVault& projvault)
 }
 
 } // namespace
+
+FiniteRange finite_range(std::span<const float> values) noexcept
+{
+    return finite_range(values.data(), values.size());
+}
+
+FiniteRange finite_range(std::span<const double> values) noexcept
+{
+    return finite_range(values.data(), values.size());
+}
 
 DataObject::DataObject(std::string name_)
     : name(std::move(name_))
@@ -86,8 +222,15 @@ void DataObject::set_database(std::shared_ptr<ProjVault> projvault)
 
 void DataObject::add_property(const std::string& prop_name, NdArray array, bool save)
 {
+    const FiniteRange range = finite_range(array);
+    add_property(prop_name, std::move(array), range, save);
+}
+
+void DataObject::add_property(const std::string& prop_name, NdArray array, const FiniteRange& range,
+                              bool save)
+{
     PropEntry entry;
-    init_color_scale(entry, array);
+    init_color_scale(entry, range);
     entry.set_array(prop_array_key, std::move(array), save);
     prop[prop_name] = std::move(entry);
 }

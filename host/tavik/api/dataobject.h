@@ -7,8 +7,11 @@
 
 #include <tsl/ordered_map.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <span>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +31,28 @@ namespace tavik::api::dataobject
 using utils::projvault::ProjVault;
 
 class DataObject;
+
+/// The lowest and highest finite values of a run of numbers as a scan in index order takes them
+/// (among equal values the first met, which tells 0 from -0); +inf and -inf when the run holds
+/// none. The colour scale of a new property spans them.
+struct FiniteRange
+{
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
+
+    /// Takes in the range of a run that follows this one.
+    void merge(const FiniteRange& later) noexcept
+    {
+        lo = std::min(lo, later.lo);
+        hi = std::max(hi, later.hi);
+    }
+};
+
+/// The finite range of `values`, on the calling thread: what a maker of a large property takes
+/// of each piece while the piece is still in the processor's cache, merging the pieces in index
+/// order, so that `add_property` need not read the values again.
+FiniteRange finite_range(std::span<const float> values) noexcept;
+FiniteRange finite_range(std::span<const double> values) noexcept;
 
 /// Style values handed to a visual's `handy_update`; each one absent unless given. Colours are
 /// fractions 0 to 1, (r, g, b[, a]).
@@ -140,6 +165,10 @@ public:
     /// colour clip the array's finite minimum and maximum and a two-tick gradient; the array
     /// counts as changed when `save` is true, as saved when false.
     void add_property(const std::string& prop_name, NdArray array, bool save = true);
+    /// The same with the finite range of the array's values already taken (`finite_range` of its
+    /// pieces, merged in index order): the same property without another pass over the values.
+    void add_property(const std::string& prop_name, NdArray array, const FiniteRange& range,
+                      bool save = true);
     /// The same with a given colour clip (minimum, maximum) and colour gradient.
     void add_property(const std::string& prop_name, NdArray array,
                       const std::array<double, 2>& clip, const ColorGradient& gradient,

@@ -1,13 +1,20 @@
 #include "tavik/gocube/cube.h"
 
 #include "tavik/core/checked.h"
+#include "tavik/core/default_init.h"
 #include "tavik/core/numtext.h"
 #include "tavik/utils/projvault.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
-#include <tuple>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <span>
+#include <tuple>
 
 namespace tavik::gocube::cube
 {
@@ -98,39 +105,200 @@ std::optional<Shape> Cube::stored_property_shape() const
                  static_cast<std::int64_t>(v.DP_AMNT)};
 }
 
-void Cube::calc_prop_percentile()
+namespace
+{
+
+// Sampled values per task: enough to pay for the task.
+constexpr std::int64_t k_sample_grain = 1 << 14;
+
+// An even sample of finite values, in index order, and whether it holds both 0 and -0.
+struct Samples
+{
+    std::vector<double, DefaultInitAllocator<double>> values;
+    bool both_zeros = false;
+};
+
+// Every `stride`-th value of `a` from the first on that is finite, as doubles.
+template <class T>
+Samples finite_samples(const NdArray& a, std::int64_t stride)
+{
+    const T* p = a.values<T>().data();
+    const std::int64_t n = (a.size() + stride - 1) / stride;
+    Samples out;
+    out.values.resize(static_cast<std::size_t>(n));
+    double* v = out.values.data();
+    // Bits: 1 a value not finite, 2 a 0, 4 a -0.
+    std::atomic<int> seen{0};
+    tbb::parallel_for(tbb::blocked_range<std::int64_t>(0, n, k_sample_grain),
+                      [&](const tbb::blocked_range<std::int64_t>& r)
+                      {
+                          int found = 0;
+                          for (std::int64_t k = r.begin(); k != r.end(); ++k)
+                          {
+                              const auto x = static_cast<double>(p[k * stride]);
+                              v[k] = x;
+                              found |= !std::isfinite(x) ? 1 : x != 0 ? 0 : std::signbit(x) ? 4 : 2;
+                          }
+                          seen.fetch_or(found, std::memory_order_relaxed);
+                      });
+    if ((seen.load() & 1) != 0)
+    {
+        out.values.erase(std::remove_if(out.values.begin(), out.values.end(),
+                                        [](double x)
+                                        {
+                                            return !std::isfinite(x);
+                                        }),
+                         out.values.end());
+    }
+    out.both_zeros = (seen.load() & 6) == 6;
+    return out;
+}
+
+Samples finite_samples(const NdArray& a, std::int64_t stride)
+{
+    switch (a.dtype())
+    {
+    case DType::int32:
+        return finite_samples<std::int32_t>(a, stride);
+    case DType::int64:
+        return finite_samples<std::int64_t>(a, stride);
+    case DType::float32:
+        return finite_samples<float>(a, stride);
+    case DType::float64:
+        return finite_samples<double>(a, stride);
+    case DType::text:
+        break;
+    }
+    return {};
+}
+
+// The value of rank `k` in `v` (what std::nth_element puts at k), or none when the bracket
+// [lo, hi] of values, taken about the rank from a sub-sample, does not hold it.
+std::optional<double> ranked_in_bracket(std::span<const double> v, std::size_t k, double lo,
+                                        double hi)
+{
+    // One part per task: how many values lie below the bracket, and those inside it.
+    constexpr std::size_t k_parts = 64;
+    std::array<std::size_t, k_parts> below{};
+    std::array<std::vector<double>, k_parts> parts;
+    tbb::parallel_for(std::size_t{0}, k_parts,
+                      [&](std::size_t t)
+                      {
+                          const std::size_t first = v.size() * t / k_parts;
+                          const std::size_t last = v.size() * (t + 1) / k_parts;
+                          std::size_t n = 0;
+                          for (std::size_t i = first; i < last; ++i)
+                          {
+                              const double x = v[i];
+                              n += x < lo;
+                              if (x >= lo && x <= hi)
+                              {
+                                  parts[t].push_back(x);
+                              }
+                          }
+                          below[t] = n;
+                      });
+    std::size_t n_below = 0;
+    std::vector<double> inside;
+    for (std::size_t t = 0; t < k_parts; ++t)
+    {
+        n_below += below[t];
+        inside.insert(inside.end(), parts[t].begin(), parts[t].end());
+    }
+    if (k < n_below || k >= n_below + inside.size())
+    {
+        return std::nullopt;
+    }
+    const auto at = static_cast<std::ptrdiff_t>(k - n_below);
+    std::nth_element(inside.begin(), inside.begin() + at, inside.end());
+    return inside[static_cast<std::size_t>(at)];
+}
+
+// The values of ranks `ranks` in the sample, as std::nth_element gives them one after the other
+// on its values. Apart from the order of equal values, which no caller sees, the rank's value is
+// one number: it is found in a narrow bracket, chosen from a sub-sample, on every core. Only 0
+// and -0 are equal values that differ; where both are sampled, std::nth_element itself decides.
+std::vector<double> ranked_values(Samples& s, const std::vector<std::size_t>& ranks)
+{
+    constexpr std::size_t k_sub = 64;
+    auto& v = s.values;
+    std::vector<double> out;
+    if (v.size() >= 64 * k_sub && !s.both_zeros)
+    {
+        // Spread by a hash, not by a stride: a cube's values repeat along its axes, and a
+        // stride in step with them would sample one phase only.
+        std::vector<double> sub(v.size() / k_sub);
+        for (std::size_t j = 0; j < sub.size(); ++j)
+        {
+            sub[j] = v[(j * 0x9E3779B97F4A7C15ULL >> 11) % v.size()];
+        }
+        const auto sub_at = [&](double q)
+        {
+            const double at = std::clamp(q, 0.0, 1.0) * static_cast<double>(sub.size() - 1);
+            const auto k = static_cast<std::ptrdiff_t>(at);
+            std::nth_element(sub.begin(), sub.begin() + k, sub.end());
+            return sub[static_cast<std::size_t>(k)];
+        };
+        for (const std::size_t k : ranks)
+        {
+            // Six standard errors of the sub-sample's rank each side.
+            const double q = static_cast<double>(k) / static_cast<double>(v.size() - 1);
+            const double margin =
+                6.0 * std::sqrt(q * (1 - q) / static_cast<double>(sub.size())) + 0.002;
+            const std::optional<double> x =
+                ranked_in_bracket(v, k, sub_at(q - margin), sub_at(q + margin));
+            if (!x)
+            {
+                out.clear();
+                break;
+            }
+            out.push_back(*x);
+        }
+        if (out.size() == ranks.size())
+        {
+            return out;
+        }
+    }
+    for (const std::size_t k : ranks)
+    {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+        out.push_back(v[k]);
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<std::array<double, 2>> Cube::percentile_clip(const NdArray& array)
 {
     constexpr std::int64_t k_sample = 1'000'000;
+    if (array.dtype() == DType::text || array.size() == 0)
+    {
+        return std::nullopt;
+    }
+    const std::int64_t stride = std::max<std::int64_t>(1, array.size() / k_sample);
+    Samples samples = finite_samples(array, stride);
+    const std::size_t n = samples.values.size();
+    if (n == 0)
+    {
+        return std::nullopt;
+    }
+    const auto rank = [n](double q)
+    {
+        return static_cast<std::size_t>(q * static_cast<double>(n - 1));
+    };
+    const std::vector<double> at = ranked_values(samples, {rank(0.01), rank(0.99)});
+    return std::array<double, 2>{at[0], at[1]};
+}
+
+void Cube::calc_prop_percentile()
+{
     for (auto it = prop.begin(); it != prop.end(); ++it)
     {
-        const NdArray& a = it->second.array(prop_array_key);
-        if (a.dtype() == DType::text || a.size() == 0)
+        if (const auto clip = percentile_clip(it->second.array(prop_array_key)))
         {
-            continue;
+            it.value().colorClip = *clip;
         }
-        const std::int64_t stride = std::max<std::int64_t>(1, a.size() / k_sample);
-        std::vector<double> v;
-        for (std::int64_t i = 0; i < a.size(); i += stride)
-        {
-            const double x = a.value_at(i);
-            if (std::isfinite(x))
-            {
-                v.push_back(x);
-            }
-        }
-        if (v.empty())
-        {
-            continue;
-        }
-        const auto at = [&v](double q)
-        {
-            const auto k = static_cast<std::size_t>(q * static_cast<double>(v.size() - 1));
-            std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
-            return v[k];
-        };
-        const double lo = at(0.01);
-        const double hi = at(0.99);
-        it.value().colorClip = {lo, hi};
     }
 }
 

@@ -61,6 +61,10 @@ public:
     /// (from an even sample of at most a million values), so that a few extreme samples do not
     /// wash out the display.
     void calc_prop_percentile();
+    /// The clip `calc_prop_percentile` gives `array`: its 1st and 99th percentiles of the finite
+    /// values of an even sample; none for a text or empty array or a sample without a finite
+    /// value. Runs on the calling thread's task arena.
+    static std::optional<std::array<double, 2>> percentile_clip(const NdArray& array);
     /// Sets `xyz_range` from the corners `dict_vxyz`.
     void init_xyz_range();
     /// Shows the middle inline, crossline and depth section of `dict_vidx`.

@@ -244,9 +244,26 @@ public:
             index_of(cube_.section_number.depth, x.DP_FRST, x.DP_NCRT, s[2])};
         for (int axis = 0; axis < 3; ++axis)
         {
+            // A section whose values, place and colours are as last drawn stays as it is: moving
+            // one section (a step of the section player) cuts and colours that one alone.
+            Shown now{a.data(),
+                      s,
+                      a.dtype(),
+                      entry->arrayLMT,
+                      entry->colorClip,
+                      entry->colorGradient,
+                      x,
+                      cube_.dict_vxyz,
+                      at[static_cast<std::size_t>(axis)]};
+            Shown& before = shown_[static_cast<std::size_t>(axis)];
+            if (before == now)
+            {
+                continue;
+            }
             auto* mapper = vtkPolyDataMapper::SafeDownCast(actors_[axis]->GetMapper());
             mapper->SetInputData(section(a, axis, at[static_cast<std::size_t>(axis)]));
             figure::apply_gradient(*mapper, *entry);
+            before = std::move(now);
         }
         draw_aline_sections(a, *entry);
         mark_drawn();
@@ -483,10 +500,26 @@ private:
         return poly;
     }
 
+    // What one section was last drawn from.
+    struct Shown
+    {
+        const std::byte* values = nullptr;
+        Shape shape;
+        DType dtype = DType::float64;
+        Stamp modified{};
+        std::array<double, 2> clip{};
+        ColorGradient gradient;
+        DictVidx index;
+        DictVxyz corners;
+        std::int64_t at = -1;
+        bool operator==(const Shown&) const = default;
+    };
+
     gocube::cube::Cube& cube_;
     std::array<vtkSmartPointer<vtkActor>, 3> actors_;
     std::vector<vtkSmartPointer<vtkActor>> aline_actors_;
     std::set<std::string> hidden_;
+    std::array<Shown, 3> shown_;
     vtkNew<vtkAssembly> assembly_;
 };
 

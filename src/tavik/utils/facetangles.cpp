@@ -314,6 +314,12 @@ struct SetAside
 template <class T>
 void load_batch(const T* p, const std::int64_t* faces, std::int64_t first, std::int64_t n, Batch& b)
 {
+    // Where the vertexes are numbered in no order close to the faces', each position is a miss
+    // of the caches: asked for all at once, they arrive together instead of one after another.
+    for (std::int64_t k = 3 * first; k < 3 * (first + n); ++k)
+    {
+        __builtin_prefetch(p + 3 * faces[k]);
+    }
     for (std::int64_t j = 0; j < n; ++j)
     {
         for (int c = 0; c < 3; ++c)
@@ -429,6 +435,32 @@ void batch_geometry(std::int64_t n, Batch& b)
     batch_geometry_scalar(n, b);
 }
 
+// Faces [start, start + n) into `b`: their corners, positions, corner angles and unit normals.
+template <class T>
+void take_batch(const T* p, const std::int64_t* faces, std::int64_t start, std::int64_t n, Batch& b)
+{
+    load_batch(p, faces, start, n, b);
+    batch_geometry(n, b);
+    for (std::int64_t c = 0; c < 3; ++c)
+    {
+        vector::angles_from_cross_dot_n(b.cross_norm + c * k_batch, b.dot + c * k_batch,
+                                        b.angle + c * k_batch, static_cast<std::size_t>(n));
+    }
+}
+
+// The three corners of batch face j: each vertex with its angle. A vertex at two corners of the
+// face takes the angle of the first, as the list order does.
+std::array<std::pair<std::int64_t, double>, 3> face_corners(const Batch& b, std::int64_t j)
+{
+    const std::int64_t i0 = b.corner[0][j];
+    const std::int64_t i1 = b.corner[1][j];
+    const std::int64_t i2 = b.corner[2][j];
+    const double a0 = b.angle[j];
+    const double a1 = i1 == i0 ? a0 : b.angle[k_batch + j];
+    const double a2 = i2 == i0 ? a0 : i2 == i1 ? a1 : b.angle[2 * k_batch + j];
+    return {std::pair{i0, a0}, std::pair{i1, a1}, std::pair{i2, a2}};
+}
+
 // The running sums of every vertex, all starting at 0: the weighted unit normals in the result's
 // rows, the angles apart; and per vertex the block whose faces alone use it (1 + its number),
 // k_several_blocks, or 0 for a vertex that no face uses.
@@ -463,24 +495,19 @@ void sweep_faces(const T* p, const std::int64_t* faces, std::int64_t first, std:
     for (std::int64_t start = first; start < last; start += k_batch)
     {
         const std::int64_t n = std::min(k_batch, last - start);
-        load_batch(p, faces, start, n, b);
-        batch_geometry(n, b);
+        take_batch(p, faces, start, n, b);
+        // The sums of the batch's vertexes are asked for all at once, as their positions were.
         for (std::int64_t c = 0; c < 3; ++c)
         {
-            vector::angles_from_cross_dot_n(b.cross_norm + c * k_batch, b.dot + c * k_batch,
-                                            b.angle + c * k_batch, static_cast<std::size_t>(n));
+            for (std::int64_t j = 0; j < n; ++j)
+            {
+                __builtin_prefetch(sums.weighted + 3 * b.corner[c][j], 1);
+                __builtin_prefetch(sums.angles + b.corner[c][j], 1);
+            }
         }
         for (std::int64_t j = 0; j < n; ++j)
         {
-            const std::int64_t i0 = b.corner[0][j];
-            const std::int64_t i1 = b.corner[1][j];
-            const std::int64_t i2 = b.corner[2][j];
-            // A vertex at two corners of the face takes the angle of the first, as the list
-            // order does.
-            const double a0 = b.angle[j];
-            const double a1 = i1 == i0 ? a0 : b.angle[k_batch + j];
-            const double a2 = i2 == i0 ? a0 : i2 == i1 ? a1 : b.angle[2 * k_batch + j];
-            for (const auto& [v, a] : {std::pair{i0, a0}, std::pair{i1, a1}, std::pair{i2, a2}})
+            for (const auto& [v, a] : face_corners(b, j))
             {
                 const double weighted[3] = {b.unit[0][j] * a, b.unit[1][j] * a, b.unit[2][j] * a};
                 if constexpr (Alone)
@@ -600,13 +627,186 @@ void finish_normals(const Sums& sums, std::int64_t first, std::int64_t last)
     finish_normals_scalar(sums, first, last);
 }
 
+// ---- The gather by vertex, for a mesh data of the base class whose vertexes the faces of many
+// blocks share (a triangulation of scattered points numbers its vertexes in no order close to
+// that of its faces) ----
+//
+// The corners are sorted by range of vertexes: each block of faces first counts its corners per
+// range; then, on every core, each block takes its faces' corner angles and unit normals a
+// batch at a time (once per face) and writes every corner's weighted unit normal and angle to
+// its range, block after block, so that within a range the corners stand in face order, then
+// corner order. Each range then adds up its vertexes' corners in that order, reading its corners
+// as one stream, its sums small enough to stay in the processor's cache. Every sum thus runs in
+// the order of the sweep and of the list order, and the result has their bits whatever the
+// threads; no task writes what another reads or writes.
+
+// Vertexes per range of the gather: their sums (32 bytes each) stay in the second-level cache,
+constexpr int k_range_shift = 12;
+
+// A corner set aside for its range: the face's unit normal times the corner's angle, and the
+// angle.
+struct RangeCorner
+{
+    double weighted[3];
+    double angle;
+};
+
+template <class T>
+NdArray gathered_normals(const MeshData& mesh)
+{
+    const T* p = mesh.vertices().values<T>().data();
+    const std::int64_t* faces = mesh.faces().values<std::int64_t>().data();
+    const std::int64_t n_faces = mesh.faces().rows();
+    const std::int64_t n_vertexes = mesh.vertices().rows();
+    const auto n_corners = static_cast<std::size_t>(3 * n_faces);
+    const std::int64_t threads = tbb::this_task_arena::max_concurrency();
+    const std::int64_t blocks =
+        threads == 1 ? 1 : std::clamp<std::int64_t>(n_faces / 4096, 1, 4 * threads);
+    const std::int64_t ranges = (n_vertexes >> k_range_shift) + 1;
+    const auto block_begin = [&](std::int64_t b)
+    {
+        return n_faces / blocks * b + std::min(b, n_faces % blocks);
+    };
+    // Corners of each block in each range; then where the block's next corner of the range goes.
+    std::vector<std::int64_t> at(static_cast<std::size_t>(blocks * ranges), 0);
+    tbb::parallel_for(std::int64_t{0}, blocks,
+                      [&](std::int64_t blk)
+                      {
+                          std::int64_t* count = at.data() + blk * ranges;
+                          for (std::int64_t k = 3 * block_begin(blk); k < 3 * block_begin(blk + 1);
+                               ++k)
+                          {
+                              ++count[faces[k] >> k_range_shift];
+                          }
+                      });
+    std::vector<std::int64_t> range_begin(static_cast<std::size_t>(ranges) + 1, 0);
+    std::int64_t total = 0;
+    for (std::int64_t r = 0; r < ranges; ++r)
+    {
+        range_begin[static_cast<std::size_t>(r)] = total;
+        for (std::int64_t blk = 0; blk < blocks; ++blk)
+        {
+            std::int64_t& slot = at[static_cast<std::size_t>(blk * ranges + r)];
+            const std::int64_t n = slot;
+            slot = total;
+            total += n;
+        }
+    }
+    range_begin[static_cast<std::size_t>(ranges)] = total;
+    // Large and written by every thread at once: mapped as the arrays the threads fill (huge
+    // pages where the system has them), not page by page as each thread first touches them.
+    NdArray sorted_array = NdArray::uninitialized_for_parallel_fill(
+        DType::float64, {static_cast<std::int64_t>(n_corners), 4});
+    NdArray place_array = NdArray::uninitialized_for_parallel_fill(
+        DType::int32, {static_cast<std::int64_t>(n_corners)});
+    static_assert(sizeof(RangeCorner) == 4 * sizeof(double));
+    auto* sorted = reinterpret_cast<RangeCorner*>(sorted_array.values<double>().data());
+    std::int32_t* place = place_array.values<std::int32_t>().data();
+    constexpr std::int64_t k_place = (std::int64_t{1} << k_range_shift) - 1;
+    tbb::parallel_for(
+        std::int64_t{0}, blocks,
+        [&](std::int64_t blk)
+        {
+            std::int64_t* next = at.data() + blk * ranges;
+            Batch b;
+            for (std::int64_t start = block_begin(blk); start < block_begin(blk + 1);
+                 start += k_batch)
+            {
+                const std::int64_t n = std::min(k_batch, block_begin(blk + 1) - start);
+                take_batch(p, faces, start, n, b);
+                for (std::int64_t j = 0; j < n; ++j)
+                {
+                    for (const auto& [v, a] : face_corners(b, j))
+                    {
+                        const auto slot = static_cast<std::size_t>(next[v >> k_range_shift]++);
+                        sorted[slot] = {{b.unit[0][j] * a, b.unit[1][j] * a, b.unit[2][j] * a}, a};
+                        place[slot] = static_cast<std::int32_t>(v & k_place);
+                    }
+                }
+            }
+        });
+    NdArray normals = NdArray::uninitialized_for_parallel_fill(DType::float64, {n_vertexes, 3});
+    double* out = normals.values<double>().data();
+    tbb::parallel_for(
+        std::int64_t{0}, ranges,
+        [&](std::int64_t r)
+        {
+            const std::int64_t first = r << k_range_shift;
+            const std::int64_t last = std::min(n_vertexes, first + k_place + 1);
+            double* w = out + 3 * first;
+            std::vector<double> angle_sum(static_cast<std::size_t>(last - first), 0.0);
+            // A vertex that no face uses keeps (0, 0, 0).
+            std::vector<char> used(static_cast<std::size_t>(last - first), 0);
+            std::fill(w, out + 3 * last, 0.0);
+            for (std::int64_t c = range_begin[static_cast<std::size_t>(r)];
+                 c < range_begin[static_cast<std::size_t>(r) + 1]; ++c)
+            {
+                const RangeCorner& corner = sorted[c];
+                const auto v = static_cast<std::size_t>(place[c]);
+                double* wv = w + 3 * v;
+                for (int d = 0; d < 3; ++d)
+                {
+                    wv[d] += corner.weighted[d];
+                }
+                angle_sum[v] += corner.angle;
+                used[v] = 1;
+            }
+            for (std::int64_t v = 0; v < last - first; ++v)
+            {
+                const double sum = angle_sum[static_cast<std::size_t>(v)];
+                if (used[static_cast<std::size_t>(v)] == 0)
+                {
+                    continue;
+                }
+                double* wv = w + 3 * v;
+                for (int d = 0; d < 3; ++d)
+                {
+                    wv[d] /= sum;
+                }
+                const double length = std::sqrt(wv[0] * wv[0] + wv[1] * wv[1] + wv[2] * wv[2]);
+                for (int d = 0; d < 3; ++d)
+                {
+                    wv[d] /= length;
+                }
+            }
+        });
+    return normals;
+}
+
 // Above this share of the vertexes used by the faces of several blocks, the corners set aside
-// would take more memory than the face lists (five numbers each against one): a mesh whose
-// vertexes are numbered in no order close to that of its faces takes its normals through them.
+// would take more memory than the face lists (five numbers each against one): such a mesh takes
+// the gather instead.
 constexpr double k_most_shared = 0.2;
 
-// Vertex normals of a mesh data of the base class, by the sweep over faces; none on several
-// threads when the blocks share too many vertexes (see k_most_shared).
+// Whether the faces of a mesh use their vertexes in an order far from theirs, as a triangulation
+// of scattered points does: the vertexes of a few runs of consecutive faces span much of the
+// vertex numbers. Such a mesh takes the gather on several threads, where the sweep's blocks
+// would share most vertexes.
+bool faces_far_from_vertex_order(const MeshData& mesh)
+{
+    constexpr std::int64_t k_runs = 64;
+    constexpr std::int64_t k_run_faces = 512;
+    const std::int64_t n_faces = mesh.faces().rows();
+    const std::int64_t n_vertexes = mesh.vertices().rows();
+    if (n_faces < k_runs * k_run_faces)
+    {
+        return false;
+    }
+    const std::int64_t* faces = mesh.faces().values<std::int64_t>().data();
+    std::vector<std::int64_t> spans;
+    for (std::int64_t r = 0; r < k_runs; ++r)
+    {
+        const std::int64_t first = (n_faces - k_run_faces) / (k_runs - 1) * r;
+        const auto [lo, hi] =
+            std::minmax_element(faces + 3 * first, faces + 3 * (first + k_run_faces));
+        spans.push_back(*hi - *lo);
+    }
+    std::nth_element(spans.begin(), spans.begin() + k_runs / 2, spans.end());
+    return spans[k_runs / 2] > n_vertexes / 32;
+}
+
+// Vertex normals of a mesh data of the base class, by the sweep over faces; by the gather on
+// several threads when the blocks share too many vertexes (see k_most_shared).
 template <class T>
 std::optional<NdArray> swept_normals(const MeshData& mesh)
 {
@@ -672,7 +872,7 @@ std::optional<NdArray> swept_normals(const MeshData& mesh)
         std::plus<>());
     if (static_cast<double>(shared) > k_most_shared * static_cast<double>(n_vertexes))
     {
-        return std::nullopt;
+        return gathered_normals<T>(mesh);
     }
     // The set-aside corners go to ranges of vertexes, about four per thread, each of which then
     // adds its corners block after block and finishes its vertexes.
@@ -749,6 +949,12 @@ NdArray get_vertex_normals(const MeshData& meshdata)
     // may hand others, so it is asked.
     if (typeid(meshdata) == typeid(MeshData))
     {
+        if (tbb::this_task_arena::max_concurrency() > 1 && faces_far_from_vertex_order(meshdata))
+        {
+            return meshdata.vertices().dtype() == DType::float32
+                       ? gathered_normals<float>(meshdata)
+                       : gathered_normals<double>(meshdata);
+        }
         std::optional<NdArray> swept = meshdata.vertices().dtype() == DType::float32
                                            ? swept_normals<float>(meshdata)
                                            : swept_normals<double>(meshdata);

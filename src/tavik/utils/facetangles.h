@@ -29,8 +29,9 @@ VertexAngles get_vertex_angles(const meshdata::MeshData& meshdata);
 /// `get_vertex_angles`, taken in the same pass and asking the mesh as it does; its errors leave
 /// without a result, before an error of the face normals. A mesh data of the base class is not
 /// asked: its own face lists and face normals follow from its vertexes and faces, so one sweep
-/// over the faces gives the same numbers without making them. Runs in parallel on the calling
-/// thread's task arena; the result does not depend on the thread count.
+/// over the faces, or, where the faces use the vertexes in no order close to theirs, a gather of
+/// each vertex's corners in face order, gives the same numbers without making them. Runs in
+/// parallel on the calling thread's task arena; the result does not depend on the thread count.
 NdArray get_vertex_normals(const meshdata::MeshData& meshdata);
 
 } // namespace tavik::utils::facetangles

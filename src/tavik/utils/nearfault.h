@@ -1,6 +1,6 @@
 // Separation of point-set vertexes near fault vertexes: which vertexes have a fault vertex
 // strictly closer than a distance, depths compared by their absolute values. The one-vertex test
-// that a parallel pool maps over a batch, and the serial and parallel passes with their progress.
+// that a parallel pool maps over the rows, and the serial and parallel passes with their progress.
 #pragma once
 
 #include "tavik/core/ndarray.h"
@@ -20,9 +20,11 @@ namespace tavik::utils::nearfault
 std::int64_t sep1p(std::int64_t i, const NdArray& horizon_vertexes, const NdArray& fault_vertexes,
                    double distance);
 
-/// The fault vertexes sorted into cubic cells a little wider than `distance`, so that a test
-/// looks at the 27 cells around a vertex instead of every fault vertex. Gives exactly the answer
-/// of `sep1p`; falls back to the full scan where coordinates are too large for the cells.
+/// The fault vertexes sorted into cells a little wider than `distance`, so that a test looks at
+/// the fault vertexes of the cells around a vertex instead of every fault vertex: a grid of map
+/// columns, each sorted by depth, where the columns the faults span are few, else their occupied
+/// cubic cells. Gives exactly the answer of `sep1p`; falls back to the full scan where
+/// coordinates are too large for the cells.
 /// Read-only after construction: any number of threads may test at once.
 class FaultIndex
 {
@@ -56,9 +58,10 @@ std::vector<std::int64_t> separate_serial(const NdArray& horizon_vertexes,
                                           const NdArray& fault_vertexes, double distance,
                                           const Progress& progress = {});
 
-/// Parallel pass (`nthread` > 1): batches of `nthread` rows, one pool run per batch on up to
-/// `nthread` threads (at most 65536), the value set to the rows done after each batch; logs
-/// "processing vertex {} of {}" at batch starts that are multiples of 5000. Same result as the
+/// Parallel pass (`nthread` > 1): one pool run of up to `nthread` threads (at most 65536) over
+/// every row, in batches of `nthread` rows as far as the progress goes: the value is set, on
+/// the calling thread and in order, to the end of each batch once all its rows are done; logs
+/// "processing vertex {} of {}" for batch starts that are multiples of 5000. Same result as the
 /// serial pass. Throws ValueError "Invalid number of threads." for a count below 1.
 std::vector<std::int64_t> separate_parallel(const NdArray& horizon_vertexes,
                                             const NdArray& fault_vertexes, double distance,

@@ -13,6 +13,7 @@
 // surfaces), and the sources of the point, line and object operations.
 #pragma once
 
+#include "tavik/api/dataobject.h"
 #include "tavik/core/ndarray.h"
 #include "tavik/core/records.h"
 #include "tavik/dialogs/hostforms.h"
@@ -102,16 +103,21 @@ NdArray mask_line(std::int64_t i, std::int64_t NXL, std::int64_t NDP, const std:
 /// reporting each inline before it starts; with more, in batches of `nthread` inlines, each one
 /// run of a task arena of `pool_threads` threads (`nthread` when 0), float32, reporting after
 /// each batch. Throws "Invalid number of threads." for `nthread` below 1 before any work.
+/// With `range`, also the finite range of the volume's values, taken inline by inline as each
+/// is written.
 NdArray layerfill_volume(const LayerStack& stack, const std::vector<double>& DP, std::int64_t NIL,
                          std::int64_t NXL, const Progress& progress, std::int64_t nthread,
-                         std::int64_t pool_threads = 0);
+                         std::int64_t pool_threads = 0,
+                         api::dataobject::FiniteRange* range = nullptr);
 
 /// The cube mask of an absolute depth grid over NIL inlines: with `nthread` 1 serially, float64;
 /// with more in one run of a task arena of `pool_threads` threads (`nthread` when 0), float32.
-/// Reports the range 0 to NIL once, then the inlines done.
+/// Reports the range 0 to NIL once, then the inlines done. With `range`, also the finite range
+/// of the mask's values, as `layerfill_volume` takes it.
 NdArray layerclip_volume(const NdArray& depth_array, const std::vector<double>& DP,
                          std::int64_t NIL, std::int64_t NXL, std::int64_t nthread,
-                         std::int64_t pool_threads = 0, const Progress& progress = {});
+                         std::int64_t pool_threads = 0, const Progress& progress = {},
+                         api::dataobject::FiniteRange* range = nullptr);
 
 /// The payload of the coordinate forms of points and lines: the new object's name and its
 /// coordinates, (N, 3) map x, y, z or inline, crossline, z.

@@ -233,16 +233,28 @@ NdArray cropped_grid(const NdArray& grid, std::int64_t NIL, std::int64_t NXL,
                          std::to_string(NXL) + " crosslines");
     }
     const NdArray full = grid.dtype() == DType::float64 ? grid : grid.astype(DType::float64);
+    // The grids are only read from here on: one of the cube's size is taken as it is.
+    if (!absolute && full.shape()[0] == NIL && full.shape()[1] == NXL)
+    {
+        return full;
+    }
     NdArray out = NdArray::uninitialized(DType::float64, {NIL, NXL});
     const std::int64_t ncol = full.shape()[1];
-    auto src = full.values<double>();
-    auto dst = out.values<double>();
+    const double* src = full.values<double>().data();
+    double* dst = out.values<double>().data();
     for (std::int64_t r = 0; r < NIL; ++r)
     {
-        for (std::int64_t c = 0; c < NXL; ++c)
+        if (absolute)
         {
-            const double v = src[static_cast<std::size_t>(r * ncol + c)];
-            dst[static_cast<std::size_t>(r * NXL + c)] = absolute ? std::abs(v) : v;
+            std::transform(src + r * ncol, src + r * ncol + NXL, dst + r * NXL,
+                           [](double v)
+                           {
+                               return std::abs(v);
+                           });
+        }
+        else
+        {
+            std::copy_n(src + r * ncol, NXL, dst + r * NXL);
         }
     }
     return out;
@@ -393,10 +405,47 @@ NdArray mask_line(std::int64_t i, std::int64_t NXL, std::int64_t NDP, const std:
 namespace
 {
 
+// The finite range of each inline of a new volume, taken as the inline is written (while it is
+// still in the processor's cache) and merged in inline order at the end: the new property's
+// colour scale then needs no other pass over the volume.
+class LineRanges
+{
+public:
+    LineRanges(api::dataobject::FiniteRange* merged, std::int64_t lines)
+        : merged_(merged)
+        , ranges_(merged != nullptr ? static_cast<std::size_t>(lines) : 0)
+    {
+    }
+    template <class T>
+    void take(std::int64_t i, const T* line, std::int64_t n)
+    {
+        if (merged_ != nullptr)
+        {
+            ranges_[static_cast<std::size_t>(i)] = api::dataobject::finite_range(
+                std::span<const T>(line, static_cast<std::size_t>(n)));
+        }
+    }
+    void finish() const
+    {
+        if (merged_ != nullptr)
+        {
+            *merged_ = {};
+            for (const api::dataobject::FiniteRange& r : ranges_)
+            {
+                merged_->merge(r);
+            }
+        }
+    }
+
+private:
+    api::dataobject::FiniteRange* merged_;
+    std::vector<api::dataobject::FiniteRange> ranges_;
+};
+
 template <class T>
 NdArray layerfill_typed(const LayerStack& stack, const std::vector<double>& DP, std::int64_t NIL,
                         std::int64_t NXL, const Progress& progress, std::int64_t nthread,
-                        std::int64_t pool_threads)
+                        std::int64_t pool_threads, api::dataobject::FiniteRange* range)
 {
     const auto NDP = static_cast<std::int64_t>(DP.size());
     check_stack(NIL - 1, NXL, stack.depth_arrays, stack.prop_arrays);
@@ -406,10 +455,12 @@ NdArray layerfill_typed(const LayerStack& stack, const std::vector<double>& DP, 
     T* data = volume.values<T>().data();
     const std::int64_t line = NXL * NDP;
     const bool increasing = finite_increasing(DP);
+    LineRanges ranges(range, NIL);
     auto job = [&](std::int64_t i)
     {
         fill_prop_line(i, NXL, NDP, DP.data(), increasing, stack.depth_arrays, stack.prop_arrays,
                        data + i * line);
+        ranges.take(i, data + i * line, line);
         logger.info("Done IL = {}", i);
     };
     if (nthread == 1)
@@ -421,6 +472,7 @@ NdArray layerfill_typed(const LayerStack& stack, const std::vector<double>& DP, 
         detail::run_batches(NIL, nthread, pool_threads, line * static_cast<std::int64_t>(sizeof(T)),
                             progress, job);
     }
+    ranges.finish();
     return volume;
 }
 
@@ -428,7 +480,7 @@ NdArray layerfill_typed(const LayerStack& stack, const std::vector<double>& DP, 
 
 NdArray layerfill_volume(const LayerStack& stack, const std::vector<double>& DP, std::int64_t NIL,
                          std::int64_t NXL, const Progress& progress, std::int64_t nthread,
-                         std::int64_t pool_threads)
+                         std::int64_t pool_threads, api::dataobject::FiniteRange* range)
 {
     check_threads(nthread);
     if (stack.depth_arrays.size() < 2 || stack.depth_arrays.size() != stack.prop_arrays.size())
@@ -437,17 +489,19 @@ NdArray layerfill_volume(const LayerStack& stack, const std::vector<double>& DP,
     }
     if (nthread == 1)
     {
-        return layerfill_typed<double>(stack, DP, NIL, NXL, progress, 1, 1);
+        return layerfill_typed<double>(stack, DP, NIL, NXL, progress, 1, 1, range);
     }
-    return layerfill_typed<float>(stack, DP, NIL, NXL, progress, nthread, pool_threads);
+    return layerfill_typed<float>(stack, DP, NIL, NXL, progress, nthread, pool_threads, range);
 }
 
 NdArray layerclip_volume(const NdArray& depth_array, const std::vector<double>& DP,
                          std::int64_t NIL, std::int64_t NXL, std::int64_t nthread,
-                         std::int64_t pool_threads, const Progress& progress)
+                         std::int64_t pool_threads, const Progress& progress,
+                         api::dataobject::FiniteRange* range)
 {
     check_threads(nthread);
     check_grid(depth_array, NIL - 1, NXL);
+    LineRanges ranges(range, NIL);
     const auto NDP = static_cast<std::int64_t>(DP.size());
     const bool increasing = is_increasing(DP);
     const std::int64_t line = NXL * NDP;
@@ -460,8 +514,10 @@ NdArray layerclip_volume(const NdArray& depth_array, const std::vector<double>& 
                            {
                                fill_mask_line(i, NXL, NDP, DP.data(), depth_array, increasing,
                                               data + i * line);
+                               ranges.take(i, data + i * line, line);
                                logger.info("Done IL = {}", i);
                            });
+        ranges.finish();
         return volume;
     }
     NdArray volume = NdArray::uninitialized_for_parallel_fill(DType::float32, {NIL, NXL, NDP});
@@ -472,9 +528,11 @@ NdArray layerclip_volume(const NdArray& depth_array, const std::vector<double>& 
         [&](std::int64_t i)
         {
             fill_mask_line(i, NXL, NDP, DP.data(), depth_array, increasing, data + i * line);
+            ranges.take(i, data + i * line, line);
             logger.info("Done IL = {}", i);
         },
         progress);
+    ranges.finish();
     return volume;
 }
 
@@ -509,10 +567,11 @@ void Dava::cube_layerfill_worker(const std::string& cube_name, const std::string
     {
         logger.info("Working on property: {}", prop_name);
         const LayerStack stack = build_layer_stack(base->object_data, gsurfs, prop_name, axes);
-        NdArray volume =
-            layerfill_volume(stack, axes.DP, axes.NIL, axes.NXL, progress_bar(), nthread);
+        api::dataobject::FiniteRange range;
+        NdArray volume = layerfill_volume(stack, axes.DP, axes.NIL, axes.NXL, progress_bar(),
+                                          nthread, 0, &range);
         detail::warn_if_replaced(*cube, prop_name);
-        cube->add_property(prop_name, std::move(volume));
+        cube->add_property(prop_name, std::move(volume), range);
         base->add_object_property(*cube, prop_name);
         logger.info("Made property '{}' of cube '{}' from {} gsurfaces: {} x {} x {} samples",
                     prop_name, cube_name, gsurfs.size(), axes.NIL, axes.NXL, axes.NDP);
@@ -532,9 +591,11 @@ void Dava::cube_layerclip_worker(const std::string& cube_name, const std::string
     check_threads(nthread);
     const NdArray depth =
         absolute_grid(surf->gridz.array.array, axes.NIL, axes.NXL, "gsurface '" + gsurf_name + "'");
-    NdArray mask = layerclip_volume(depth, axes.DP, axes.NIL, axes.NXL, nthread, 0, progress_bar());
+    api::dataobject::FiniteRange range;
+    NdArray mask =
+        layerclip_volume(depth, axes.DP, axes.NIL, axes.NXL, nthread, 0, progress_bar(), &range);
     detail::warn_if_replaced(*cube, prop_name);
-    cube->add_property(prop_name, std::move(mask));
+    cube->add_property(prop_name, std::move(mask), range);
     base->add_object_property(*cube, prop_name);
     logger.info("Made mask '{}' of cube '{}' below gsurface '{}': {} x {} x {} samples", prop_name,
                 cube_name, gsurf_name, axes.NIL, axes.NXL, axes.NDP);

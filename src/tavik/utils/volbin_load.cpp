@@ -50,10 +50,10 @@ DictSgmt corner_geometry(const DictParm& parm, const DictVxyz& c)
     return g;
 }
 
-} // namespace
-
-void read_parms(gocube::cube::Cube& cube, const std::string& parmfn,
-                std::shared_ptr<gosurvey::survey::Survey> survey)
+// Fills `cube` as read_parms says; `add_values(name, array)` adds the samples as a property.
+template <class AddValues>
+void read_parms_with(gocube::cube::Cube& cube, const std::string& parmfn,
+                     std::shared_ptr<gosurvey::survey::Survey> survey, const AddValues& add_values)
 {
     DictParm parm = read_parm(parmfn);
     const std::int64_t npanel = need(parm.NPANEL, "NPANEL");
@@ -73,11 +73,23 @@ void read_parms(gocube::cube::Cube& cube, const std::string& parmfn,
     const DictSgmt sgmt = survey == nullptr ? corner_geometry(parm, vxyz) : survey->geometry();
     const DictVidx vidx = convert_parms::get_vidx_from_parm(parm, sgmt);
     print_dict::print_vidx(vidx);
-    cube.add_property(need(parm.DATA_VEL_TYPE, "DATA_VEL_TYPE"), std::move(array3d));
+    add_values(need(parm.DATA_VEL_TYPE, "DATA_VEL_TYPE"), std::move(array3d));
     cube.dict_parm = std::move(parm);
     cube.dict_vidx = vidx;
     cube.dict_vxyz = vxyz;
     cube.survey = std::move(survey);
+}
+
+} // namespace
+
+void read_parms(gocube::cube::Cube& cube, const std::string& parmfn,
+                std::shared_ptr<gosurvey::survey::Survey> survey)
+{
+    read_parms_with(cube, parmfn, std::move(survey),
+                    [&cube](const std::string& name, NdArray array)
+                    {
+                        cube.add_property(name, std::move(array));
+                    });
 }
 
 std::shared_ptr<gocube::cube::Cube> load_cube(const std::string& fufn,
@@ -86,8 +98,22 @@ std::shared_ptr<gocube::cube::Cube> load_cube(const std::string& fufn,
 {
     auto cube = std::make_shared<gocube::cube::Cube>(object_name ? std::move(*object_name)
                                                                  : std::string(file_stem(fufn)));
-    read_parms(*cube, fufn, std::move(survey));
-    cube->calc_prop_percentile();
+    // The percentile clip, which the display takes, replaces the clip of the values' whole range
+    // that add_property would find in a pass over every value: the clip is given straight away,
+    // and the whole range is looked for only when no sampled value is finite. The cube's one
+    // property then has what calc_prop_percentile would give it.
+    read_parms_with(*cube, fufn, std::move(survey),
+                    [&cube](const std::string& name, NdArray array)
+                    {
+                        if (const auto clip = gocube::cube::Cube::percentile_clip(array))
+                        {
+                            cube->add_property(name, std::move(array), *clip, {});
+                        }
+                        else
+                        {
+                            cube->add_property(name, std::move(array));
+                        }
+                    });
     cube->init_xyz_range();
     cube->set_section_number();
     cube->init_colormap();
