@@ -27,6 +27,7 @@ namespace
 using namespace tavik;
 using gopoint::point::Point;
 using test::HubWorld;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using utils::logger::CaptureSink;
 
@@ -331,8 +332,10 @@ TEST(HubObjects, FlipTranslateAndLineNumbers)
     EXPECT_THAT(prop(*w.tree, "P", "Z")[0], -100);
     w.hub->object_translate_xyz_worker("P");
     EXPECT_EQ(p->vertexes.xyz.array.value_at(2), -100);
-    w.hub->object_translate_xyz_worker("P", 10, 0, 1);
+    CaptureSink sink;
+    w.hub->object_translate_xyz_worker("P", 10, 0, 1.5);
     EXPECT_EQ(p->vertexes.xyz.array.value_at(0), 10);
+    EXPECT_THAT(sink.texts(utils::logger::Level::info), Contains("Moved 'P' by x 10, y 0, z 1.5"));
 
     w.tree->add_object(
         goline::new_::new_::line_at("L", NdArray::from_values<double>({0, 0, 1, 1, 1, 1}, {2, 3})));
@@ -355,6 +358,9 @@ TEST(HubObjects, FlipTranslateAndLineNumbers)
     w.hub->calc_line_numbers_worker("G", "ILINE_NO", "XLINE_NO");
     EXPECT_EQ(g->prop.at("XLINE_NO").array2d->shape(), (Shape{2, 3}));
     EXPECT_THAT(prop(*w.tree, "G", "ILINE_NO"), ElementsAre(100, 100, 100, 101, 101, 101));
+    EXPECT_THAT(sink.texts(utils::logger::Level::info),
+                Contains("Made line numbers of 'G': properties 'ILINE_NO' and 'XLINE_NO', 6 "
+                         "values each"));
 }
 
 TEST(HubObjects, PropertyCopyAndCalculator)
@@ -380,6 +386,8 @@ TEST(HubObjects, PropertyCopyAndCalculator)
                             "Property calculator: 'Z2' is not a property of P: nothing is "
                             "stored for it"));
     EXPECT_FALSE(p->prop.contains("Z2"));
+    EXPECT_THAT(sink.texts(utils::logger::Level::info),
+                Contains("Property calculator on 'P': wrote 'amp'"));
     EXPECT_TRUE(p->prop.at("amp").arrayLMT >= p->prop.at("amp").arrayLST);
     EXPECT_EQ(w.hub->dob.lock(), p);
     EXPECT_THROW(w.hub->property_operation("P", "amp = ampx"), ValueError);

@@ -3,6 +3,7 @@
 #include "tavik/utils/sprigs.h"
 
 #include "tavik/core/error.h"
+#include "tavik/core/numtext.h"
 #include "tavik/gocube/cube.h"
 #include "tavik/gogsurf/surface.h"
 #include "tavik/golabel/label.h"
@@ -15,6 +16,7 @@
 #include "tavik/utils/propcalc.h"
 #include "tavik/utils/sprigs_p.h"
 
+#include <map>
 #include <thread>
 
 namespace tavik::utils::sprigs
@@ -98,6 +100,8 @@ void Dava::object_translate_xyz_worker(const std::string& object_name, double x,
     {
         throw NotImplementedError("");
     }
+    logger::logger.info("Moved '{}' by x {}, y {}, z {}", object_name, format_readable(x),
+                        format_readable(y), format_readable(z));
 }
 
 void Dava::calc_line_numbers_worker(const std::string& object_name, const std::string& pi_name,
@@ -128,6 +132,8 @@ void Dava::calc_line_numbers_worker(const std::string& object_name, const std::s
     const Shape layout = objedit::property_layout(*object);
     base->create_property(object_name, pi_name, column(ln, 0, layout));
     base->create_property(object_name, pj_name, column(ln, 1, layout));
+    logger::logger.info("Made line numbers of '{}': properties '{}' and '{}', {} values each",
+                        object_name, pi_name, pj_name, ln.shape()[0]);
 }
 
 void Dava::copy_property(const std::string& from_object, const std::string& from_prop,
@@ -144,6 +150,11 @@ void Dava::property_operation(const std::string& object_name, const std::string&
     const auto target = lookup<DataObject>(base->object_data, object_name);
     dob = target;
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::map<std::string, Stamp> before;
+    for (const auto& [name, entry] : target->prop)
+    {
+        before[name] = entry.arrayLMT;
+    }
     for (const std::string& name :
          propcalc::run(target->prop, target->prop_array_key, script, cores))
     {
@@ -151,6 +162,17 @@ void Dava::property_operation(const std::string& object_name, const std::string&
                                "stored for it",
                                name, object_name);
     }
+    std::string changed;
+    for (const auto& [name, entry] : target->prop)
+    {
+        const auto was = before.find(name);
+        if (was == before.end() || was->second != entry.arrayLMT)
+        {
+            changed += (changed.empty() ? "'" : ", '") + name + "'";
+        }
+    }
+    logger::logger.info("Property calculator on '{}': {}", object_name,
+                        changed.empty() ? std::string("no property changed") : "wrote " + changed);
 }
 
 void Dava::set_prefs_size(const QSize& size)
