@@ -222,6 +222,15 @@ TEST_F(AppProjectTest, EveryEditOfTheTreeReachesTheFile)
              t.add_object(points("q", 1));
          },
          {{"p", {"Point", 4, ab}}, {"q", {"Point", 1, ab}}, {"q2", {"Point", 3, ab}}}},
+        {"remove an object, save, then give the same object back to the tree",
+         [this](ObjectTree& t)
+         {
+             const auto p = t.object("p");
+             t.remove_object_worker("p");
+             save();
+             t.add_object(p);
+         },
+         {{"p", {"Point", 4, ab}}, {"q", {"Point", 3, ab}}}},
     };
     for (const Case& c : cases)
     {
