@@ -78,7 +78,18 @@ std::shared_ptr<ProjVault> open_store(const std::string& path, Access access)
         throw DatabaseError("cannot open project '" + path + "': it is not a tavik project (" +
                             *why + ")");
     }
-    auto guard = access == Access::write ? ProjectGuard::take(path) : ProjectGuard::read_only(path);
+    const auto unwritable = utils::projvault::not_writable(path);
+    if (access == Access::write && unwritable)
+    {
+        // Found now rather than as SQLite's "attempt to write a readonly database" at a save.
+        throw utils::projvault::ProjectBusy("cannot open project '" + path +
+                                            "' for writing: " + *unwritable +
+                                            "; it can be opened read-only");
+    }
+    auto guard = access == Access::write
+                     ? ProjectGuard::take(path)
+                     : ProjectGuard::read_only(
+                           path, unwritable.value_or("another program held it when it was opened"));
     auto store = std::make_shared<ProjVault>();
     utils::dbapi::Connection::Options options;
     options.read_only = access == Access::read_only;
@@ -118,6 +129,12 @@ std::filesystem::path replaced_target(const std::string& path)
     if (!fs::is_regular_file(st))
     {
         throw OSError("cannot write project '" + path + "': it is not a regular file");
+    }
+    // The user's read-only file is kept as it is (the folder alone would let a rename replace it).
+    if (::access(target.c_str(), W_OK) != 0)
+    {
+        throw OSError("cannot write project '" + path + "': the file there is not writable (" +
+                      os_reason(errno) + "), so it is left as it is; choose another name");
     }
     if (fs::file_size(target, ec) == 0 && !ec)
     {

@@ -46,15 +46,19 @@ enum class Access
 /// (no file is made); DatabaseError "cannot open project '<path>': it is not a tavik project
 /// (<reason>)" for any other file, which is left as it was; for `Access::write`,
 /// utils::projvault::ProjectBusy ("… is open in another program …") when another program or
-/// store holds it for writing. The store's guard holds the file while the store lives.
+/// store holds it for writing, and ProjectBusy ("… for writing: the file is not writable …",
+/// "… its folder is not writable …") when this program could not save it; either can be opened
+/// read-only, and a save then says why it is refused. The store's guard holds the file while
+/// the store lives.
 std::shared_ptr<ProjVault> open_store(const std::string& path, Access access = Access::write);
 
 /// Makes the new empty project file `path` (its tables and application id) and returns its
 /// store, held for writing. The project is written beside `path` under a temporary name and
 /// put in its place only once complete, so a failure leaves any file there as it was. An
-/// existing file there is replaced only when it is a project file (or empty) that no other
-/// program holds; a folder, another kind of file or another program's database is refused
-/// (OSError, DatabaseError), a project held elsewhere too (ProjectBusy). A symbolic link at
+/// existing file there is replaced only when it is a writable project file (or empty) that no
+/// other program holds; a folder, another kind of file, a file the user may not write or another
+/// program's database is refused (OSError, DatabaseError), a project held elsewhere too
+/// (ProjectBusy). A symbolic link at
 /// `path` keeps naming the file it names, which is replaced.
 std::shared_ptr<ProjVault> create_store(const std::string& path);
 
