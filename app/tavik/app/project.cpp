@@ -3,6 +3,7 @@
 #include "tavik/api/dataobject.h"
 #include "tavik/api/projectsave.h"
 #include "tavik/core/error.h"
+#include "tavik/core/replacefile.h"
 #include "tavik/core/textfile.h"
 #include "tavik/gocube/cube.h"
 #include "tavik/gogsurf/surface.h"
@@ -598,9 +599,29 @@ void save_object_file(DataObject& dob, const std::string& path, const std::strin
         throw ValueError("cannot save object '" + dob.name + "' into '" + path +
                          "': it is the open project file");
     }
-    auto store = std::make_shared<ProjVault>(path);
-    api::dataobject::save_to_object_file(dob, store);
-    store->connect->commit();
+    // Written beside the target and put in its place once committed: a failure leaves the file
+    // there as it was, and a project another program holds is refused, not removed.
+    ReplacingFile file(path);
+    const std::string journal = file.temp_path() + "-journal";
+    try
+    {
+        if (!file.temp_is_ours())
+        {
+            throw OSError("cannot write '" + path + "': its temporary file was replaced");
+        }
+        {
+            auto store = std::make_shared<ProjVault>(file.temp_path());
+            api::dataobject::save_to_object_file(dob, store);
+            store->connect->commit();
+            store->connect->close();
+        }
+        file.commit();
+    }
+    catch (...)
+    {
+        ::unlink(journal.c_str());
+        throw;
+    }
 }
 
 } // namespace tavik::app::project

@@ -109,9 +109,11 @@ std::string tree_state(const gui::objtree::ObjectTree& tree);
 /// True when `a` and `b` name the same existing file (or the same path when either is missing).
 bool same_file(const std::string& a, const std::string& b);
 
-/// Writes the single object `dob` into the single-object file `path` (its tables made there,
-/// every array written, then committed). Throws ValueError when `path` is the open project
-/// file `project_path`: an object file never replaces the project.
+/// Writes the single object `dob` into a new single-object file that replaces `path` (its
+/// tables made there, every array written, committed, then renamed over `path`, as every writer
+/// of a user's file does; a failure leaves the file at `path` as it was). Throws ValueError when
+/// `path` is the open project file `project_path`: an object file never replaces the project;
+/// OSError for a folder, a file the user may not write, or a project another program holds.
 void save_object_file(api::dataobject::DataObject& dob, const std::string& path,
                       const std::string& project_path);
 
