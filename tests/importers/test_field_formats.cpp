@@ -374,6 +374,28 @@ TEST(TableImport, CsvFollowsRfc4180AndAFirstLineOfNumbersIsData)
     }
 }
 
+// Names the CSV import now takes (delimiters and quotes inside quotes) once came out of the point
+// text export unquoted, and the file it wrote could not be imported again.
+TEST(TableImport, PointTextExportWritesNamesTheCsvImportReadsBack)
+{
+    TempDir dir;
+    const std::string fn = (dir / "t.csv").string();
+    write_bytes(fn, "X,Y,Z,\"a,b\",\"say \"\"hi\"\"\",plain\n1,2,3,4,5,6\n");
+    const auto p = import_csv(fn, "");
+    const std::vector<std::string> names{"X", "Y", "Z", "a,b", "say \"hi\"", "plain"};
+    const std::string out = (dir / "out.csv").string();
+    p->write_ascii(out, names, std::vector<int>(names.size(), -1), ",");
+    const auto back = import_csv(out, "");
+    std::vector<std::string> got;
+    for (auto it = back->prop.begin(); it != back->prop.end(); ++it)
+    {
+        got.push_back(it.key());
+        EXPECT_EQ(values_of(it.value().array("array1d")),
+                  values_of(p->prop.at(it.key()).array("array1d")));
+    }
+    EXPECT_EQ(got, names);
+}
+
 TEST(TableImport, DelimitedTextReadsAQuotedFirstRowAsData)
 {
     TempDir dir;

@@ -239,6 +239,27 @@ void append_number(std::string& out, double v, int decimals)
     out.append(buf, r.ptr);
 }
 
+// `name` as a header cell: quoted as RFC 4180 says (quotes doubled) when it holds the delimiter,
+// a quote, a line end, or blanks that a blank delimiter would split at, so that the table
+// importers read the names back.
+std::string header_cell(const std::string& name, const std::string& delimiter)
+{
+    const bool blank_delimiter = delimiter.find_first_not_of(" \t") == std::string::npos;
+    const bool quote = (!delimiter.empty() && name.find(delimiter) != std::string::npos) ||
+                       name.find_first_of("\"\r\n") != std::string::npos ||
+                       (blank_delimiter && name.find_first_of(" \t") != std::string::npos);
+    if (!quote)
+    {
+        return name;
+    }
+    std::string out = "\"";
+    for (const char c : name)
+    {
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    return out + '"';
+}
+
 } // namespace
 
 void Point::keep_vertexes(const std::vector<bool>& keep)
@@ -380,7 +401,7 @@ void Point::write_ascii(const std::string& fn, const std::vector<std::string>& p
     {
         for (std::size_t k = 0; k < props.size(); ++k)
         {
-            text += (k == 0 ? "" : delimiter) + props[k];
+            text += (k == 0 ? "" : delimiter) + header_cell(props[k], delimiter);
         }
         text += '\n';
     }

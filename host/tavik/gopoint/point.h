@@ -99,7 +99,8 @@ public:
     /// of the vertexes again (also after the vertex count changed), stamped as changed.
     void sync_coordinate_properties();
 
-    /// Writes the set to the text file `fn`: an optional header line of the column names, then
+    /// Writes the set to the text file `fn`: an optional header line of the column names (a name
+    /// that holds the delimiter, a quote or a line end quoted as RFC 4180 says), then
     /// one line per vertex of the values of `props` (a coordinate name without a property of
     /// its own reads its vertex column), each with `formats[k]` decimals (below 0: the shortest
     /// text that reads back exactly), separated by `delimiter`. Locale-independent. The file is
