@@ -88,7 +88,9 @@ public:
     /// half-open crossing rule). Throws ValueError for fewer than 3 corners or another shape.
     void fenceclip(const NdArray& polygon);
     /// Keeps the vertexes where `keep` is true (one flag per vertex) with their property
-    /// values. Throws ValueError for another length or a property not of N values.
+    /// values; a line keeps a segment where both ends stay and stay neighbours (its connection
+    /// flags and segments follow). Throws ValueError for another length or a property not of N
+    /// values.
     void keep_vertexes(const std::vector<bool>& keep);
     /// Moves every vertex by (x, y, z) and the coordinate properties (COORDINATE_PROPERTY_NAMES)
     /// with them; stamps the change.
