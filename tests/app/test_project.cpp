@@ -571,7 +571,8 @@ TEST_F(AppProjectTest, AProjectTheUserMayNotWriteIsOpenedReadOnlyAndNotReplaced)
         [&]
         {
             std::string out;
-            for (const auto& step : std::vector<std::function<void()>>{
+            for (const auto& step :
+                 std::vector<std::function<void()>>{
                      [&]
                      {
                          app::project::open_store(path_);

@@ -83,9 +83,8 @@ std::shared_ptr<ProjVault> open_store(const std::string& path, Access access)
     if (access == Access::write && unwritable)
     {
         // Found now rather than as SQLite's "attempt to write a readonly database" at a save.
-        throw utils::projvault::ProjectBusy("cannot open project '" + path +
-                                            "' for writing: " + *unwritable +
-                                            "; it can be opened read-only");
+        throw utils::projvault::ProjectBusy("cannot open project '" + path + "' for writing: " +
+                                            *unwritable + "; it can be opened read-only");
     }
     auto guard = access == Access::write
                      ? ProjectGuard::take(path)

@@ -222,8 +222,8 @@ public:
         if (exists)
         {
             const int held = ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            const bool busy = held >= 0 && ::flock(held, LOCK_SH | LOCK_NB) != 0 &&
-                              errno == EWOULDBLOCK;
+            const bool busy =
+                held >= 0 && ::flock(held, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
             if (held >= 0)
             {
                 ::close(held);

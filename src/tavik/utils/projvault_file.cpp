@@ -290,8 +290,7 @@ void ProjectGuard::check_in_step(dbapi::Connection& connection) const
     };
     if (!writable())
     {
-        throw refuse("it is open read-only (" + read_only_why_ +
-                     "); save it under another name");
+        throw refuse("it is open read-only (" + read_only_why_ + "); save it under another name");
     }
     if (const auto changed = file_changed())
     {
