@@ -454,7 +454,11 @@ TEST_F(AppProjectTest, SaveAsNeverDestroysTheTarget)
                                            {
                                                app::project::save_tree_as(*tree_, other);
                                            }),
-                                       "is open in another program"));
+                                       "cannot write project '" + other +
+                                           "': it is open in another program (this program, "
+                                           "process " +
+                                           std::to_string(getpid()) +
+                                           "), so it is left as it is; choose another name"));
               });
     holder.reset();
 

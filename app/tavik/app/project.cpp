@@ -258,7 +258,7 @@ write_project(const std::string& path,
     std::error_code ec;
     if (std::filesystem::exists(target, ec))
     {
-        replaced = ProjectGuard::take(target.string());
+        replaced = ProjectGuard::take(target.string(), true);
     }
     remove_dead_temporaries(target);
     Temporary temporary(target);

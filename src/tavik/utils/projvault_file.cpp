@@ -202,7 +202,7 @@ ProjectGuard::~ProjectGuard()
     }
 }
 
-std::shared_ptr<ProjectGuard> ProjectGuard::take(const std::string& path)
+std::shared_ptr<ProjectGuard> ProjectGuard::take(const std::string& path, bool to_replace)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -226,9 +226,12 @@ std::shared_ptr<ProjectGuard> ProjectGuard::take(const std::string& path)
         if (error == EWOULDBLOCK)
         {
             const auto holder = lock_holder(st);
-            throw ProjectBusy(
-                "cannot open project '" + path + "' for writing: it is open in another program" +
-                (holder ? " (" + *holder + ")" : std::string()) + "; it can be opened read-only");
+            const std::string held =
+                "it is open in another program" + (holder ? " (" + *holder + ")" : std::string());
+            throw ProjectBusy(to_replace ? "cannot write project '" + path + "': " + held +
+                                               ", so it is left as it is; choose another name"
+                                         : "cannot open project '" + path + "' for writing: " +
+                                               held + "; it can be opened read-only");
         }
         throw OSError("cannot lock project '" + path + "': " + os_reason(error));
     }
