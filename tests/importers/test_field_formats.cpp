@@ -342,6 +342,15 @@ TEST(TableImport, CsvFollowsRfc4180AndAFirstLineOfNumbersIsData)
          "1,2,3,4\n",
          {"X", "Y", "Z", "Prop1"},
          {1, 2, 3}},
+        {"byte order mark, quoted header and CR LF (a spreadsheet's export)",
+         "\xEF\xBB\xBF\"Z\",\"Y\",\"X\",\"a\r\nb\"\r\n1,2,3,4\r\n",
+         {"Z", "Y", "X", "a\nb"},
+         {3, 2, 1}},
+        {"byte order mark before a first line of numbers",
+         "\xEF\xBB\xBF"
+         "1,2,3\r\n4,5,6\r\n",
+         {"X", "Y", "Z"},
+         {1, 2, 3, 4, 5, 6}},
     };
     for (const TableCase& c : cases)
     {
