@@ -267,6 +267,25 @@ TEST_F(AppTest, SaveObjectNeverWritesTheOpenProjectAndKeepsExistingFiles)
     utils::projvault::ProjVault replaced(out);
     EXPECT_EQ(replaced.load_geom_all(),
               (std::vector<std::pair<std::string, std::string>>{{"fault_points", "Point"}}));
+
+    // Replacing never removes first: a project another program holds stays whole, and a
+    // symbolic link keeps naming the file, which gets the object.
+    const std::string other = (dir_ / "other.db").string();
+    ASSERT_TRUE(app::sample::write_sample_project(other));
+    const std::string other_bytes = test::read_bytes(other);
+    {
+        auto holder = app::project::open_store(other);
+        dialogs->items.push_back("Replace the file");
+        EXPECT_THROW(w.save_object("fault_points", other), OSError);
+    }
+    EXPECT_EQ(test::read_bytes(other), other_bytes);
+    const std::filesystem::path link = dir_ / "link.db";
+    std::filesystem::create_symlink(other, link);
+    dialogs->items.push_back("Replace the file");
+    EXPECT_TRUE(w.save_object("well_path", link.string()));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(utils::projvault::ProjVault(other).load_geom_all(),
+              (std::vector<std::pair<std::string, std::string>>{{"well_path", "Line"}}));
 }
 
 TEST_F(AppTest, ProcessLogDockAndWorkingDirectoryFromProjectSettings)

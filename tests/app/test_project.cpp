@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,15 @@ TEST_F(AppProjectTest, EveryEditOfTheTreeReachesTheFile)
              t.add_object(points("q", 1));
          },
          {{"p", {"Point", 4, ab}}, {"q", {"Point", 1, ab}}, {"q2", {"Point", 3, ab}}}},
+        {"remove an object, save, then give the same object back to the tree",
+         [this](ObjectTree& t)
+         {
+             const auto p = t.object("p");
+             t.remove_object_worker("p");
+             save();
+             t.add_object(p);
+         },
+         {{"p", {"Point", 4, ab}}, {"q", {"Point", 3, ab}}}},
     };
     for (const Case& c : cases)
     {
@@ -280,6 +290,49 @@ void write_foreign_database(const std::string& path, const char* id_pragma = nul
 bool contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// What `run` returns, or the message of what it throws, run in a child process: another program.
+// With `unprivileged`, the child runs as the user nobody when the tests run as root (the
+// superuser may write any file).
+std::string in_another_program(const std::function<std::string()>& run, bool unprivileged = false)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+    {
+        ADD_FAILURE() << "no pipe";
+        return {};
+    }
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        std::string message;
+        try
+        {
+            if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            {
+                throw std::runtime_error("cannot become the user nobody");
+            }
+            message = run();
+        }
+        catch (const std::exception& e)
+        {
+            message = e.what();
+        }
+        const bool written =
+            write(fds[1], message.data(), message.size()) == static_cast<ssize_t>(message.size());
+        _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    {
+        message.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    return message;
 }
 
 } // namespace
@@ -401,7 +454,11 @@ TEST_F(AppProjectTest, SaveAsNeverDestroysTheTarget)
                                            {
                                                app::project::save_tree_as(*tree_, other);
                                            }),
-                                       "is open in another program"));
+                                       "cannot write project '" + other +
+                                           "': it is open in another program (this program, "
+                                           "process " +
+                                           std::to_string(getpid()) +
+                                           "), so it is left as it is; choose another name"));
               });
     holder.reset();
 
@@ -445,34 +502,12 @@ TEST_F(AppProjectTest, OneProgramWritesAProjectAtATime)
                              }),
                          "is open in another program (this program, process " +
                              std::to_string(getpid()) + "); it can be opened read-only"));
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        std::string message = "opened";
-        try
+    const std::string message = in_another_program(
+        [&]
         {
             app::project::open_store(path_);
-        }
-        catch (const std::exception& e)
-        {
-            message = e.what();
-        }
-        const bool written =
-            write(fds[1], message.data(), message.size()) == static_cast<ssize_t>(message.size());
-        _exit(written ? 0 : 1);
-    }
-    close(fds[1]);
-    std::string message;
-    char buffer[512];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-    {
-        message.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    waitpid(child, nullptr, 0);
+            return std::string("opened");
+        });
     EXPECT_TRUE(contains(message, "is open in another program (test_project, process " +
                                       std::to_string(getpid()) + ")"))
         << message;
@@ -516,6 +551,73 @@ TEST_F(AppProjectTest, OneProgramWritesAProjectAtATime)
                              }),
                          "another program changed the file since it was opened or last saved"));
     EXPECT_EQ(reopened().at("p").vertexes, 9);
+}
+
+// A project the user may not write opens only read-only, saying why, and a read-only file is
+// never replaced by "save as" (its folder alone would let the rename through); the files keep
+// their bytes. Once SQLite's "attempt to write a readonly database" came at the first save.
+TEST_F(AppProjectTest, AProjectTheUserMayNotWriteIsOpenedReadOnlyAndNotReplaced)
+{
+    make_project();
+    tree_.reset();
+    store_.reset();
+    const std::string other = (dir_ / "other.db").string();
+    std::filesystem::copy_file(path_, other);
+    for (const std::string& file : {path_, other})
+    {
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
+    }
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);
+    const std::string before = read_bytes(path_);
+    const std::string message = in_another_program(
+        [&]
+        {
+            std::string out;
+            for (const auto& step :
+                 std::vector<std::function<void()>>{
+                     [&]
+                     {
+                         app::project::open_store(path_);
+                     },
+                     [&]
+                     {
+                         api::projectsave::save_project(
+                             {}, nullptr,
+                             app::project::open_store(path_, app::project::Access::read_only));
+                     },
+                     [&]
+                     {
+                         app::project::create_store(other);
+                     }})
+            {
+                try
+                {
+                    step();
+                    out += "done\n";
+                }
+                catch (const std::exception& e)
+                {
+                    out += std::string(e.what()) + "\n";
+                }
+            }
+            return out;
+        },
+        true);
+    EXPECT_EQ(message, "cannot open project '" + path_ +
+                           "' for writing: the file is not writable (Permission denied); it can "
+                           "be opened read-only\n"
+                           "cannot save project '" +
+                           path_ +
+                           "': it is open read-only (the file is not writable (Permission "
+                           "denied)); save it under another name\n"
+                           "cannot write project '" +
+                           other +
+                           "': the file there is not writable (Permission denied), so it is "
+                           "left as it is; choose another name\n");
+    EXPECT_EQ(read_bytes(path_), before);
+    EXPECT_EQ(read_bytes(other), before);
 }
 
 TEST_F(AppProjectTest, ASaveOfAProjectDeletedOrMovedSaysSo)

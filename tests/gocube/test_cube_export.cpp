@@ -19,6 +19,10 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -496,6 +500,27 @@ TEST(ReplacingWriters, FilesAndLinksBesideTheTargetAreLeftAlone)
         EXPECT_TRUE(std::filesystem::is_symlink(dir / "out.dat.part")) << writer.name;
         EXPECT_EQ(read_file(dir / "out.dat.partial"), "kept") << writer.name;
         EXPECT_TRUE(std::filesystem::is_regular_file(target)) << writer.name;
+    }
+}
+
+// An export given the name of the project open in the program (held with flock) once replaced
+// the project under the program editing it.
+TEST(ReplacingWriters, AFileHeldOpenAsAProjectIsNotReplaced)
+{
+    for (const Writer& writer : writers())
+    {
+        TempDir dir;
+        const std::filesystem::path target = dir / "out.dat";
+        write_file(target, "the open project");
+        const int held = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        EXPECT_ERROR(writer.write(target.string(), 0), OSError,
+                     "cannot write '" + target.string() +
+                         "': a program holds it open (a project open for writing), so it is "
+                         "left as it is");
+        ::close(held);
+        EXPECT_EQ(read_file(target), "the open project") << writer.name;
+        EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"out.dat"}) << writer.name;
     }
 }
 

@@ -89,6 +89,26 @@ TEST(PointEdits, ClipCropAndMoveKeepEveryPropertyInStep)
     EXPECT_THROW(p->clip_by_prop_range("none", 0, 1), KeyError);
 }
 
+// A line clipped or cropped through the point forms once kept the connection flags and segments
+// of its old vertexes: drawing it failed and the save stored them.
+TEST(PointEdits, AClippedLineKeepsOnlyTheSegmentsBetweenKeptNeighbours)
+{
+    auto line = lnew::from_point(*four(), "L", true); // 0-1-2-3-0, the first vertex repeated
+    line->prop["amp"].array1d = NdArray::from_values<double>({10, 20, 30, 40, 10});
+    line->clip_by_prop_range("amp", 15, 45); // keeps old vertexes 1, 2, 3
+    EXPECT_EQ(line->n_vertexes(), 3);
+    EXPECT_THAT(values(line->vertexes.connect->array), ElementsAre(1, 1, 0));
+    EXPECT_THAT(values(line->vertexes.segment->array), ElementsAre(0, 1, 1, 2));
+    EXPECT_THAT(values(line->make_segment()), ElementsAre(0, 1, 1, 2));
+
+    line = lnew::from_point(*four(), "L", false);
+    line->fenceclip(NdArray::from_values<double>({-0.5, -1, 0.5, -1, 0.5, 1, -0.5, 1}, {4, 2}));
+    EXPECT_EQ(line->n_vertexes(), 1);
+    EXPECT_THAT(values(line->vertexes.connect->array), ElementsAre(0));
+    EXPECT_EQ(line->make_segment().rows(), 0);
+    EXPECT_EQ(line->vertexes.segment->array.rows(), 0);
+}
+
 TEST(PointEdits, WriteAsciiReplacesTheFileInOneStep)
 {
     test::TempDir dir;

@@ -342,6 +342,15 @@ TEST(TableImport, CsvFollowsRfc4180AndAFirstLineOfNumbersIsData)
          "1,2,3,4\n",
          {"X", "Y", "Z", "Prop1"},
          {1, 2, 3}},
+        {"byte order mark, quoted header and CR LF (a spreadsheet's export)",
+         "\xEF\xBB\xBF\"Z\",\"Y\",\"X\",\"a\r\nb\"\r\n1,2,3,4\r\n",
+         {"Z", "Y", "X", "a\nb"},
+         {3, 2, 1}},
+        {"byte order mark before a first line of numbers",
+         "\xEF\xBB\xBF"
+         "1,2,3\r\n4,5,6\r\n",
+         {"X", "Y", "Z"},
+         {1, 2, 3, 4, 5, 6}},
     };
     for (const TableCase& c : cases)
     {
@@ -372,6 +381,28 @@ TEST(TableImport, CsvFollowsRfc4180AndAFirstLineOfNumbersIsData)
             },
             "cannot read '" + fn + "': " + reason);
     }
+}
+
+// Names the CSV import now takes (delimiters and quotes inside quotes) once came out of the point
+// text export unquoted, and the file it wrote could not be imported again.
+TEST(TableImport, PointTextExportWritesNamesTheCsvImportReadsBack)
+{
+    TempDir dir;
+    const std::string fn = (dir / "t.csv").string();
+    write_bytes(fn, "X,Y,Z,\"a,b\",\"say \"\"hi\"\"\",plain\n1,2,3,4,5,6\n");
+    const auto p = import_csv(fn, "");
+    const std::vector<std::string> names{"X", "Y", "Z", "a,b", "say \"hi\"", "plain"};
+    const std::string out = (dir / "out.csv").string();
+    p->write_ascii(out, names, std::vector<int>(names.size(), -1), ",");
+    const auto back = import_csv(out, "");
+    std::vector<std::string> got;
+    for (auto it = back->prop.begin(); it != back->prop.end(); ++it)
+    {
+        got.push_back(it.key());
+        EXPECT_EQ(values_of(it.value().array("array1d")),
+                  values_of(p->prop.at(it.key()).array("array1d")));
+    }
+    EXPECT_EQ(got, names);
 }
 
 TEST(TableImport, DelimitedTextReadsAQuotedFirstRowAsData)

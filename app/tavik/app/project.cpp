@@ -3,6 +3,7 @@
 #include "tavik/api/dataobject.h"
 #include "tavik/api/projectsave.h"
 #include "tavik/core/error.h"
+#include "tavik/core/replacefile.h"
 #include "tavik/core/textfile.h"
 #include "tavik/gocube/cube.h"
 #include "tavik/gogsurf/surface.h"
@@ -78,7 +79,17 @@ std::shared_ptr<ProjVault> open_store(const std::string& path, Access access)
         throw DatabaseError("cannot open project '" + path + "': it is not a tavik project (" +
                             *why + ")");
     }
-    auto guard = access == Access::write ? ProjectGuard::take(path) : ProjectGuard::read_only(path);
+    const auto unwritable = utils::projvault::not_writable(path);
+    if (access == Access::write && unwritable)
+    {
+        // Found now rather than as SQLite's "attempt to write a readonly database" at a save.
+        throw utils::projvault::ProjectBusy("cannot open project '" + path + "' for writing: " +
+                                            *unwritable + "; it can be opened read-only");
+    }
+    auto guard = access == Access::write
+                     ? ProjectGuard::take(path)
+                     : ProjectGuard::read_only(
+                           path, unwritable.value_or("another program held it when it was opened"));
     auto store = std::make_shared<ProjVault>();
     utils::dbapi::Connection::Options options;
     options.read_only = access == Access::read_only;
@@ -118,6 +129,12 @@ std::filesystem::path replaced_target(const std::string& path)
     if (!fs::is_regular_file(st))
     {
         throw OSError("cannot write project '" + path + "': it is not a regular file");
+    }
+    // The user's read-only file is kept as it is (the folder alone would let a rename replace it).
+    if (::access(target.c_str(), W_OK) != 0)
+    {
+        throw OSError("cannot write project '" + path + "': the file there is not writable (" +
+                      os_reason(errno) + "), so it is left as it is; choose another name");
     }
     if (fs::file_size(target, ec) == 0 && !ec)
     {
@@ -241,7 +258,7 @@ write_project(const std::string& path,
     std::error_code ec;
     if (std::filesystem::exists(target, ec))
     {
-        replaced = ProjectGuard::take(target.string());
+        replaced = ProjectGuard::take(target.string(), true);
     }
     remove_dead_temporaries(target);
     Temporary temporary(target);
@@ -581,9 +598,29 @@ void save_object_file(DataObject& dob, const std::string& path, const std::strin
         throw ValueError("cannot save object '" + dob.name + "' into '" + path +
                          "': it is the open project file");
     }
-    auto store = std::make_shared<ProjVault>(path);
-    api::dataobject::save_to_object_file(dob, store);
-    store->connect->commit();
+    // Written beside the target and put in its place once committed: a failure leaves the file
+    // there as it was, and a project another program holds is refused, not removed.
+    ReplacingFile file(path);
+    const std::string journal = file.temp_path() + "-journal";
+    try
+    {
+        if (!file.temp_is_ours())
+        {
+            throw OSError("cannot write '" + path + "': its temporary file was replaced");
+        }
+        {
+            auto store = std::make_shared<ProjVault>(file.temp_path());
+            api::dataobject::save_to_object_file(dob, store);
+            store->connect->commit();
+            store->connect->close();
+        }
+        file.commit();
+    }
+    catch (...)
+    {
+        ::unlink(journal.c_str());
+        throw;
+    }
 }
 
 } // namespace tavik::app::project

@@ -46,15 +46,19 @@ enum class Access
 /// (no file is made); DatabaseError "cannot open project '<path>': it is not a tavik project
 /// (<reason>)" for any other file, which is left as it was; for `Access::write`,
 /// utils::projvault::ProjectBusy ("… is open in another program …") when another program or
-/// store holds it for writing. The store's guard holds the file while the store lives.
+/// store holds it for writing, and ProjectBusy ("… for writing: the file is not writable …",
+/// "… its folder is not writable …") when this program could not save it; either can be opened
+/// read-only, and a save then says why it is refused. The store's guard holds the file while
+/// the store lives.
 std::shared_ptr<ProjVault> open_store(const std::string& path, Access access = Access::write);
 
 /// Makes the new empty project file `path` (its tables and application id) and returns its
 /// store, held for writing. The project is written beside `path` under a temporary name and
 /// put in its place only once complete, so a failure leaves any file there as it was. An
-/// existing file there is replaced only when it is a project file (or empty) that no other
-/// program holds; a folder, another kind of file or another program's database is refused
-/// (OSError, DatabaseError), a project held elsewhere too (ProjectBusy). A symbolic link at
+/// existing file there is replaced only when it is a writable project file (or empty) that no
+/// other program holds; a folder, another kind of file, a file the user may not write or another
+/// program's database is refused (OSError, DatabaseError), a project held elsewhere too
+/// (ProjectBusy). A symbolic link at
 /// `path` keeps naming the file it names, which is replaced.
 std::shared_ptr<ProjVault> create_store(const std::string& path);
 
@@ -105,9 +109,11 @@ std::string tree_state(const gui::objtree::ObjectTree& tree);
 /// True when `a` and `b` name the same existing file (or the same path when either is missing).
 bool same_file(const std::string& a, const std::string& b);
 
-/// Writes the single object `dob` into the single-object file `path` (its tables made there,
-/// every array written, then committed). Throws ValueError when `path` is the open project
-/// file `project_path`: an object file never replaces the project.
+/// Writes the single object `dob` into a new single-object file that replaces `path` (its
+/// tables made there, every array written, committed, then renamed over `path`, as every writer
+/// of a user's file does; a failure leaves the file at `path` as it was). Throws ValueError when
+/// `path` is the open project file `project_path`: an object file never replaces the project;
+/// OSError for a folder, a file the user may not write, or a project another program holds.
 void save_object_file(api::dataobject::DataObject& dob, const std::string& path,
                       const std::string& project_path);
 

@@ -750,7 +750,6 @@ bool AppWindow::save_object(const std::string& name, const std::string& path)
             logger.info("Object not saved: {}", name);
             return false;
         }
-        std::filesystem::remove(path);
     }
     project::save_object_file(*dob, path, project_file_);
     logger.info("Saved object {} to {}", name, path);

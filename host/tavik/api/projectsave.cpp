@@ -6,6 +6,7 @@
 #include "tavik/utils/projvault.h"
 
 #include <exception>
+#include <unordered_map>
 #include <vector>
 
 namespace tavik::api::projectsave
@@ -167,6 +168,22 @@ void save_project(const ObjectRegistry& objects,
     std::exception_ptr first_failure;
     try
     {
+        // An object the file does not store under its name and kind (one removed and saved, then
+        // given back to the registry) may still carry stamps of this file, which its rows no
+        // longer match: it is written whole.
+        std::unordered_map<std::string, std::string> stored;
+        for (auto& [name, kind] : projvault->load_geom_all())
+        {
+            stored.emplace(std::move(name), std::move(kind));
+        }
+        for (const auto& [name, dob] : objects)
+        {
+            const auto found = stored.find(name);
+            if (dob != nullptr && (found == stored.end() || found->second != dob->geometry_type()))
+            {
+                dob->set_stamps_file({});
+            }
+        }
         // Removals share the transaction of the objects' saves: a failed or killed save leaves
         // the removed objects in the file as the last commit had them.
         remove_left_over(*projvault, objects, survey.get(), LeftOver::other_kind);

@@ -26,7 +26,9 @@ using ObjectRegistry = tsl::ordered_map<std::string, std::shared_ptr<DataObject>
 /// hold (removed or renamed ones), or under a name `objects` holds with another kind, and
 /// surveys other than `survey` are removed with every row (`remove_dob` of their stored kind,
 /// their properties and section numbers); an object's stored properties that it no longer has
-/// are removed with it. The removals belong to the same transaction as the saves. When an
+/// are removed with it. An object the file does not store under its name and kind is written
+/// whole, whatever its stamps say (it may have been removed and saved, then given back). The
+/// removals belong to the same transaction as the saves. When an
 /// object's save fails, the objects gone from `objects` stay in the file until a save succeeds
 /// (one of them may be the failed object under its old name).
 ///

@@ -175,8 +175,9 @@ inline std::int64_t read_at(int fd, void* dest, std::int64_t size, std::int64_t 
 }
 
 /// A new file that replaces `target` when committed. The constructor checks the target (an
-/// existing one must be a regular file the user may write; a symbolic link at the target is
-/// followed to the file it names), removes the temporaries of writers of the target that were
+/// existing one must be a regular file the user may write and that no program holds with an
+/// exclusive flock, as an open project is held; a symbolic link at the target is followed to the
+/// file it names), removes the temporaries of writers of the target that were
 /// killed, and creates the temporary (mode of the existing target, else 0666 less the umask).
 /// Errors are OSError naming the target as the user gave it. A file never committed is removed
 /// by the destructor.
@@ -215,6 +216,24 @@ public:
         if (exists && ::access(target_.c_str(), W_OK) != 0)
         {
             throw OSError("cannot open '" + target + "' for writing: " + os_reason(EACCES));
+        }
+        // A project open for writing is held with flock (here or in another program): an export
+        // named like it must not take its place under the program that edits it.
+        if (exists)
+        {
+            const int held = ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const bool busy =
+                held >= 0 && ::flock(held, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            if (held >= 0)
+            {
+                ::close(held);
+            }
+            if (busy)
+            {
+                throw OSError("cannot write '" + target +
+                              "': a program holds it open (a project open for writing), so it is "
+                              "left as it is");
+            }
         }
         replacefile_detail::remove_stale_temporaries(target_);
         const std::string prefix = replacefile_detail::temporary_prefix(target_);

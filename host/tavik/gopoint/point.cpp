@@ -239,6 +239,27 @@ void append_number(std::string& out, double v, int decimals)
     out.append(buf, r.ptr);
 }
 
+// `name` as a header cell: quoted as RFC 4180 says (quotes doubled) when it holds the delimiter,
+// a quote, a line end, or blanks that a blank delimiter would split at, so that the table
+// importers read the names back.
+std::string header_cell(const std::string& name, const std::string& delimiter)
+{
+    const bool blank_delimiter = delimiter.find_first_not_of(" \t") == std::string::npos;
+    const bool quote = (!delimiter.empty() && name.find(delimiter) != std::string::npos) ||
+                       name.find_first_of("\"\r\n") != std::string::npos ||
+                       (blank_delimiter && name.find_first_of(" \t") != std::string::npos);
+    if (!quote)
+    {
+        return name;
+    }
+    std::string out = "\"";
+    for (const char c : name)
+    {
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    return out + '"';
+}
+
 } // namespace
 
 void Point::keep_vertexes(const std::vector<bool>& keep)
@@ -257,11 +278,55 @@ void Point::keep_vertexes(const std::vector<bool>& keep)
     const NdArray xyz = vertexes.xyz.array.dtype() == DType::float64
                             ? vertexes.xyz.array
                             : vertexes.xyz.array.astype(DType::float64);
+    // A line keeps a segment where both of its ends stay, and they stay neighbours; its labels
+    // follow their vertexes. The segments drawn are made again from the flags.
+    std::optional<NdArray> flags;
+    std::vector<std::int32_t> pairs;
+    if (vertexes.connect)
+    {
+        const NdArray& old = vertexes.connect->array;
+        std::vector<double> joined;
+        joined.reserve(static_cast<std::size_t>(kept));
+        for (std::int64_t i = 0; i < n; ++i)
+        {
+            if (!keep[static_cast<std::size_t>(i)])
+            {
+                continue;
+            }
+            const bool join = i + 1 < n && keep[static_cast<std::size_t>(i + 1)] &&
+                              i < old.size() && old.value_at(i) != 0;
+            if (join)
+            {
+                const auto at = static_cast<std::int32_t>(joined.size());
+                pairs.insert(pairs.end(), {at, at + 1});
+            }
+            joined.push_back(join ? 1 : 0);
+        }
+        flags = NdArray::from_values(joined, {kept}).astype(old.dtype());
+    }
+    std::optional<NdArray> labels;
+    if (vertexes.label && vertexes.label->array.ndim() >= 1 && vertexes.label->array.rows() == n)
+    {
+        labels = take_rows_any(vertexes.label->array, keep, kept);
+    }
     for (auto it = prop.begin(); it != prop.end(); ++it)
     {
         it.value().set_array("array1d", take_rows_any(it->second.array("array1d"), keep, kept));
     }
     set_vertexes(take_rows<double>(xyz, keep, kept));
+    if (flags)
+    {
+        vertexes.connect->set(std::move(*flags));
+        if (vertexes.segment)
+        {
+            const auto m = static_cast<std::int64_t>(pairs.size() / 2);
+            vertexes.segment->set(NdArray::from_values(pairs, {m, 2}));
+        }
+    }
+    if (labels)
+    {
+        vertexes.label->set(std::move(*labels));
+    }
 }
 
 void Point::clip_by_prop_range(const std::string& prop_name, double vmin, double vmax)
@@ -380,7 +445,7 @@ void Point::write_ascii(const std::string& fn, const std::vector<std::string>& p
     {
         for (std::size_t k = 0; k < props.size(); ++k)
         {
-            text += (k == 0 ? "" : delimiter) + props[k];
+            text += (k == 0 ? "" : delimiter) + header_cell(props[k], delimiter);
         }
         text += '\n';
     }

@@ -88,7 +88,9 @@ public:
     /// half-open crossing rule). Throws ValueError for fewer than 3 corners or another shape.
     void fenceclip(const NdArray& polygon);
     /// Keeps the vertexes where `keep` is true (one flag per vertex) with their property
-    /// values. Throws ValueError for another length or a property not of N values.
+    /// values; a line keeps a segment where both ends stay and stay neighbours (its connection
+    /// flags and segments follow). Throws ValueError for another length or a property not of N
+    /// values.
     void keep_vertexes(const std::vector<bool>& keep);
     /// Moves every vertex by (x, y, z) and the coordinate properties (COORDINATE_PROPERTY_NAMES)
     /// with them; stamps the change.
@@ -99,7 +101,8 @@ public:
     /// of the vertexes again (also after the vertex count changed), stamped as changed.
     void sync_coordinate_properties();
 
-    /// Writes the set to the text file `fn`: an optional header line of the column names, then
+    /// Writes the set to the text file `fn`: an optional header line of the column names (a name
+    /// that holds the delimiter, a quote or a line end quoted as RFC 4180 says), then
     /// one line per vertex of the values of `props` (a coordinate name without a property of
     /// its own reads its vertex column), each with `formats[k]` decimals (below 0: the shortest
     /// text that reads back exactly), separated by `delimiter`. Locale-independent. The file is

@@ -106,8 +106,13 @@ inline constexpr std::int64_t k_application_id = 0x54564B50;
 /// commit while looking. Throws OSError when the file cannot be read.
 std::optional<std::string> not_a_project(const std::string& path);
 
-/// Refused because another program (or another store of this one) holds the project for
-/// writing.
+/// Why this program cannot write the project file `path`, or nothing when it can: the file
+/// itself is not writable for it (read-only file, read-only file system), or its folder is not,
+/// where SQLite keeps the journal of every save.
+std::optional<std::string> not_writable(const std::string& path);
+
+/// Refused for writing: another program (or another store of this one) holds the project, or
+/// this program cannot write its file or folder. The project can still be opened read-only.
 class ProjectBusy : public DatabaseError
 {
 public:
@@ -128,10 +133,13 @@ class ProjectGuard
 public:
     /// Takes `path` for writing. Throws ProjectBusy "cannot open project '<path>' for writing:
     /// it is open in another program (<program>, process <pid>); it can be opened read-only"
-    /// when another holds it, OSError when the file cannot be opened.
-    static std::shared_ptr<ProjectGuard> take(const std::string& path);
-    /// A guard of a project opened read-only: no lock, every save refused.
-    static std::shared_ptr<ProjectGuard> read_only(const std::string& path);
+    /// when another holds it (with `to_replace`, for a file about to be replaced: "cannot write
+    /// project '<path>': it is open in another program (…), so it is left as it is; choose
+    /// another name"), OSError when the file cannot be opened.
+    static std::shared_ptr<ProjectGuard> take(const std::string& path, bool to_replace = false);
+    /// A guard of a project opened read-only: no lock, every save refused, saying `why` ("the
+    /// file is not writable ...", "another program held it when it was opened").
+    static std::shared_ptr<ProjectGuard> read_only(const std::string& path, std::string why);
     ~ProjectGuard();
     ProjectGuard(const ProjectGuard&) = delete;
     ProjectGuard& operator=(const ProjectGuard&) = delete;
@@ -163,6 +171,7 @@ private:
     std::string path_;
     int fd_ = -1;
     std::optional<std::int64_t> data_version_;
+    std::string read_only_why_;
 };
 
 /// The handle on one project or single-object database file.

@@ -169,6 +169,25 @@ std::optional<std::string> not_a_project(const std::string& path)
     }
 }
 
+std::optional<std::string> not_writable(const std::string& path)
+{
+    if (::access(path.c_str(), W_OK) != 0)
+    {
+        return "the file is not writable (" + os_reason(errno) + ")";
+    }
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty())
+    {
+        folder = ".";
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    {
+        return "its folder is not writable (" + os_reason(errno) +
+               "), and a save keeps its journal there";
+    }
+    return std::nullopt;
+}
+
 ProjectGuard::ProjectGuard(std::string path, int fd)
     : path_(std::move(path))
     , fd_(fd)
@@ -183,7 +202,7 @@ ProjectGuard::~ProjectGuard()
     }
 }
 
-std::shared_ptr<ProjectGuard> ProjectGuard::take(const std::string& path)
+std::shared_ptr<ProjectGuard> ProjectGuard::take(const std::string& path, bool to_replace)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -207,18 +226,23 @@ std::shared_ptr<ProjectGuard> ProjectGuard::take(const std::string& path)
         if (error == EWOULDBLOCK)
         {
             const auto holder = lock_holder(st);
-            throw ProjectBusy(
-                "cannot open project '" + path + "' for writing: it is open in another program" +
-                (holder ? " (" + *holder + ")" : std::string()) + "; it can be opened read-only");
+            const std::string held =
+                "it is open in another program" + (holder ? " (" + *holder + ")" : std::string());
+            throw ProjectBusy(to_replace ? "cannot write project '" + path + "': " + held +
+                                               ", so it is left as it is; choose another name"
+                                         : "cannot open project '" + path + "' for writing: " +
+                                               held + "; it can be opened read-only");
         }
         throw OSError("cannot lock project '" + path + "': " + os_reason(error));
     }
     return std::shared_ptr<ProjectGuard>(new ProjectGuard(path, fd));
 }
 
-std::shared_ptr<ProjectGuard> ProjectGuard::read_only(const std::string& path)
+std::shared_ptr<ProjectGuard> ProjectGuard::read_only(const std::string& path, std::string why)
 {
-    return std::shared_ptr<ProjectGuard>(new ProjectGuard(path, -1));
+    auto guard = std::shared_ptr<ProjectGuard>(new ProjectGuard(path, -1));
+    guard->read_only_why_ = std::move(why);
+    return guard;
 }
 
 void ProjectGuard::moved_to(std::string path)
@@ -269,8 +293,7 @@ void ProjectGuard::check_in_step(dbapi::Connection& connection) const
     };
     if (!writable())
     {
-        throw refuse("it is open read-only, as another program holds it; save it under another "
-                     "name");
+        throw refuse("it is open read-only (" + read_only_why_ + "); save it under another name");
     }
     if (const auto changed = file_changed())
     {
