@@ -138,6 +138,17 @@ TEST_F(AppTest, SampleProjectHoldsEveryKindAndIsWrittenOnce)
     EXPECT_EQ(w.windowTitle(), "tavik - sample.db");
 }
 
+// The tree's rows go and come in one turn of the event loop: what the viewer does about them
+// later never reads a row that is gone.
+TEST_F(AppTest, OpenThenNewInOneTurnOfTheEventLoop)
+{
+    AppWindow w;
+    w.open_project(sample_);
+    w.new_project((dir_ / "new.db").string());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.treebase->object_data.empty());
+}
+
 TEST_F(AppTest, MissingProjectIsRefusedWithoutMakingAFile)
 {
     AppWindow w;

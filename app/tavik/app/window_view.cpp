@@ -45,17 +45,22 @@ void AppWindow::build_viewer()
 {
     scene_ = new plotting::scene_viewer::SceneWindow(this, this);
     setCentralWidget(scene_);
-    // Queued: the tree sets an item's check box before it registers the object.
-    connect(
-        treebase, &QTreeWidget::itemChanged, this,
-        [this](QTreeWidgetItem* item, int column)
-        {
-            if (column == 0 && is_object_item(item))
+    // The item is looked at when it changes (a queued call could find it deleted); the sync is
+    // queued, because the tree sets an item's check box before it registers the object.
+    connect(treebase, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem* item, int column)
             {
-                sync_viewer();
-            }
-        },
-        Qt::QueuedConnection);
+                if (column == 0 && is_object_item(item))
+                {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this]
+                        {
+                            sync_viewer();
+                        },
+                        Qt::QueuedConnection);
+                }
+            });
     connect(
         treebase->model(), &QAbstractItemModel::rowsRemoved, this,
         [this]
