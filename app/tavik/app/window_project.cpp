@@ -1,0 +1,275 @@
+// The window's side of the project file: opening, making and saving projects, the title with
+// its modified marker, and the question before unsaved work would be lost.
+#include "tavik/app/window.h"
+
+#include "tavik/app/project.h"
+#include "tavik/config/base.h"
+#include "tavik/core/error.h"
+#include "tavik/gui/dialogs.h"
+#include "tavik/gui/slotguard.h"
+#include "tavik/utils/logger.h"
+#include "tavik/utils/projvault.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <string>
+
+namespace tavik::app::window
+{
+
+using config::base::_;
+using utils::logger::logger;
+
+namespace
+{
+
+const QString k_project_filter = "Project files (*.db);;All files (*)";
+
+std::string text(const QString& s)
+{
+    return s.toStdString();
+}
+
+} // namespace
+
+void AppWindow::ask_open_project()
+{
+    const QString path =
+        gui::dialogs::provider().open_file_name(this, _("Open project"), {}, k_project_filter);
+    if (!path.isEmpty())
+    {
+        open_project(text(path));
+    }
+}
+
+void AppWindow::ask_new_project()
+{
+    const QString path =
+        gui::dialogs::provider().save_file_name(this, _("New project"), {}, k_project_filter);
+    if (!path.isEmpty())
+    {
+        new_project(text(path));
+    }
+}
+
+void AppWindow::ask_save_project_as()
+{
+    const QString path =
+        gui::dialogs::provider().save_file_name(this, _("Save project as"), {}, k_project_filter);
+    if (!path.isEmpty())
+    {
+        save_project_as(text(path));
+    }
+}
+
+void AppWindow::show_title()
+{
+    QString title =
+        "tavik - " + (project_file_.empty()
+                          ? _("no project")
+                          : QFileInfo(QString::fromStdString(project_file_)).fileName());
+    if (database && database->guard && !database->guard->writable())
+    {
+        title += " " + _("[read-only]");
+    }
+    if (is_modified())
+    {
+        title += "*";
+    }
+    if (title != windowTitle())
+    {
+        setWindowTitle(title);
+    }
+}
+
+bool AppWindow::is_modified() const
+{
+    return project::tree_state(*treebase) != saved_state_;
+}
+
+void AppWindow::mark_saved()
+{
+    saved_state_ = project::tree_state(*treebase);
+    show_title();
+}
+
+bool AppWindow::settle_unsaved_changes()
+{
+    if (!is_modified())
+    {
+        return true;
+    }
+    const QString save = _("Save"), discard = _("Discard"), cancel = _("Cancel");
+    const QString what =
+        project_file_.empty()
+            ? _("The new project has changes that are not saved.")
+            : _("The project %1 has changes that are not saved.")
+                  .arg(QFileInfo(QString::fromStdString(project_file_)).fileName());
+    const QString chosen = gui::dialogs::provider().question(this, _("Unsaved changes"), what,
+                                                             {save, discard, cancel});
+    if (chosen == discard)
+    {
+        logger.info("Unsaved changes discarded: {}", project_file_);
+        return true;
+    }
+    if (chosen != save)
+    {
+        return false;
+    }
+    guarded("save",
+            [this]
+            {
+                if (project_file_.empty())
+                {
+                    ask_save_project_as();
+                }
+                else
+                {
+                    save_project();
+                }
+            });
+    return !is_modified();
+}
+
+void AppWindow::closeEvent(QCloseEvent* event)
+{
+    bool go_on = false;
+    gui::slotguard::slot_guard("close",
+                               [&]
+                               {
+                                   go_on = settle_unsaved_changes();
+                               });
+    if (!go_on)
+    {
+        event->ignore();
+        return;
+    }
+    MainWindow::closeEvent(event);
+}
+
+void AppWindow::let_go_of_project()
+{
+    // Objects loaded from the store keep it alive: the hold on its file goes now, so that this
+    // or another program can take the file at once.
+    if (database)
+    {
+        database->guard.reset();
+    }
+    database.reset();
+}
+
+void AppWindow::open_project(const std::string& path)
+{
+    if (!project_file_.empty() && project::same_file(path, project_file_))
+    {
+        let_go_of_project();
+    }
+    std::shared_ptr<utils::projvault::ProjVault> store;
+    try
+    {
+        store = project::open_store(path);
+    }
+    catch (const utils::projvault::ProjectBusy& e)
+    {
+        const QString read_only = _("Open read-only");
+        const QString chosen = gui::dialogs::provider().question(
+            this, _("Open project"), QString::fromStdString(e.what()), {read_only, _("Cancel")});
+        if (chosen != read_only)
+        {
+            logger.info("Project not opened: {}", path);
+            return;
+        }
+        store = project::open_store(path, project::Access::read_only);
+    }
+    let_go_of_project();
+    project_file_.clear();
+    project::load_into_tree(store, *treebase);
+    restore_viewer_state(*store);
+    database = std::move(store);
+    project_file_ = path;
+    mark_saved();
+}
+
+void AppWindow::new_project(const std::string& path)
+{
+    if (!project_file_.empty() && project::same_file(path, project_file_))
+    {
+        // The open project holds its file: let it go before a new project takes its place.
+        let_go_of_project();
+    }
+    auto store = project::create_store(path);
+    project::clear_tree(*treebase);
+    let_go_of_project();
+    database = std::move(store);
+    project_file_ = path;
+    mark_saved();
+    logger.info("New project: {}", path);
+}
+
+void AppWindow::save_project()
+{
+    if (!database)
+    {
+        throw ValueError("no project is open: choose a file with Save project as");
+    }
+    project::save_tree(*treebase, database);
+    save_viewer_state(*database);
+    mark_saved();
+    logger.info("Saved project: {}", project_file_);
+}
+
+void AppWindow::save_project_as(const std::string& path)
+{
+    if (!project_file_.empty() && project::same_file(path, project_file_) && database &&
+        database->guard && database->guard->writable())
+    {
+        save_project();
+        return;
+    }
+    auto store = project::save_tree_as(*treebase, path);
+    save_viewer_state(*store);
+    let_go_of_project();
+    database = std::move(store);
+    project_file_ = path;
+    mark_saved();
+    logger.info("Saved project as: {}", path);
+}
+
+bool AppWindow::save_object(const std::string& name, const std::string& path)
+{
+    const std::shared_ptr<api::dataobject::DataObject> dob = treebase->object(name);
+    if (path.empty())
+    {
+        throw ValueError("cannot save object '" + name + "': no file given");
+    }
+    if (!project_file_.empty() && project::same_file(path, project_file_))
+    {
+        throw ValueError("cannot save object '" + name + "' into '" + path +
+                         "': it is the open project file");
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec))
+    {
+        if (!confirm_replace(path))
+        {
+            logger.info("Object not saved: {}", name);
+            return false;
+        }
+    }
+    project::save_object_file(*dob, path, project_file_);
+    logger.info("Saved object {} to {}", name, path);
+    return true;
+}
+
+bool AppWindow::confirm_replace(const std::string& path)
+{
+    const QString replace = _("Replace the file");
+    const QString chosen = gui::dialogs::provider().question(
+        this, _("Save object"), _("The file %1 exists already.").arg(QString::fromStdString(path)),
+        {replace, _("Keep the file")}, 1);
+    return chosen == replace;
+}
+
+} // namespace tavik::app::window
