@@ -18,15 +18,14 @@
 #include "tavik/utils/envars.h"
 #include "tavik/utils/projvault.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,31 +149,6 @@ std::filesystem::path replaced_target(const std::string& path)
     return target;
 }
 
-// Removes what writers killed before they finished left beside `target`: temporaries whose
-// writer no longer runs.
-void remove_dead_temporaries(const std::filesystem::path& target)
-{
-    namespace fs = std::filesystem;
-    const std::string prefix = "." + target.filename().string() + ".tmp-";
-    std::error_code ec;
-    for (const fs::directory_entry& entry :
-         fs::directory_iterator(target.parent_path().empty() ? "." : target.parent_path(), ec))
-    {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) != 0)
-        {
-            continue;
-        }
-        const std::string rest = name.substr(prefix.size());
-        const long pid = std::strtol(rest.c_str(), nullptr, 10);
-        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-        {
-            std::error_code ignored;
-            fs::remove(entry.path(), ignored);
-        }
-    }
-}
-
 // A new file beside `target`, made by this process alone (O_EXCL, never through a link), and
 // removed again unless `keep` is called.
 class Temporary
@@ -182,34 +156,18 @@ class Temporary
 public:
     explicit Temporary(const std::filesystem::path& target)
     {
-        static std::atomic<unsigned> counter{0};
-        for (int attempt = 0;; ++attempt)
+        int fd = -1;
+        std::tie(path_, fd) = replacefile_detail::create_temporary(
+            target, "cannot write project '" + target.string() + "'");
+        // A replaced project keeps its permissions (a shared or private file stays so).
+        struct stat st
         {
-            const std::string name = "." + target.filename().string() + ".tmp-" +
-                                     std::to_string(::getpid()) + "-" +
-                                     std::to_string(counter.fetch_add(1));
-            path_ = (target.parent_path() / name).string();
-            const int fd =
-                ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd >= 0)
-            {
-                // A replaced project keeps its permissions (a shared or private file stays so).
-                struct stat st
-                {
-                };
-                if (::stat(target.c_str(), &st) == 0)
-                {
-                    ::fchmod(fd, st.st_mode & 07777);
-                }
-                ::close(fd);
-                return;
-            }
-            if (errno != EEXIST || attempt > 100)
-            {
-                throw OSError("cannot write project '" + target.string() + "': cannot make '" +
-                              path_ + "': " + os_reason(errno));
-            }
+        };
+        if (::stat(target.c_str(), &st) == 0)
+        {
+            ::fchmod(fd, st.st_mode & 07777);
         }
+        ::close(fd);
     }
     ~Temporary()
     {
@@ -260,7 +218,7 @@ write_project(const std::string& path,
     {
         replaced = ProjectGuard::take(target.string(), true);
     }
-    remove_dead_temporaries(target);
+    replacefile_detail::remove_stale_temporaries(target);
     Temporary temporary(target);
     auto guard = ProjectGuard::take(temporary.path());
     {

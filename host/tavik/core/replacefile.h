@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -117,6 +119,33 @@ inline std::filesystem::path write_target(const std::string& path)
             throw OSError("cannot open '" + path + "' for writing: " + ec.message());
         }
         target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+}
+
+// Creates a new temporary file of `target` beside it, for this process alone, and returns its
+// path and its descriptor open for writing (mode 0666 less the umask). A name taken by anything
+// (a file, a link, another writer) is passed over: O_EXCL with O_NOFOLLOW never opens what is
+// already there. Throws OSError "<what>: <reason>".
+inline std::pair<std::string, int> create_temporary(const std::filesystem::path& target,
+                                                    const std::string& what)
+{
+    const std::string prefix = temporary_prefix(target);
+    const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (int attempt = 0;; ++attempt)
+    {
+        const std::string name = prefix + std::to_string(::getpid()) + "-" +
+                                 std::to_string(counter()++) + "-" + std::to_string(tick % 1000000);
+        std::string path = (target.parent_path() / name).string();
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+        {
+            return {std::move(path), fd};
+        }
+        if (errno != EEXIST || attempt == 1000)
+        {
+            throw OSError(what + ": " + os_reason(errno));
+        }
     }
 }
 
@@ -236,24 +265,8 @@ public:
             }
         }
         replacefile_detail::remove_stale_temporaries(target_);
-        const std::string prefix = replacefile_detail::temporary_prefix(target_);
-        const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
-        // A name taken by anything (a file, a link, another writer) is passed over: O_EXCL with
-        // O_NOFOLLOW never opens what is already there.
-        for (int attempt = 0; fd_ < 0; ++attempt)
-        {
-            const std::string name = prefix + std::to_string(::getpid()) + "-" +
-                                     std::to_string(replacefile_detail::counter()++) + "-" +
-                                     std::to_string(tick % 1000000);
-            temp_ = (target_.parent_path() / name).string();
-            fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd_ < 0 && (errno != EEXIST || attempt == 1000))
-            {
-                const int e = errno;
-                temp_.clear();
-                throw OSError("cannot open '" + target + "' for writing: " + os_reason(e));
-            }
-        }
+        std::tie(temp_, fd_) = replacefile_detail::create_temporary(
+            target_, "cannot open '" + target + "' for writing");
         if (exists)
         {
             ::fchmod(fd_, st.st_mode & 07777);
