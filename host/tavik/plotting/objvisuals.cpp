@@ -37,6 +37,9 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <set>
 #include <string>
 
@@ -213,6 +216,102 @@ private:
     VisualUpdate style_;
 };
 
+// The colours of a gradient's function for many values at a table lookup each, exactly as the
+// function itself gives them: a section of a large cube has a million values, and the function
+// searches its ticks for every one. The function is linear in each channel between two ticks,
+// so every value of a bin that holds no tick and whose two ends get the same colour gets that
+// colour too; values in any other bin, beyond the ends, or not a number go through the function.
+class GradientColours
+{
+public:
+    explicit GradientColours(vtkSmartPointer<vtkColorTransferFunction> function)
+        : function_(std::move(function))
+    {
+        function_->GetRange(lo_, hi_);
+        bool linear =
+            function_->GetColorSpace() == VTK_CTF_RGB && hi_ > lo_ && std::isfinite(hi_ - lo_);
+        const int ticks = function_->GetSize();
+        std::vector<double> at(static_cast<std::size_t>(ticks));
+        for (int t = 0; t < ticks; ++t)
+        {
+            double node[6];
+            function_->GetNodeValue(t, node);
+            at[static_cast<std::size_t>(t)] = node[0];
+            linear = linear && node[4] == 0.5 && node[5] == 0.0;
+        }
+        if (!linear)
+        {
+            return;
+        }
+        scale_ = static_cast<double>(k_bins) / (hi_ - lo_);
+        edges_.resize(k_bins + 1);
+        for (std::size_t b = 0; b < k_bins; ++b)
+        {
+            edges_[b] = lo_ + static_cast<double>(b) / scale_;
+        }
+        edges_[k_bins] = hi_;
+        std::vector<unsigned char> ends(3 * (k_bins + 1));
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, k_bins + 1, 4096),
+                          [&](const tbb::blocked_range<std::size_t>& r)
+                          {
+                              function_->MapScalarsThroughTable2(
+                                  edges_.data() + r.begin(), ends.data() + 3 * r.begin(),
+                                  VTK_DOUBLE, static_cast<int>(r.size()), 1, VTK_RGB);
+                          });
+        colour_.resize(3 * k_bins);
+        same_.assign(k_bins, 1);
+        for (std::size_t b = 0; b < k_bins; ++b)
+        {
+            std::memcpy(&colour_[3 * b], &ends[3 * b], 3);
+            same_[b] = std::memcmp(&ends[3 * b], &ends[3 * b + 3], 3) == 0 ? 1 : 0;
+        }
+        // A tick inside a bin bends the function there: its bin and the two beside it (the bin
+        // is found in rounded arithmetic) go through the function.
+        for (const double x : at)
+        {
+            const double b = std::floor((x - lo_) * scale_);
+            for (double n = b - 1; n <= b + 1; ++n)
+            {
+                if (n >= 0 && n < static_cast<double>(k_bins))
+                {
+                    same_[static_cast<std::size_t>(n)] = 0;
+                }
+            }
+        }
+    }
+
+    /// Writes the red, green and blue of each of `n` values into `rgb`.
+    void map(const float* values, unsigned char* rgb, std::int64_t n) const
+    {
+        for (std::int64_t i = 0; i < n; ++i)
+        {
+            const double x = values[i];
+            const double b = (x - lo_) * scale_;
+            if (!edges_.empty() && b >= 0 && b < static_cast<double>(k_bins))
+            {
+                const auto k = static_cast<std::size_t>(b);
+                if (same_[k] != 0 && edges_[k] <= x && x <= edges_[k + 1])
+                {
+                    std::memcpy(rgb + 3 * i, &colour_[3 * k], 3);
+                    continue;
+                }
+            }
+            function_->MapScalarsThroughTable2(const_cast<float*>(values + i), rgb + 3 * i,
+                                               VTK_FLOAT, 1, 1, VTK_RGB);
+        }
+    }
+
+private:
+    static constexpr std::size_t k_bins = 65536;
+    vtkSmartPointer<vtkColorTransferFunction> function_;
+    double lo_ = 0;
+    double hi_ = 0;
+    double scale_ = 0;
+    std::vector<double> edges_;
+    std::vector<unsigned char> colour_;
+    std::vector<unsigned char> same_;
+};
+
 // Three planes through a cube at its shown section numbers, coloured by sample value.
 class CubeVisual : public figure::SceneVisual
 {
@@ -256,7 +355,6 @@ public:
             index_of(cube_.section_number.iline, x.IL_FRST, x.IL_NCRT, s[0]),
             index_of(cube_.section_number.xline, x.XL_FRST, x.XL_NCRT, s[1]),
             index_of(cube_.section_number.depth, x.DP_FRST, x.DP_NCRT, s[2])};
-        vtkSmartPointer<vtkColorTransferFunction> colours;
         for (int axis = 0; axis < 3; ++axis)
         {
             // A section whose values, place and colours are as last drawn stays as it is: moving
@@ -275,12 +373,13 @@ public:
             {
                 continue;
             }
-            if (!colours)
+            if (!colours_ || colours_->first != std::pair{entry->colorClip, entry->colorGradient})
             {
-                colours = figure::gradient_function(*entry);
+                colours_.emplace(std::pair{entry->colorClip, entry->colorGradient},
+                                 GradientColours(figure::gradient_function(*entry)));
             }
             const auto k = static_cast<std::size_t>(axis);
-            auto [quad, image] = section(a, axis, at[k], *colours);
+            auto [quad, image] = section(a, axis, at[k], colours_->second);
             vtkPolyDataMapper::SafeDownCast(actors_[k]->GetMapper())->SetInputData(quad);
             textures_[k]->SetInputData(image);
             before = std::move(now);
@@ -460,7 +559,7 @@ private:
     // colours it and hands VTK one picture, not a mesh of a million points. Texels blend
     // linearly, as the colours of a mesh's corner points did across its quads.
     Section section(const NdArray& a, int axis, std::int64_t at,
-                    vtkColorTransferFunction& colours) const
+                    const GradientColours& colours) const
     {
         const Shape& s = a.shape();
         const auto ua = static_cast<std::size_t>(axis == 0 ? 1 : 0);
@@ -539,8 +638,7 @@ private:
                         row[static_cast<std::size_t>(v)] =
                             f32 != nullptr ? f32[flat] : static_cast<float>(a.value_at(flat));
                     }
-                    colours.MapScalarsThroughTable2(const_cast<float*>(values), out + 3 * u * nv,
-                                                    VTK_FLOAT, static_cast<int>(nv), 1, VTK_RGB);
+                    colours.map(values, out + 3 * u * nv, nv);
                 }
             });
         image->GetPointData()->SetScalars(rgb);
@@ -568,6 +666,9 @@ private:
     std::vector<vtkSmartPointer<vtkActor>> aline_actors_;
     std::set<std::string> hidden_;
     std::array<Shown, 3> shown_;
+    // The colours of the clip and gradient they were made for.
+    std::optional<std::pair<std::pair<std::array<double, 2>, ColorGradient>, GradientColours>>
+        colours_;
     vtkNew<vtkAssembly> assembly_;
 };
 
