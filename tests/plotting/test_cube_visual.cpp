@@ -5,12 +5,22 @@
 
 #include <vtkActor.h>
 #include <vtkAssembly.h>
+#include <vtkColorTransferFunction.h>
+#include <vtkDataArray.h>
+#include <vtkImageData.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
 #include <vtkMapper.h>
 #include <vtkProp3DCollection.h>
+#include <vtkTexture.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -34,18 +44,45 @@ std::shared_ptr<gocube::cube::Cube> small_cube()
     return cube;
 }
 
-// The data each of the three sections draws.
-std::array<vtkDataObject*, 3> inputs(const api::dataobject::Visual& visual)
+// The actors of the three sections, inline, crossline and depth.
+std::array<vtkActor*, 3> section_actors(const api::dataobject::Visual& visual)
 {
     auto* node = vtkAssembly::SafeDownCast(
         dynamic_cast<const plotting::figure::SceneVisual&>(visual).node());
-    std::array<vtkDataObject*, 3> out{};
+    std::array<vtkActor*, 3> out{};
     vtkProp3DCollection* parts = node->GetParts();
     parts->InitTraversal();
-    for (auto& in : out)
+    for (auto& actor : out)
     {
-        in = vtkActor::SafeDownCast(parts->GetNextProp3D())->GetMapper()->GetInputDataObject(0, 0);
+        actor = vtkActor::SafeDownCast(parts->GetNextProp3D());
     }
+    return out;
+}
+
+// The data each of the three sections draws.
+std::array<vtkDataObject*, 3> inputs(const api::dataobject::Visual& visual)
+{
+    std::array<vtkDataObject*, 3> out{};
+    std::ranges::transform(section_actors(visual), out.begin(),
+                           [](vtkActor* actor)
+                           {
+                               return actor->GetMapper()->GetInputDataObject(0, 0);
+                           });
+    return out;
+}
+
+// The picture each of the three sections shows.
+std::array<vtkImageData*, 3> textures(const api::dataobject::Visual& visual)
+{
+    std::array<vtkImageData*, 3> out{};
+    std::ranges::transform(section_actors(visual), out.begin(),
+                           [](vtkActor* actor)
+                           {
+                               vtkTexture* texture = actor->GetTexture();
+                               return texture != nullptr
+                                          ? vtkImageData::SafeDownCast(texture->GetInput())
+                                          : nullptr;
+                           });
     return out;
 }
 
@@ -82,6 +119,119 @@ TEST(CubeVisualTest, MovingOneSectionRedrawsThatOneAloneAndNewValuesRedrawAll)
     for (std::size_t k = 0; k < 3; ++k)
     {
         EXPECT_NE(now[k], recoloured[k]) << k;
+    }
+}
+
+// Each section's picture holds, for every sample of the section, the gradient's colour of its
+// value: a row per sample across the section, a column per sample down it.
+TEST(CubeVisualTest, EverySectionShowsTheGradientColourOfEachOfItsSamples)
+{
+    for (const DType dtype : {DType::float32, DType::float64})
+    {
+        const auto cube = small_cube();
+        PropEntry& entry = cube->prop.at("p");
+        entry.array3d = entry.array3d->astype(dtype);
+        entry.colorClip = {10, 120};
+        entry.colorGradient.ticks = {{10, {0, 0, 255}}, {60, {0, 255, 0}}, {120, {255, 0, 0}}};
+        cube->move_section("iline", 2);
+        cube->move_section("xline", 4);
+        cube->move_section("depth", 12);
+        const auto visual = plotting::objvisuals::cube_visual(*cube);
+        const auto colours = plotting::figure::gradient_function(entry);
+        // Inline 2, crossline 4 and depth 12 are indexes 1, 3 and 4.
+        const std::array<std::array<std::int64_t, 3>, 3> first_and_steps = {{
+            {1 * 35, 7, 1}, // inline: rows along crosslines, columns down the traces
+            {3 * 7, 35, 1}, // crossline: rows along inlines
+            {4, 35, 7},     // depth: rows along inlines, columns along crosslines
+        }};
+        const auto images = textures(*visual);
+        const auto quads = inputs(*visual);
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            vtkImageData* image = images[k];
+            ASSERT_NE(image, nullptr);
+            int dims[3];
+            image->GetDimensions(dims);
+            const auto [first, row, col] = first_and_steps[k];
+            // Each corner of the quad lies where the sample at its texel's centre lies: sample
+            // (i, j, k) at (10 i, 10 j, 3 k).
+            auto* quad = vtkPolyData::SafeDownCast(quads[k]);
+            ASSERT_EQ(quad->GetNumberOfPoints(), 4);
+            for (vtkIdType p = 0; p < 4; ++p)
+            {
+                double st[2];
+                quad->GetPointData()->GetTCoords()->GetTuple(p, st);
+                const double u = std::round(st[1] * dims[1] - 0.5);
+                const double v = std::round(st[0] * dims[0] - 0.5);
+                EXPECT_NEAR(st[0] * dims[0] - 0.5, v, 1e-4);
+                EXPECT_NEAR(st[1] * dims[1] - 0.5, u, 1e-4);
+                const auto flat = static_cast<std::int64_t>(first + u * row + v * col);
+                const std::array<double, 3> at = {10.0 * static_cast<double>(flat / 35),
+                                                  10.0 * static_cast<double>(flat / 7 % 5),
+                                                  3.0 * static_cast<double>(flat % 7)};
+                for (int c = 0; c < 3; ++c)
+                {
+                    EXPECT_NEAR(quad->GetPoint(p)[c], at[static_cast<std::size_t>(c)], 1e-9)
+                        << "section " << k << " corner " << p;
+                }
+            }
+            for (int u = 0; u < dims[1]; ++u)
+            {
+                for (int v = 0; v < dims[0]; ++v)
+                {
+                    const double value = static_cast<double>(first + u * row + v * col);
+                    const unsigned char* rgb = colours->MapValue(value);
+                    for (int c = 0; c < 3; ++c)
+                    {
+                        ASSERT_EQ(image->GetScalarComponentAsDouble(v, u, 0, c), rgb[c])
+                            << "section " << k << " sample " << u << ", " << v << " dtype "
+                            << static_cast<int>(dtype);
+                    }
+                }
+            }
+        }
+    }
+}
+// Values anywhere in and beyond the colour clip, and not-a-number, get exactly the colours the
+// gradient's own function gives them.
+TEST(CubeVisualTest, SectionColoursAreTheGradientsOwnForAnyValue)
+{
+    auto cube = std::make_shared<gocube::cube::Cube>("c");
+    cube->dict_vidx = {1, 1, 1, 1, 1, 300, 1, 300, 0, 299, 1, 300};
+    cube->dict_vxyz = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> spread(-20.0F, 140.0F);
+    std::vector<float> v(300 * 300);
+    for (float& x : v)
+    {
+        x = spread(random);
+    }
+    v[5] = std::numeric_limits<float>::quiet_NaN();
+    v[6] = std::numeric_limits<float>::infinity();
+    v[7] = 10.0F;
+    v[8] = 120.0F;
+    cube->add_property("p", NdArray::from_values(v, {1, 300, 300}));
+    cube->set_current_property();
+    cube->set_section_number();
+    PropEntry& entry = cube->prop.at("p");
+    entry.colorClip = {10, 120};
+    entry.colorGradient.ticks = {
+        {10, {0, 0, 255}}, {33.3, {20, 255, 0}}, {60, {250, 10, 7}}, {120, {255, 255, 255}}};
+    const auto visual = plotting::objvisuals::cube_visual(*cube);
+    const auto colours = plotting::figure::gradient_function(entry);
+    vtkImageData* image = textures(*visual)[0];
+    ASSERT_NE(image, nullptr);
+    for (int j = 0; j < 300; ++j)
+    {
+        for (int k = 0; k < 300; ++k)
+        {
+            const unsigned char* rgb = colours->MapValue(v[static_cast<std::size_t>(j * 300 + k)]);
+            for (int c = 0; c < 3; ++c)
+            {
+                ASSERT_EQ(image->GetScalarComponentAsDouble(k, j, 0, c), rgb[c])
+                    << "sample " << j << ", " << k;
+            }
+        }
     }
 }
 

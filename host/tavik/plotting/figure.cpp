@@ -157,9 +157,9 @@ void SceneVisual::set_display_matrix(const std::optional<DisplayMatrix>& matrix)
     placed->SetUserMatrix(m);
 }
 
-void apply_gradient(vtkMapper& mapper, const PropEntry& entry)
+vtkSmartPointer<vtkColorTransferFunction> gradient_function(const PropEntry& entry)
 {
-    vtkNew<vtkColorTransferFunction> ctf;
+    auto ctf = vtkSmartPointer<vtkColorTransferFunction>::New();
     if (entry.colorGradient.ticks.empty())
     {
         ctf->AddRGBPoint(entry.colorClip[0], 0, 0, 1);
@@ -170,7 +170,12 @@ void apply_gradient(vtkMapper& mapper, const PropEntry& entry)
         ctf->AddRGBPoint(t.value, t.color[0] / 255.0, t.color[1] / 255.0, t.color[2] / 255.0);
     }
     ctf->ClampingOn();
-    mapper.SetLookupTable(ctf);
+    return ctf;
+}
+
+void apply_gradient(vtkMapper& mapper, const PropEntry& entry)
+{
+    mapper.SetLookupTable(gradient_function(entry));
     mapper.UseLookupTableScalarRangeOn();
     mapper.ScalarVisibilityOn();
 }

@@ -13,7 +13,7 @@
 #include <vtkCoordinate.h>
 #include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
-#include <vtkIdTypeArray.h>
+#include <vtkImageData.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
@@ -25,12 +25,21 @@
 #include <vtkSmartPointer.h>
 #include <vtkTextActor.h>
 #include <vtkTextProperty.h>
+#include <vtkTexture.h>
+#include <vtkUnsignedCharArray.h>
 #include <vtkVertexGlyphFilter.h>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <set>
 #include <string>
 
@@ -207,6 +216,102 @@ private:
     VisualUpdate style_;
 };
 
+// The colours of a gradient's function for many values at a table lookup each, exactly as the
+// function itself gives them: a section of a large cube has a million values, and the function
+// searches its ticks for every one. The function is linear in each channel between two ticks,
+// so every value of a bin that holds no tick and whose two ends get the same colour gets that
+// colour too; values in any other bin, beyond the ends, or not a number go through the function.
+class GradientColours
+{
+public:
+    explicit GradientColours(vtkSmartPointer<vtkColorTransferFunction> function)
+        : function_(std::move(function))
+    {
+        function_->GetRange(lo_, hi_);
+        bool linear =
+            function_->GetColorSpace() == VTK_CTF_RGB && hi_ > lo_ && std::isfinite(hi_ - lo_);
+        const int ticks = function_->GetSize();
+        std::vector<double> at(static_cast<std::size_t>(ticks));
+        for (int t = 0; t < ticks; ++t)
+        {
+            double node[6];
+            function_->GetNodeValue(t, node);
+            at[static_cast<std::size_t>(t)] = node[0];
+            linear = linear && node[4] == 0.5 && node[5] == 0.0;
+        }
+        if (!linear)
+        {
+            return;
+        }
+        scale_ = static_cast<double>(k_bins) / (hi_ - lo_);
+        edges_.resize(k_bins + 1);
+        for (std::size_t b = 0; b < k_bins; ++b)
+        {
+            edges_[b] = lo_ + static_cast<double>(b) / scale_;
+        }
+        edges_[k_bins] = hi_;
+        std::vector<unsigned char> ends(3 * (k_bins + 1));
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, k_bins + 1, 4096),
+                          [&](const tbb::blocked_range<std::size_t>& r)
+                          {
+                              function_->MapScalarsThroughTable2(
+                                  edges_.data() + r.begin(), ends.data() + 3 * r.begin(),
+                                  VTK_DOUBLE, static_cast<int>(r.size()), 1, VTK_RGB);
+                          });
+        colour_.resize(3 * k_bins);
+        same_.assign(k_bins, 1);
+        for (std::size_t b = 0; b < k_bins; ++b)
+        {
+            std::memcpy(&colour_[3 * b], &ends[3 * b], 3);
+            same_[b] = std::memcmp(&ends[3 * b], &ends[3 * b + 3], 3) == 0 ? 1 : 0;
+        }
+        // A tick inside a bin bends the function there: its bin and the two beside it (the bin
+        // is found in rounded arithmetic) go through the function.
+        for (const double x : at)
+        {
+            const double b = std::floor((x - lo_) * scale_);
+            for (double n = b - 1; n <= b + 1; ++n)
+            {
+                if (n >= 0 && n < static_cast<double>(k_bins))
+                {
+                    same_[static_cast<std::size_t>(n)] = 0;
+                }
+            }
+        }
+    }
+
+    /// Writes the red, green and blue of each of `n` values into `rgb`.
+    void map(const float* values, unsigned char* rgb, std::int64_t n) const
+    {
+        for (std::int64_t i = 0; i < n; ++i)
+        {
+            const double x = values[i];
+            const double b = (x - lo_) * scale_;
+            if (!edges_.empty() && b >= 0 && b < static_cast<double>(k_bins))
+            {
+                const auto k = static_cast<std::size_t>(b);
+                if (same_[k] != 0 && edges_[k] <= x && x <= edges_[k + 1])
+                {
+                    std::memcpy(rgb + 3 * i, &colour_[3 * k], 3);
+                    continue;
+                }
+            }
+            function_->MapScalarsThroughTable2(const_cast<float*>(values + i), rgb + 3 * i,
+                                               VTK_FLOAT, 1, 1, VTK_RGB);
+        }
+    }
+
+private:
+    static constexpr std::size_t k_bins = 65536;
+    vtkSmartPointer<vtkColorTransferFunction> function_;
+    double lo_ = 0;
+    double hi_ = 0;
+    double scale_ = 0;
+    std::vector<double> edges_;
+    std::vector<unsigned char> colour_;
+    std::vector<unsigned char> same_;
+};
+
 // Three planes through a cube at its shown section numbers, coloured by sample value.
 class CubeVisual : public figure::SceneVisual
 {
@@ -216,10 +321,18 @@ public:
     {
         host_dob = &cube;
         name = cube.name;
-        for (auto& a : actors_)
+        for (std::size_t k = 0; k < 3; ++k)
         {
+            auto& a = actors_[k];
             a = vtkSmartPointer<vtkActor>::New();
-            a->SetMapper(vtkNew<vtkPolyDataMapper>());
+            vtkNew<vtkPolyDataMapper> mapper;
+            mapper->ScalarVisibilityOff();
+            a->SetMapper(mapper);
+            textures_[k] = vtkSmartPointer<vtkTexture>::New();
+            textures_[k]->InterpolateOn();
+            textures_[k]->RepeatOff();
+            textures_[k]->EdgeClampOn();
+            a->SetTexture(textures_[k]);
             assembly_->AddPart(a);
         }
         handy_update();
@@ -260,9 +373,15 @@ public:
             {
                 continue;
             }
-            auto* mapper = vtkPolyDataMapper::SafeDownCast(actors_[axis]->GetMapper());
-            mapper->SetInputData(section(a, axis, at[static_cast<std::size_t>(axis)]));
-            figure::apply_gradient(*mapper, *entry);
+            if (!colours_ || colours_->first != std::pair{entry->colorClip, entry->colorGradient})
+            {
+                colours_.emplace(std::pair{entry->colorClip, entry->colorGradient},
+                                 GradientColours(figure::gradient_function(*entry)));
+            }
+            const auto k = static_cast<std::size_t>(axis);
+            auto [quad, image] = section(a, axis, at[k], colours_->second);
+            vtkPolyDataMapper::SafeDownCast(actors_[k]->GetMapper())->SetInputData(quad);
+            textures_[k]->SetInputData(image);
             before = std::move(now);
         }
         draw_aline_sections(a, *entry);
@@ -428,10 +547,19 @@ private:
                                 : 0;
     }
 
-    // One section as a grid of quads, a value per corner point. Written through raw pointers
-    // into arrays sized ahead: a section of a large cube has millions of points, and opening a
-    // project draws three of them.
-    vtkSmartPointer<vtkPolyData> section(const NdArray& a, int axis, std::int64_t at) const
+    // A section as drawn: its quad and the picture laid on it.
+    struct Section
+    {
+        vtkSmartPointer<vtkPolyData> quad;
+        vtkSmartPointer<vtkImageData> image;
+    };
+
+    // One section as a single quad whose texture holds the section's colours, one texel per
+    // sample, the samples at the texels' centres: a step of the section player cuts one slice,
+    // colours it and hands VTK one picture, not a mesh of a million points. Texels blend
+    // linearly, as the colours of a mesh's corner points did across its quads.
+    Section section(const NdArray& a, int axis, std::int64_t at,
+                    const GradientColours& colours) const
     {
         const Shape& s = a.shape();
         const auto ua = static_cast<std::size_t>(axis == 0 ? 1 : 0);
@@ -445,59 +573,76 @@ private:
         {
             origin[k] += static_cast<double>(at) * step[static_cast<std::size_t>(axis)][k];
         }
-        const std::int64_t first = at * stride[static_cast<std::size_t>(axis)];
-
+        const auto corner = [&](std::int64_t u, std::int64_t v)
+        {
+            std::array<double, 3> p{};
+            for (std::size_t k = 0; k < 3; ++k)
+            {
+                p[k] = origin[k] + static_cast<double>(u) * step[ua][k] +
+                       static_cast<double>(v) * step[va][k];
+            }
+            return p;
+        };
         vtkNew<vtkPoints> points;
         points->SetDataTypeToDouble();
-        points->SetNumberOfPoints(nu * nv);
-        auto* xyz = static_cast<double*>(points->GetData()->GetVoidPointer(0));
-        vtkNew<vtkFloatArray> values;
-        values->SetNumberOfValues(nu * nv);
-        float* out = values->GetPointer(0);
-        const float* f32 = a.dtype() == DType::float32 ? a.values<float>().data() : nullptr;
-        for (std::int64_t u = 0; u < nu; ++u)
+        vtkNew<vtkFloatArray> tcoords;
+        tcoords->SetNumberOfComponents(2);
+        const auto du = 0.5 / static_cast<double>(nu);
+        const auto dv = 0.5 / static_cast<double>(nv);
+        // Image columns follow v (along a trace for inlines and crosslines), rows follow u.
+        for (const auto& [u, v] : {std::pair<std::int64_t, std::int64_t>{0, 0},
+                                   {nu - 1, 0},
+                                   {nu - 1, nv - 1},
+                                   {0, nv - 1}})
         {
-            for (std::int64_t v = 0; v < nv; ++v)
-            {
-                const std::int64_t n = u * nv + v;
-                for (std::size_t k = 0; k < 3; ++k)
-                {
-                    xyz[3 * n + static_cast<std::int64_t>(k)] =
-                        origin[k] + static_cast<double>(u) * step[ua][k] +
-                        static_cast<double>(v) * step[va][k];
-                }
-                const std::int64_t flat = first + u * stride[ua] + v * stride[va];
-                out[n] = f32 != nullptr ? f32[flat] : static_cast<float>(a.value_at(flat));
-            }
+            const auto p = corner(u, v);
+            points->InsertNextPoint(p.data());
+            const double tc[2] = {v == 0 ? dv : 1.0 - dv, u == 0 ? du : 1.0 - du};
+            tcoords->InsertNextTuple(tc);
         }
-        vtkNew<vtkIdTypeArray> offsets;
-        vtkNew<vtkIdTypeArray> connectivity;
-        const std::int64_t cells =
-            std::max<std::int64_t>(0, nu - 1) * std::max<std::int64_t>(0, nv - 1);
-        offsets->SetNumberOfValues(cells + 1);
-        connectivity->SetNumberOfValues(4 * cells);
-        vtkIdType* off = offsets->GetPointer(0);
-        vtkIdType* con = connectivity->GetPointer(0);
-        std::int64_t q = 0;
-        for (std::int64_t u = 0; u + 1 < nu; ++u)
-        {
-            for (std::int64_t v = 0; v + 1 < nv; ++v, ++q)
-            {
-                off[q] = 4 * q;
-                con[4 * q] = u * nv + v;
-                con[4 * q + 1] = (u + 1) * nv + v;
-                con[4 * q + 2] = (u + 1) * nv + v + 1;
-                con[4 * q + 3] = u * nv + v + 1;
-            }
-        }
-        off[cells] = 4 * cells;
-        vtkNew<vtkCellArray> quads;
-        quads->SetData(offsets, connectivity);
+        vtkNew<vtkCellArray> quad;
+        const vtkIdType ids[4] = {0, 1, 2, 3};
+        quad->InsertNextCell(4, ids);
         auto poly = vtkSmartPointer<vtkPolyData>::New();
         poly->SetPoints(points);
-        poly->SetPolys(quads);
-        poly->GetPointData()->SetScalars(values);
-        return poly;
+        poly->SetPolys(quad);
+        poly->GetPointData()->SetTCoords(tcoords);
+
+        if (nu > std::numeric_limits<int>::max() || nv > std::numeric_limits<int>::max())
+        {
+            throw ValueError("cannot draw cube " + cube_.name + ": a section of " + shape_text(s) +
+                             " samples is too large to draw");
+        }
+        auto image = vtkSmartPointer<vtkImageData>::New();
+        image->SetDimensions(static_cast<int>(nv), static_cast<int>(nu), 1);
+        vtkNew<vtkUnsignedCharArray> rgb;
+        rgb->SetNumberOfComponents(3);
+        rgb->SetNumberOfTuples(nu * nv);
+        unsigned char* out = rgb->GetPointer(0);
+        const std::int64_t first = at * stride[static_cast<std::size_t>(axis)];
+        const float* f32 = a.dtype() == DType::float32 ? a.values<float>().data() : nullptr;
+        const bool runs = f32 != nullptr && stride[va] == 1;
+        // Rows in parallel: a row of an inline or crossline is one trace, read in place.
+        tbb::parallel_for(
+            tbb::blocked_range<std::int64_t>(0, nu, std::max<std::int64_t>(1, 16384 / nv)),
+            [&](const tbb::blocked_range<std::int64_t>& rows)
+            {
+                std::vector<float> row(runs ? 0 : static_cast<std::size_t>(nv));
+                for (std::int64_t u = rows.begin(); u != rows.end(); ++u)
+                {
+                    const std::int64_t from = first + u * stride[ua];
+                    const float* values = runs ? f32 + from : row.data();
+                    for (std::int64_t v = 0; !runs && v < nv; ++v)
+                    {
+                        const std::int64_t flat = from + v * stride[va];
+                        row[static_cast<std::size_t>(v)] =
+                            f32 != nullptr ? f32[flat] : static_cast<float>(a.value_at(flat));
+                    }
+                    colours.map(values, out + 3 * u * nv, nv);
+                }
+            });
+        image->GetPointData()->SetScalars(rgb);
+        return {poly, image};
     }
 
     // What one section was last drawn from.
@@ -517,9 +662,13 @@ private:
 
     gocube::cube::Cube& cube_;
     std::array<vtkSmartPointer<vtkActor>, 3> actors_;
+    std::array<vtkSmartPointer<vtkTexture>, 3> textures_;
     std::vector<vtkSmartPointer<vtkActor>> aline_actors_;
     std::set<std::string> hidden_;
     std::array<Shown, 3> shown_;
+    // The colours of the clip and gradient they were made for.
+    std::optional<std::pair<std::pair<std::array<double, 2>, ColorGradient>, GradientColours>>
+        colours_;
     vtkNew<vtkAssembly> assembly_;
 };
 

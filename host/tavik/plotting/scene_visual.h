@@ -9,6 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include <vtkSmartPointer.h>
+
+class vtkColorTransferFunction;
 class vtkMapper;
 class vtkProp;
 
@@ -57,6 +60,10 @@ private:
 
 /// The scene node of `visual`: none when it is not a SceneVisual or draws nothing.
 vtkProp* scene_node(const api::dataobject::Visual& visual);
+
+/// The colour function of the gradient of `entry` (its ticks, 0 to 255 per channel; without
+/// ticks blue to red over the entry's colour clip), values beyond its ends clamped.
+vtkSmartPointer<vtkColorTransferFunction> gradient_function(const PropEntry& entry);
 
 /// Colours `mapper`'s scalars by the gradient of `entry` (its ticks, 0 to 255 per channel;
 /// without ticks blue to red) over the entry's colour clip, values beyond it clamped.
