@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <functional>
 #include <optional>
 #include <cmath>
@@ -461,9 +462,11 @@ std::array<std::pair<std::int64_t, double>, 3> face_corners(const Batch& b, std:
     return {std::pair{i0, a0}, std::pair{i1, a1}, std::pair{i2, a2}};
 }
 
-// The running sums of every vertex, all starting at 0: the weighted unit normals in the result's
-// rows, the angles apart; and per vertex the block whose faces alone use it (1 + its number),
-// k_several_blocks, or 0 for a vertex that no face uses.
+// The running sums of every vertex: the weighted unit normals in the result's rows, starting at
+// 0, the angles apart, starting at -0; and on several blocks, per vertex the block whose faces
+// alone use it (1 + its number), k_several_blocks, or 0 for a vertex that no face uses. A corner
+// angle is never -0 (see batch_geometry_scalar) and -0 + a is a, so an angle sum is -0 exactly
+// when no face uses the vertex, and otherwise has the bits of a sum started at +0.
 struct Sums
 {
     double* weighted;
@@ -486,7 +489,7 @@ using SetAsideLists = std::vector<std::vector<SetAside>>;
 
 // Sweeps faces [first, last) of block `block`: adds each corner to its vertex's sums when the
 // block alone uses the vertex, else sets it aside by the vertex's range (v >> shift). `Alone`:
-// the only block; every corner is added and its vertex marked used.
+// the only block; every corner is added.
 template <bool Alone, class T>
 void sweep_faces(const T* p, const std::int64_t* faces, std::int64_t first, std::int64_t last,
                  std::int32_t block, const Sums& sums, int shift, SetAsideLists& aside)
@@ -513,7 +516,6 @@ void sweep_faces(const T* p, const std::int64_t* faces, std::int64_t first, std:
                 if constexpr (Alone)
                 {
                     sums.add(v, weighted, a);
-                    sums.owners[v] = 1;
                 }
                 else if (sums.owners[v] == block + 1)
                 {
@@ -529,11 +531,17 @@ void sweep_faces(const T* p, const std::int64_t* faces, std::int64_t first, std:
     }
 }
 
+// Whether no face uses a vertex whose angle sum is `angle_sum` (see Sums).
+bool no_face(double angle_sum)
+{
+    return std::bit_cast<std::uint64_t>(angle_sum) == std::bit_cast<std::uint64_t>(-0.0);
+}
+
 void finish_normals_scalar(const Sums& sums, std::int64_t first, std::int64_t last)
 {
     for (std::int64_t v = first; v < last; ++v)
     {
-        if (sums.owners[v] == 0)
+        if (no_face(sums.angles[v]))
         {
             continue;
         }
@@ -817,22 +825,26 @@ std::optional<NdArray> swept_normals(const MeshData& mesh)
     NdArray normals = NdArray::uninitialized_for_parallel_fill(DType::float64, {n_vertexes, 3});
     std::vector<double, DefaultInitAllocator<double>> angle_sums(
         static_cast<std::size_t>(n_vertexes));
+    const std::int64_t threads = tbb::this_task_arena::max_concurrency();
+    const std::int64_t blocks =
+        threads == 1 ? 1 : std::clamp<std::int64_t>(n_faces / k_min_block_faces, 1, 4 * threads);
+    // The owners serve only to share the vertexes out between blocks.
     std::vector<std::int32_t, DefaultInitAllocator<std::int32_t>> owners(
-        static_cast<std::size_t>(n_vertexes));
+        static_cast<std::size_t>(blocks == 1 ? 0 : n_vertexes));
     const Sums sums{normals.values<double>().data(), angle_sums.data(), owners.data()};
-    // Every sum starts at 0, written in order by every thread: new pages that the threads first
-    // touched all over the sweep cost several times as much.
+    // Every sum starts (see Sums), written in order by every thread: new pages that the threads
+    // first touched all over the sweep cost several times as much.
     tbb::parallel_for(Range(0, n_vertexes, 4 * k_grain),
                       [&](const Range& r)
                       {
                           std::fill(sums.weighted + 3 * r.begin(), sums.weighted + 3 * r.end(),
                                     0.0);
-                          std::fill(sums.angles + r.begin(), sums.angles + r.end(), 0.0);
-                          std::fill(sums.owners + r.begin(), sums.owners + r.end(), 0);
+                          std::fill(sums.angles + r.begin(), sums.angles + r.end(), -0.0);
+                          if (blocks > 1)
+                          {
+                              std::fill(sums.owners + r.begin(), sums.owners + r.end(), 0);
+                          }
                       });
-    const std::int64_t threads = tbb::this_task_arena::max_concurrency();
-    const std::int64_t blocks =
-        threads == 1 ? 1 : std::clamp<std::int64_t>(n_faces / k_min_block_faces, 1, 4 * threads);
     if (blocks == 1)
     {
         SetAsideLists none;
