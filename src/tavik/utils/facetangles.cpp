@@ -312,15 +312,21 @@ struct SetAside
     double angle;
 };
 
+// Where the vertexes are numbered in no order close to the faces', each position is a miss of
+// the caches: the positions of faces [first, first + n) are asked for a batch ahead, so that they
+// arrive while the batch before is computed, instead of one after another.
+template <class T>
+void prefetch_positions(const T* p, const std::int64_t* faces, std::int64_t first, std::int64_t n)
+{
+    for (std::int64_t k = 3 * first; k < 3 * (first + n); ++k)
+    {
+        __builtin_prefetch(p + 3 * faces[k], 0, 2);
+    }
+}
+
 template <class T>
 void load_batch(const T* p, const std::int64_t* faces, std::int64_t first, std::int64_t n, Batch& b)
 {
-    // Where the vertexes are numbered in no order close to the faces', each position is a miss
-    // of the caches: asked for all at once, they arrive together instead of one after another.
-    for (std::int64_t k = 3 * first; k < 3 * (first + n); ++k)
-    {
-        __builtin_prefetch(p + 3 * faces[k]);
-    }
     for (std::int64_t j = 0; j < n; ++j)
     {
         for (int c = 0; c < 3; ++c)
@@ -436,11 +442,14 @@ void batch_geometry(std::int64_t n, Batch& b)
     batch_geometry_scalar(n, b);
 }
 
-// Faces [start, start + n) into `b`: their corners, positions, corner angles and unit normals.
+// Faces [start, start + n) into `b`: their corners, positions, corner angles and unit normals;
+// the positions of the next batch, up to face `last`, are asked for meanwhile.
 template <class T>
-void take_batch(const T* p, const std::int64_t* faces, std::int64_t start, std::int64_t n, Batch& b)
+void take_batch(const T* p, const std::int64_t* faces, std::int64_t start, std::int64_t n,
+                std::int64_t last, Batch& b)
 {
     load_batch(p, faces, start, n, b);
+    prefetch_positions(p, faces, start + n, std::min(n, last - start - n));
     batch_geometry(n, b);
     for (std::int64_t c = 0; c < 3; ++c)
     {
@@ -495,19 +504,17 @@ void sweep_faces(const T* p, const std::int64_t* faces, std::int64_t first, std:
                  std::int32_t block, const Sums& sums, int shift, SetAsideLists& aside)
 {
     Batch b;
+    prefetch_positions(p, faces, first, std::min(k_batch, last - first));
     for (std::int64_t start = first; start < last; start += k_batch)
     {
         const std::int64_t n = std::min(k_batch, last - start);
-        take_batch(p, faces, start, n, b);
-        // The sums of the batch's vertexes are asked for all at once, as their positions were.
-        for (std::int64_t c = 0; c < 3; ++c)
+        // The sums of the next batch's vertexes are asked for a batch ahead, as their positions.
+        for (std::int64_t k = 3 * (start + n); k < 3 * std::min(last, start + n + k_batch); ++k)
         {
-            for (std::int64_t j = 0; j < n; ++j)
-            {
-                __builtin_prefetch(sums.weighted + 3 * b.corner[c][j], 1);
-                __builtin_prefetch(sums.angles + b.corner[c][j], 1);
-            }
+            __builtin_prefetch(sums.weighted + 3 * faces[k], 1, 2);
+            __builtin_prefetch(sums.angles + faces[k], 1, 2);
         }
+        take_batch(p, faces, start, n, last, b);
         for (std::int64_t j = 0; j < n; ++j)
         {
             for (const auto& [v, a] : face_corners(b, j))
@@ -717,11 +724,13 @@ NdArray gathered_normals(const MeshData& mesh)
         {
             std::int64_t* next = at.data() + blk * ranges;
             Batch b;
-            for (std::int64_t start = block_begin(blk); start < block_begin(blk + 1);
-                 start += k_batch)
+            const std::int64_t last = block_begin(blk + 1);
+            prefetch_positions(p, faces, block_begin(blk),
+                               std::min(k_batch, last - block_begin(blk)));
+            for (std::int64_t start = block_begin(blk); start < last; start += k_batch)
             {
-                const std::int64_t n = std::min(k_batch, block_begin(blk + 1) - start);
-                take_batch(p, faces, start, n, b);
+                const std::int64_t n = std::min(k_batch, last - start);
+                take_batch(p, faces, start, n, last, b);
                 for (std::int64_t j = 0; j < n; ++j)
                 {
                     for (const auto& [v, a] : face_corners(b, j))
