@@ -313,8 +313,8 @@ struct SetAside
 };
 
 // Where the vertexes are numbered in no order close to the faces', each position is a miss of
-// the caches: the positions of faces [first, first + n) are asked for a batch ahead, so that they
-// arrive while the batch before is computed, instead of one after another.
+// the caches: the positions of faces [first, first + n) are asked for two batches ahead, so
+// that they arrive while the batches before are computed, instead of one after another.
 template <class T>
 void prefetch_positions(const T* p, const std::int64_t* faces, std::int64_t first, std::int64_t n)
 {
@@ -443,13 +443,14 @@ void batch_geometry(std::int64_t n, Batch& b)
 }
 
 // Faces [start, start + n) into `b`: their corners, positions, corner angles and unit normals;
-// the positions of the next batch, up to face `last`, are asked for meanwhile.
+// the positions of the batch after the next, up to face `last`, are asked for meanwhile.
 template <class T>
 void take_batch(const T* p, const std::int64_t* faces, std::int64_t start, std::int64_t n,
                 std::int64_t last, Batch& b)
 {
     load_batch(p, faces, start, n, b);
-    prefetch_positions(p, faces, start + n, std::min(n, last - start - n));
+    prefetch_positions(p, faces, start + 2 * k_batch,
+                       std::min(k_batch, last - start - 2 * k_batch));
     batch_geometry(n, b);
     for (std::int64_t c = 0; c < 3; ++c)
     {
@@ -504,11 +505,11 @@ void sweep_faces(const T* p, const std::int64_t* faces, std::int64_t first, std:
                  std::int32_t block, const Sums& sums, int shift, SetAsideLists& aside)
 {
     Batch b;
-    prefetch_positions(p, faces, first, std::min(k_batch, last - first));
+    prefetch_positions(p, faces, first, std::min(2 * k_batch, last - first));
     for (std::int64_t start = first; start < last; start += k_batch)
     {
         const std::int64_t n = std::min(k_batch, last - start);
-        // The sums of the next batch's vertexes are asked for a batch ahead, as their positions.
+        // The sums of the next batch's vertexes are asked for a batch ahead.
         for (std::int64_t k = 3 * (start + n); k < 3 * std::min(last, start + n + k_batch); ++k)
         {
             __builtin_prefetch(sums.weighted + 3 * faces[k], 1, 2);
@@ -726,7 +727,7 @@ NdArray gathered_normals(const MeshData& mesh)
             Batch b;
             const std::int64_t last = block_begin(blk + 1);
             prefetch_positions(p, faces, block_begin(blk),
-                               std::min(k_batch, last - block_begin(blk)));
+                               std::min(2 * k_batch, last - block_begin(blk)));
             for (std::int64_t start = block_begin(blk); start < last; start += k_batch)
             {
                 const std::int64_t n = std::min(k_batch, last - start);
