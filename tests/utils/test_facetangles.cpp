@@ -558,4 +558,104 @@ TEST(VertexNormalsTest, SweepOverFacesGivesTheFaceListsNumbersOnAnyThreadCount)
     }
 }
 
+// A vertex that no face uses keeps (0, 0, 0) wherever it stands among the vertexes, on every way
+// the normals are taken: faces in row order and a mesh numbered at random with its faces
+// shuffled, on one thread and on several. Here the unused vertexes lie among used ones, where the
+// normals of eight neighbouring vertexes are finished together.
+TEST(VertexNormalsTest, VertexWithoutFacesKeepsZeroRowAmongUsedOnes)
+{
+    constexpr std::int64_t k_side = 200;
+    constexpr std::int64_t k_vertexes = k_side * k_side + 2;
+    // Grid point k is vertex k, after 1000 and 20001 were left out.
+    const auto vertex = [](std::int64_t k)
+    {
+        return k + (k >= 1000) + (k >= 20000);
+    };
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+    std::vector<double> xyz(3 * k_vertexes, 7.0);
+    for (std::int64_t i = 0; i < k_side; ++i)
+    {
+        for (std::int64_t j = 0; j < k_side; ++j)
+        {
+            const auto v = static_cast<std::size_t>(vertex(i * k_side + j));
+            xyz[3 * v] = i + jitter(rng);
+            xyz[3 * v + 1] = j + jitter(rng);
+            xyz[3 * v + 2] = 5 * jitter(rng);
+        }
+    }
+    std::vector<std::int64_t> rows;
+    for (std::int64_t i = 0; i + 1 < k_side; ++i)
+    {
+        for (std::int64_t j = 0; j + 1 < k_side; ++j)
+        {
+            const std::int64_t a = i * k_side + j;
+            for (const std::int64_t k : {a, a + k_side, a + 1, a + 1, a + k_side, a + k_side + 1})
+            {
+                rows.push_back(vertex(k));
+            }
+        }
+    }
+    // Scattered: every vertex renumbered at random, the unused ones too, and the faces shuffled.
+    std::vector<std::int64_t> id(k_vertexes);
+    for (std::int64_t v = 0; v < k_vertexes; ++v)
+    {
+        id[static_cast<std::size_t>(v)] = v;
+    }
+    std::shuffle(id.begin(), id.end(), rng);
+    std::vector<double> scattered_xyz(xyz.size());
+    for (std::size_t v = 0; v < id.size(); ++v)
+    {
+        std::copy_n(xyz.begin() + static_cast<std::ptrdiff_t>(3 * v), 3,
+                    scattered_xyz.begin() + static_cast<std::ptrdiff_t>(3 * id[v]));
+    }
+    std::vector<std::size_t> order(rows.size() / 3);
+    for (std::size_t f = 0; f < order.size(); ++f)
+    {
+        order[f] = f;
+    }
+    std::shuffle(order.begin(), order.end(), rng);
+    std::vector<std::int64_t> scattered;
+    for (const std::size_t f : order)
+    {
+        for (std::size_t c = 0; c < 3; ++c)
+        {
+            scattered.push_back(id[static_cast<std::size_t>(rows[3 * f + c])]);
+        }
+    }
+    struct Case
+    {
+        const char* name;
+        const std::vector<double>* xyz;
+        const std::vector<std::int64_t>* faces;
+        std::vector<std::int64_t> unused;
+    };
+    const Case cases[] = {{"row-ordered", &xyz, &rows, {1000, 20001}},
+                          {"scattered", &scattered_xyz, &scattered, {id[1000], id[20001]}}};
+    for (const Case& c : cases)
+    {
+        for (const int threads : {1, 16})
+        {
+            const MeshData mesh(positions(*c.xyz), triangles(*c.faces));
+            NdArray got;
+            tbb::task_arena(threads).execute(
+                [&]
+                {
+                    got = get_vertex_normals(mesh);
+                });
+            std::int64_t not_finite = 0;
+            for (std::int64_t i = 0; i < got.size(); ++i)
+            {
+                not_finite += !std::isfinite(got.value_at(i));
+            }
+            EXPECT_EQ(not_finite, 0) << c.name << " on " << threads << " threads";
+            for (const std::int64_t v : c.unused)
+            {
+                EXPECT_EQ(row(got, v), (std::array<double, 3>{0, 0, 0}))
+                    << c.name << " on " << threads << " threads, vertex " << v;
+            }
+        }
+    }
+}
+
 } // namespace

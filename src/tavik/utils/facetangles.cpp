@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <functional>
 #include <optional>
 #include <cmath>
@@ -311,15 +312,21 @@ struct SetAside
     double angle;
 };
 
+// Where the vertexes are numbered in no order close to the faces', each position is a miss of
+// the caches: the positions of faces [first, first + n) are asked for two batches ahead, so
+// that they arrive while the batches before are computed, instead of one after another.
+template <class T>
+void prefetch_positions(const T* p, const std::int64_t* faces, std::int64_t first, std::int64_t n)
+{
+    for (std::int64_t k = 3 * first; k < 3 * (first + n); ++k)
+    {
+        __builtin_prefetch(p + 3 * faces[k], 0, 2);
+    }
+}
+
 template <class T>
 void load_batch(const T* p, const std::int64_t* faces, std::int64_t first, std::int64_t n, Batch& b)
 {
-    // Where the vertexes are numbered in no order close to the faces', each position is a miss
-    // of the caches: asked for all at once, they arrive together instead of one after another.
-    for (std::int64_t k = 3 * first; k < 3 * (first + n); ++k)
-    {
-        __builtin_prefetch(p + 3 * faces[k]);
-    }
     for (std::int64_t j = 0; j < n; ++j)
     {
         for (int c = 0; c < 3; ++c)
@@ -435,11 +442,15 @@ void batch_geometry(std::int64_t n, Batch& b)
     batch_geometry_scalar(n, b);
 }
 
-// Faces [start, start + n) into `b`: their corners, positions, corner angles and unit normals.
+// Faces [start, start + n) into `b`: their corners, positions, corner angles and unit normals;
+// the positions of the batch after the next, up to face `last`, are asked for meanwhile.
 template <class T>
-void take_batch(const T* p, const std::int64_t* faces, std::int64_t start, std::int64_t n, Batch& b)
+void take_batch(const T* p, const std::int64_t* faces, std::int64_t start, std::int64_t n,
+                std::int64_t last, Batch& b)
 {
     load_batch(p, faces, start, n, b);
+    prefetch_positions(p, faces, start + 2 * k_batch,
+                       std::min(k_batch, last - start - 2 * k_batch));
     batch_geometry(n, b);
     for (std::int64_t c = 0; c < 3; ++c)
     {
@@ -461,9 +472,11 @@ std::array<std::pair<std::int64_t, double>, 3> face_corners(const Batch& b, std:
     return {std::pair{i0, a0}, std::pair{i1, a1}, std::pair{i2, a2}};
 }
 
-// The running sums of every vertex, all starting at 0: the weighted unit normals in the result's
-// rows, the angles apart; and per vertex the block whose faces alone use it (1 + its number),
-// k_several_blocks, or 0 for a vertex that no face uses.
+// The running sums of every vertex: the weighted unit normals in the result's rows, starting at
+// 0, the angles apart, starting at -0; and on several blocks, per vertex the block whose faces
+// alone use it (1 + its number), k_several_blocks, or 0 for a vertex that no face uses. A corner
+// angle is never -0 (see batch_geometry_scalar) and -0 + a is a, so an angle sum is -0 exactly
+// when no face uses the vertex, and otherwise has the bits of a sum started at +0.
 struct Sums
 {
     double* weighted;
@@ -486,25 +499,23 @@ using SetAsideLists = std::vector<std::vector<SetAside>>;
 
 // Sweeps faces [first, last) of block `block`: adds each corner to its vertex's sums when the
 // block alone uses the vertex, else sets it aside by the vertex's range (v >> shift). `Alone`:
-// the only block; every corner is added and its vertex marked used.
+// the only block; every corner is added.
 template <bool Alone, class T>
 void sweep_faces(const T* p, const std::int64_t* faces, std::int64_t first, std::int64_t last,
                  std::int32_t block, const Sums& sums, int shift, SetAsideLists& aside)
 {
     Batch b;
+    prefetch_positions(p, faces, first, std::min(2 * k_batch, last - first));
     for (std::int64_t start = first; start < last; start += k_batch)
     {
         const std::int64_t n = std::min(k_batch, last - start);
-        take_batch(p, faces, start, n, b);
-        // The sums of the batch's vertexes are asked for all at once, as their positions were.
-        for (std::int64_t c = 0; c < 3; ++c)
+        // The sums of the next batch's vertexes are asked for a batch ahead.
+        for (std::int64_t k = 3 * (start + n); k < 3 * std::min(last, start + n + k_batch); ++k)
         {
-            for (std::int64_t j = 0; j < n; ++j)
-            {
-                __builtin_prefetch(sums.weighted + 3 * b.corner[c][j], 1);
-                __builtin_prefetch(sums.angles + b.corner[c][j], 1);
-            }
+            __builtin_prefetch(sums.weighted + 3 * faces[k], 1, 2);
+            __builtin_prefetch(sums.angles + faces[k], 1, 2);
         }
+        take_batch(p, faces, start, n, last, b);
         for (std::int64_t j = 0; j < n; ++j)
         {
             for (const auto& [v, a] : face_corners(b, j))
@@ -513,7 +524,6 @@ void sweep_faces(const T* p, const std::int64_t* faces, std::int64_t first, std:
                 if constexpr (Alone)
                 {
                     sums.add(v, weighted, a);
-                    sums.owners[v] = 1;
                 }
                 else if (sums.owners[v] == block + 1)
                 {
@@ -529,11 +539,17 @@ void sweep_faces(const T* p, const std::int64_t* faces, std::int64_t first, std:
     }
 }
 
+// Whether no face uses a vertex whose angle sum is `angle_sum` (see Sums).
+bool no_face(double angle_sum)
+{
+    return std::bit_cast<std::uint64_t>(angle_sum) == std::bit_cast<std::uint64_t>(-0.0);
+}
+
 void finish_normals_scalar(const Sums& sums, std::int64_t first, std::int64_t last)
 {
     for (std::int64_t v = first; v < last; ++v)
     {
-        if (sums.owners[v] == 0)
+        if (no_face(sums.angles[v]))
         {
             continue;
         }
@@ -709,11 +725,13 @@ NdArray gathered_normals(const MeshData& mesh)
         {
             std::int64_t* next = at.data() + blk * ranges;
             Batch b;
-            for (std::int64_t start = block_begin(blk); start < block_begin(blk + 1);
-                 start += k_batch)
+            const std::int64_t last = block_begin(blk + 1);
+            prefetch_positions(p, faces, block_begin(blk),
+                               std::min(2 * k_batch, last - block_begin(blk)));
+            for (std::int64_t start = block_begin(blk); start < last; start += k_batch)
             {
-                const std::int64_t n = std::min(k_batch, block_begin(blk + 1) - start);
-                take_batch(p, faces, start, n, b);
+                const std::int64_t n = std::min(k_batch, last - start);
+                take_batch(p, faces, start, n, last, b);
                 for (std::int64_t j = 0; j < n; ++j)
                 {
                     for (const auto& [v, a] : face_corners(b, j))
@@ -817,22 +835,26 @@ std::optional<NdArray> swept_normals(const MeshData& mesh)
     NdArray normals = NdArray::uninitialized_for_parallel_fill(DType::float64, {n_vertexes, 3});
     std::vector<double, DefaultInitAllocator<double>> angle_sums(
         static_cast<std::size_t>(n_vertexes));
+    const std::int64_t threads = tbb::this_task_arena::max_concurrency();
+    const std::int64_t blocks =
+        threads == 1 ? 1 : std::clamp<std::int64_t>(n_faces / k_min_block_faces, 1, 4 * threads);
+    // The owners serve only to share the vertexes out between blocks.
     std::vector<std::int32_t, DefaultInitAllocator<std::int32_t>> owners(
-        static_cast<std::size_t>(n_vertexes));
+        static_cast<std::size_t>(blocks == 1 ? 0 : n_vertexes));
     const Sums sums{normals.values<double>().data(), angle_sums.data(), owners.data()};
-    // Every sum starts at 0, written in order by every thread: new pages that the threads first
-    // touched all over the sweep cost several times as much.
+    // Every sum starts (see Sums), written in order by every thread: new pages that the threads
+    // first touched all over the sweep cost several times as much.
     tbb::parallel_for(Range(0, n_vertexes, 4 * k_grain),
                       [&](const Range& r)
                       {
                           std::fill(sums.weighted + 3 * r.begin(), sums.weighted + 3 * r.end(),
                                     0.0);
-                          std::fill(sums.angles + r.begin(), sums.angles + r.end(), 0.0);
-                          std::fill(sums.owners + r.begin(), sums.owners + r.end(), 0);
+                          std::fill(sums.angles + r.begin(), sums.angles + r.end(), -0.0);
+                          if (blocks > 1)
+                          {
+                              std::fill(sums.owners + r.begin(), sums.owners + r.end(), 0);
+                          }
                       });
-    const std::int64_t threads = tbb::this_task_arena::max_concurrency();
-    const std::int64_t blocks =
-        threads == 1 ? 1 : std::clamp<std::int64_t>(n_faces / k_min_block_faces, 1, 4 * threads);
     if (blocks == 1)
     {
         SetAsideLists none;
