@@ -1,5 +1,6 @@
 // The `tavik` program: the application a person runs. It opens the project given on the command
 // line (or the sample project of a first run) in the main window.
+#include "tavik/app/project.h"
 #include "tavik/app/sample.h"
 #include "tavik/app/window.h"
 #include "tavik/core/error.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -140,12 +142,45 @@ int main(int argc, char** argv)
         return 1;
     }
     tavik::utils::sqlite_array::register_codec();
+    namespace project = tavik::app::project;
     QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
     GuardedApplication app(argc, argv);
+    // A project given on the command line is read while the window and its 3-D view are made:
+    // most of opening a large project is reading its arrays, most of starting is making the
+    // window. A project another program holds is left to the window, which asks what to do.
+    // The reading starts once the application stands: a label's text style is a font, which
+    // needs it.
+    std::shared_ptr<project::ProjVault> early_store;
+    std::future<project::LoadedProject> early;
+    try
+    {
+        if (options.project)
+        {
+            early_store = project::open_store(*options.project);
+            early = std::async(std::launch::async,
+                               [store = early_store]
+                               {
+                                   return project::load_objects(store);
+                               });
+        }
+    }
+    catch (const tavik::utils::projvault::ProjectBusy&)
+    {
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "tavik: " << e.what() << "\n";
+        return 1;
+    }
     tavik::app::window::AppWindow window;
     try
     {
-        if (options.sample)
+        if (early.valid())
+        {
+            window.adopt_project(*options.project, early_store, early.get());
+            early_store.reset();
+        }
+        else if (options.sample)
         {
             if (tavik::app::sample::write_sample_project(*options.sample))
             {

@@ -469,6 +469,16 @@ TEST_F(AppTest, ProgramPrintsHelpRefusesMissingProjectAndQuitsByItself)
         test::run_command(platform + tavik + " --sample '" + first + "' --quit-after 200");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Opened project: " + first + " (9 objects)"), std::string::npos);
+
+    // A project named on the command line is read while the window is made.
+    const auto again = test::run_command(platform + tavik + " '" + first + "' --quit-after 200");
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_NE(again.output.find("Opened project: " + first + " (9 objects)"), std::string::npos);
+    const std::string other = (dir_ / "other.db").string();
+    test::write_bytes(other, "not a project");
+    const auto foreign = test::run_command(tavik + " '" + other + "' --quit-after 200");
+    EXPECT_EQ(foreign.status, 1) << foreign.output;
+    EXPECT_NE(foreign.output.find("is not a tavik project"), std::string::npos) << foreign.output;
 }
 
 // The window knows when the project differs from its file, whatever the edit, and marks it

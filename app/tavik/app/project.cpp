@@ -319,21 +319,20 @@ void clear_tree(gui::objtree::ObjectTree& tree)
     tree.survey.reset();
 }
 
-void load_into_tree(const std::shared_ptr<ProjVault>& store, gui::objtree::ObjectTree& tree)
+LoadedProject load_objects(const std::shared_ptr<ProjVault>& store)
 {
-    clear_tree(tree);
+    LoadedProject loaded;
     const auto kinds = store->load_geom_all();
     for (const auto& [name, kind] : kinds)
     {
-        if (kind == "Survey" && !tree.survey)
+        if (kind == "Survey" && !loaded.survey)
         {
             auto survey = std::make_shared<gosurvey::survey::Survey>(name);
             survey->load_from_sqlite(store, false);
             survey->set_database(store, store->file());
-            tree.survey = std::move(survey);
+            loaded.survey = std::move(survey);
         }
     }
-    std::size_t count = 0;
     for (const auto& [name, kind] : kinds)
     {
         if (kind == "Survey")
@@ -341,12 +340,29 @@ void load_into_tree(const std::shared_ptr<ProjVault>& store, gui::objtree::Objec
             continue;
         }
         std::shared_ptr<DataObject> dob = make_object(kind, name);
-        dob->set_survey(tree.survey);
+        dob->set_survey(loaded.survey);
         api::dataobject::load_from_file(*dob, store, false);
-        tree.add_object(std::move(dob));
-        ++count;
+        loaded.objects.push_back(std::move(dob));
     }
-    logger.info("Opened project: {} ({} objects)", store->file().value_or(""), count);
+    return loaded;
+}
+
+void put_into_tree(LoadedProject loaded, const std::string& file, gui::objtree::ObjectTree& tree)
+{
+    clear_tree(tree);
+    tree.survey = std::move(loaded.survey);
+    const std::size_t count = loaded.objects.size();
+    for (std::shared_ptr<DataObject>& dob : loaded.objects)
+    {
+        tree.add_object(std::move(dob));
+    }
+    logger.info("Opened project: {} ({} objects)", file, count);
+}
+
+void load_into_tree(const std::shared_ptr<ProjVault>& store, gui::objtree::ObjectTree& tree)
+{
+    clear_tree(tree);
+    put_into_tree(load_objects(store), store->file().value_or(""), tree);
 }
 
 void save_tree(gui::objtree::ObjectTree& tree, const std::shared_ptr<ProjVault>& store)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tavik::api::dataobject
 {
@@ -87,10 +88,26 @@ void adopt_survey(gui::objtree::ObjectTree& tree, std::shared_ptr<gosurvey::surv
 /// Removes every object and the survey from `tree`.
 void clear_tree(gui::objtree::ObjectTree& tree);
 
-/// Loads every object of `store` into the emptied `tree`, the survey first (it becomes the
-/// tree's survey and every object's), each object's arrays counting as saved into that file.
-/// Logs "Opened project: {} ({} objects)". Throws what the loads throw; the tree then holds
-/// the objects loaded before the failure.
+/// What a project file holds: its survey (none when it has none) and its other objects in the
+/// file's order, each with the survey set and its arrays counting as saved into that file.
+struct LoadedProject
+{
+    std::shared_ptr<gosurvey::survey::Survey> survey;
+    std::vector<std::shared_ptr<api::dataobject::DataObject>> objects;
+};
+
+/// Loads every object of `store`, the survey first. Touches no widget, so it may run on any
+/// thread while nothing else uses `store` (the application reads a project given at start-up
+/// while its window is being made). Throws what the loads throw.
+LoadedProject load_objects(const std::shared_ptr<ProjVault>& store);
+
+/// Puts `loaded` into the emptied `tree`: its survey becomes the tree's survey. Logs "Opened
+/// project: {file} ({} objects)".
+void put_into_tree(LoadedProject loaded, const std::string& file, gui::objtree::ObjectTree& tree);
+
+/// Loads every object of `store` into the emptied `tree` (`load_objects`, then
+/// `put_into_tree`). Throws what the loads throw; the tree is then emptied and holds nothing of
+/// the file.
 void load_into_tree(const std::shared_ptr<ProjVault>& store, gui::objtree::ObjectTree& tree);
 
 /// Saves every object of `tree` and its survey into `store` through the host's project save

@@ -3,6 +3,7 @@
 // logged at error level and shown in a message box, and the window carries on.
 #pragma once
 
+#include "tavik/app/project.h"
 #include "tavik/gui/mainwindow.h"
 #include "tavik/utils/projvault.h"
 
@@ -108,6 +109,10 @@ public:
     /// Opens the existing project file `path` in place of the tree's objects. Throws OSError
     /// when there is no such file (no file is made).
     void open_project(const std::string& path);
+    /// Makes `loaded`, read from the project file `path` through `store` (see
+    /// project::load_objects), the window's open project in place of the tree's objects.
+    void adopt_project(const std::string& path, std::shared_ptr<utils::projvault::ProjVault> store,
+                       project::LoadedProject loaded);
     /// Starts the empty project `path` (a file there is replaced).
     void new_project(const std::string& path);
     /// Saves the tree into the open project. Throws ValueError when no project is open.

@@ -183,9 +183,16 @@ void AppWindow::open_project(const std::string& path)
         }
         store = project::open_store(path, project::Access::read_only);
     }
+    adopt_project(path, store, project::load_objects(store));
+}
+
+void AppWindow::adopt_project(const std::string& path,
+                              std::shared_ptr<utils::projvault::ProjVault> store,
+                              project::LoadedProject loaded)
+{
     let_go_of_project();
     project_file_.clear();
-    project::load_into_tree(store, *treebase);
+    project::put_into_tree(std::move(loaded), path, *treebase);
     restore_viewer_state(*store);
     database = std::move(store);
     project_file_ = path;
