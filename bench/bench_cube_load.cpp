@@ -88,9 +88,7 @@ std::uint64_t parallel_read(const NdArray& a)
 
 int main(int argc, char** argv)
 {
-    const std::filesystem::path folder =
-        argc > 1 ? std::filesystem::path(argv[1])
-                 : std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    const std::filesystem::path folder = bench_folder(argc, argv);
     const std::int64_t mib = argc > 2 ? std::stoll(argv[2]) : 1024;
     const std::int64_t np = mib;
     const std::int64_t nt = 256;

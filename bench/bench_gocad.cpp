@@ -72,9 +72,7 @@ for line in sys.stdin:
 
 int main(int argc, char** argv)
 {
-    const std::filesystem::path folder =
-        argc > 1 ? std::filesystem::path(argv[1])
-                 : std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    const std::filesystem::path folder = bench_folder(argc, argv);
     // Started before anything starts TBB's threads.
     PythonReference python({"-c", k_reference});
     const int rounds = k_min_rounds;

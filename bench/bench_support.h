@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -26,6 +27,14 @@ constexpr int k_min_rounds = 5;
 
 /// Writes `bytes` bytes from `data` to `path` as they lie in memory, for a reference script to
 /// read (numpy.fromfile).
+/// The folder a benchmark writes its files in: its first argument, else the folder of the
+/// program itself.
+inline std::filesystem::path bench_folder(int argc, char** argv)
+{
+    return argc > 1 ? std::filesystem::path(argv[1])
+                    : std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
 inline void save_raw(const std::string& path, const void* data, std::size_t bytes)
 {
     std::ofstream out(path, std::ios::binary);

@@ -89,9 +89,7 @@ for line in sys.stdin:
 
 int main(int argc, char** argv)
 {
-    const std::filesystem::path folder =
-        argc > 1 ? std::filesystem::path(argv[1])
-                 : std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    const std::filesystem::path folder = bench_folder(argc, argv);
     const std::int64_t mib = argc > 2 ? std::stoll(argv[2]) : 1024;
     const std::int64_t ns = 1024;
     const std::int64_t nt = 256;

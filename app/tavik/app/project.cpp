@@ -361,6 +361,7 @@ void put_into_tree(LoadedProject loaded, const std::string& file, gui::objtree::
 
 void load_into_tree(const std::shared_ptr<ProjVault>& store, gui::objtree::ObjectTree& tree)
 {
+    // The old objects go before the new ones are read, so that both are never held at once.
     clear_tree(tree);
     put_into_tree(load_objects(store), store->file().value_or(""), tree);
 }

@@ -27,11 +27,6 @@ namespace
 
 const QString k_project_filter = "Project files (*.db);;All files (*)";
 
-std::string text(const QString& s)
-{
-    return s.toStdString();
-}
-
 } // namespace
 
 void AppWindow::ask_open_project()
@@ -40,7 +35,7 @@ void AppWindow::ask_open_project()
         gui::dialogs::provider().open_file_name(this, _("Open project"), {}, k_project_filter);
     if (!path.isEmpty())
     {
-        open_project(text(path));
+        open_project(path.toStdString());
     }
 }
 
@@ -50,7 +45,7 @@ void AppWindow::ask_new_project()
         gui::dialogs::provider().save_file_name(this, _("New project"), {}, k_project_filter);
     if (!path.isEmpty())
     {
-        new_project(text(path));
+        new_project(path.toStdString());
     }
 }
 
@@ -60,7 +55,7 @@ void AppWindow::ask_save_project_as()
         gui::dialogs::provider().save_file_name(this, _("Save project as"), {}, k_project_filter);
     if (!path.isEmpty())
     {
-        save_project_as(text(path));
+        save_project_as(path.toStdString());
     }
 }
 
