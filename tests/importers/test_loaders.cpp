@@ -145,6 +145,10 @@ TEST(ImportersTest, EachReaderSaysWhatAFileItCannotReadIs)
     TempDir dir;
     const std::string fifo = (dir / "pipe.pl").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A voxet whose property file is the pipe.
+    const std::string voxet = (dir / "piped.vo").string();
+    write_bytes(voxet, "GOCAD Voxet 1\nAXIS_O 0 0 0\nAXIS_U 1 0 0\nAXIS_V 0 1 0\nAXIS_W 0 0 1\n"
+                       "AXIS_N 2 2 2\nPROPERTY 1 p\nPROP_FILE 1 pipe.pl\nEND\n");
     const std::string tsurf = k_data + "/surface_triangle.ts";
     const std::string vset = k_data + "/points_three.vs";
     using Reader = std::function<void(const std::string&)>;
@@ -155,6 +159,10 @@ TEST(ImportersTest, EachReaderSaysWhatAFileItCannotReadIs)
     const Reader tsurf_reader = [](const std::string& fn)
     {
         import_tsurf(fn, "", "");
+    };
+    const Reader voxet_reader = [](const std::string& fn)
+    {
+        import_voxet(fn, "", "");
     };
     const Reader csv = [](const std::string& fn)
     {
@@ -171,6 +179,7 @@ TEST(ImportersTest, EachReaderSaysWhatAFileItCannotReadIs)
         {pline, vset, "cannot read '" + vset + "': line 1: a GOCAD VSet object, not a PLine"},
         {pline, fifo, "cannot open '" + fifo + "': not a regular file"},
         {tsurf_reader, fifo, "cannot open '" + fifo + "': not a regular file"},
+        {voxet_reader, voxet, "cannot open '" + fifo + "': not a regular file"},
         {csv, "/dev/null", "cannot open '/dev/null': not a regular file"},
         {pline, "/dev/zero", "cannot open '/dev/zero': not a regular file"},
     };
