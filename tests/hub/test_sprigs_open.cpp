@@ -11,9 +11,11 @@
 #include "tavik/utils/logger.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -323,6 +325,11 @@ TEST(Openers, EmptyTextsTheCommandsTakeAsTypedAreSent)
     }
     w.hub->cube_layerclip_worker("cube", "top", "", 1);
     EXPECT_EQ(cube->prop.count(""), 1U);
+    // and can be exported as any other property.
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("mask.sgy").toStdString();
+    w.hub->cube_export_segy_worker("cube", "", file);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file)));
 }
 
 TEST(Openers, AFormThatOutlivesTheHubReachesNothing)

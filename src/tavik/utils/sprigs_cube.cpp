@@ -611,7 +611,7 @@ std::shared_ptr<Cube> check_export(const ObjectData& registry, const std::string
                                    const std::string& file_name, const char* file_row)
 {
     const auto cube = detail::chosen<Cube>(registry, cube_name, "Output cube");
-    if (prop_names.empty() || prop_names.front().empty())
+    if (prop_names.empty())
     {
         throw ValueError("Choose a property to export");
     }
@@ -619,6 +619,12 @@ std::shared_ptr<Cube> check_export(const ObjectData& registry, const std::string
     {
         if (cube->prop.find(prop) == cube->prop.end())
         {
+            // The empty name is a property's name like any other: refused only when the cube
+            // holds no property of that name.
+            if (prop.empty())
+            {
+                throw ValueError("Choose a property to export");
+            }
             throw KeyError("Cube '" + cube_name + "' has no property '" + prop + "' to export");
         }
     }
