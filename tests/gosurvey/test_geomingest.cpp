@@ -135,6 +135,24 @@ TEST(SurveyLoaderTest, FailuresReachTheCallerUnchanged)
         },
         "cannot read '" + parallel + "': IL is parallel to XL.");
 
+    // A corner that is no number makes no grid, and the message says which one it is.
+    for (const auto& [value, refusal] :
+         {std::pair{"nan", "is not a number"}, std::pair{"-inf", "is not a finite number"}})
+    {
+        const std::string odd = (dir / "odd.sgmt").string();
+        write_bytes(odd, "P1_ILNO 100\nP1_XLNO 20\nP1_CRSX 0\nP1_CRSY 0\nP2_ILNO 100\n"
+                         "P2_XLNO 80\nP2_CRSX " +
+                             std::string(value) +
+                             "\nP2_CRSY 0\nP3_ILNO 300\nP3_XLNO 20\n"
+                             "P3_CRSX 0\nP3_CRSY 200\n");
+        expect_error<ValueError>(
+            [&]
+            {
+                s = load_survey_sgmt(odd);
+            },
+            "cannot read '" + odd + "': P2_CRSX " + refusal + " (" + value + ")");
+    }
+
     const std::string partial = (dir / "partial.db").string();
     write_bytes(partial, "X_ORIGIN 1000\nY_ORIGIN 2000\nMINIMUM_INLINE_NUMBER 100\n"
                          "MAXIMUM_INLINE_NUMBER 300\nMINIMUM_CROSSLINE_NUMBER 20\n"

@@ -5,14 +5,17 @@
 #include "tavik/core/error.h"
 #include "tavik/dialogs/config_dialog.h"
 #include "tavik/dialogs/hostforms.h"
+#include "tavik/goline/line.h"
 #include "tavik/gotsurf/surface.h"
 #include "tavik/gui/dialogs.h"
 #include "tavik/utils/logger.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -271,6 +274,62 @@ TEST(Openers, ReceiverErrorsAreLoggedAndTheTreeSlotIsReached)
     form.edit(0)->setText("ts");
     QTest::mouseClick(button(form, "Apply"), Qt::LeftButton);
     EXPECT_EQ(ts->triangles.ijk.array.value_at(1), 2);
+}
+
+// A section is no object of the tree and needs no name of its own: an empty section name makes
+// the section 'aline_', and the same name again a second section.
+TEST(Openers, AnEmptySectionNameCutsTheSectionAline)
+{
+    HubWorld w;
+    w.tree->survey = test::make_survey();
+    auto cube = test::make_isum_cube("cube", 5, 5, 3, "amp");
+    w.tree->add_object(cube);
+    auto line = std::make_shared<goline::line::Line>("L");
+    line->set_vertexes(NdArray::from_values(std::vector<double>{0, 0, 0, 20, 20, 0}, {2, 3}));
+    w.tree->add_object(line);
+    w.hub->cube_cut_aline_section();
+    HostForm& form = *w.tree->findChild<HostForm*>();
+    form.edit(0)->setText("cube");
+    form.edit(1)->setText("L");
+    QTest::mouseClick(button(form, "Apply"), Qt::LeftButton);
+    QTest::mouseClick(button(form, "OK"), Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_EQ(cube->aline_sections.size(), 2U);
+    for (const auto& section : cube->aline_sections)
+    {
+        EXPECT_EQ(section.name, "aline_");
+    }
+    ASSERT_EQ(w.tree->cube_sections.at("cube").size(), 2U);
+    EXPECT_EQ(w.tree->cube_sections.at("cube")[1].name, "aline_");
+}
+
+// Texts the commands take as typed are not refused when empty: an empty script runs nothing,
+// and a new property may have the empty name (it is kept and saved like any other).
+TEST(Openers, EmptyTextsTheCommandsTakeAsTypedAreSent)
+{
+    HubWorld w;
+    auto cube = test::make_isum_cube("cube", 2, 2, 3, "amp");
+    w.tree->add_object(cube);
+    w.tree->add_object(test::make_flat_gsurf("top", 2, 2, 5, "P", 1));
+    for (const auto& [module, rows] :
+         {std::pair{"tavik.dialogs.property_operator", std::vector<QString>{"cube", ""}},
+          std::pair{"tavik.dialogs.copy_property",
+                    std::vector<QString>{"cube", "amp", "cube", ""}}})
+    {
+        HostForm form(w.tree, module);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+        {
+            form.edit(i)->setText(rows[i]);
+        }
+        EXPECT_NO_THROW(form.payload()) << module;
+    }
+    w.hub->cube_layerclip_worker("cube", "top", "", 1);
+    EXPECT_EQ(cube->prop.count(""), 1U);
+    // and can be exported as any other property.
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("mask.sgy").toStdString();
+    w.hub->cube_export_segy_worker("cube", "", file);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file)));
 }
 
 TEST(Openers, AFormThatOutlivesTheHubReachesNothing)

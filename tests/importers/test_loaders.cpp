@@ -16,9 +16,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
+
+#include <sys/stat.h>
 
 using namespace tavik;
 using namespace tavik::importers::loaders;
@@ -133,6 +136,65 @@ TEST(ImportersTest, WrongKindAndBadTablesAreRefused)
             import_csv(fn, "");
         },
         "'" + fn + "' has 2 columns; a point needs three (X, Y, Z)");
+}
+
+// A reader refuses a file it cannot read and says what the file is: a GOCAD object of another
+// kind, or a named pipe or a device in place of a file (which would block or never end).
+TEST(ImportersTest, EachReaderSaysWhatAFileItCannotReadIs)
+{
+    TempDir dir;
+    const std::string fifo = (dir / "pipe.pl").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A voxet whose property file is the pipe.
+    const std::string voxet = (dir / "piped.vo").string();
+    write_bytes(voxet, "GOCAD Voxet 1\nAXIS_O 0 0 0\nAXIS_U 1 0 0\nAXIS_V 0 1 0\nAXIS_W 0 0 1\n"
+                       "AXIS_N 2 2 2\nPROPERTY 1 p\nPROP_FILE 1 pipe.pl\nEND\n");
+    const std::string tsurf = k_data + "/surface_triangle.ts";
+    const std::string vset = k_data + "/points_three.vs";
+    using Reader = std::function<void(const std::string&)>;
+    const Reader pline = [](const std::string& fn)
+    {
+        import_pline(fn, "", "");
+    };
+    const Reader tsurf_reader = [](const std::string& fn)
+    {
+        import_tsurf(fn, "", "");
+    };
+    const Reader voxet_reader = [](const std::string& fn)
+    {
+        import_voxet(fn, "", "");
+    };
+    const Reader csv = [](const std::string& fn)
+    {
+        import_csv(fn, "");
+    };
+    struct Case
+    {
+        Reader read;
+        std::string fn;
+        std::string refusal;
+    };
+    const std::vector<Case> cases{
+        {pline, tsurf, "cannot read '" + tsurf + "': line 1: a GOCAD TSurf object, not a PLine"},
+        {pline, vset, "cannot read '" + vset + "': line 1: a GOCAD VSet object, not a PLine"},
+        {pline, fifo, "cannot open '" + fifo + "': not a regular file"},
+        {tsurf_reader, fifo, "cannot open '" + fifo + "': not a regular file"},
+        {voxet_reader, voxet, "cannot open '" + fifo + "': not a regular file"},
+        {csv, "/dev/null", "cannot open '/dev/null': not a regular file"},
+        {pline, "/dev/zero", "cannot open '/dev/zero': not a regular file"},
+    };
+    for (const Case& c : cases)
+    {
+        try
+        {
+            c.read(c.fn);
+            ADD_FAILURE() << "read: " << c.fn;
+        }
+        catch (const Error& e)
+        {
+            EXPECT_EQ(std::string(e.what()), c.refusal);
+        }
+    }
 }
 
 // What an independent reading of a public file gives (the first vertex's x, y and z as a

@@ -190,15 +190,17 @@ std::int64_t voxet_count(const Voxet& v)
                            format_int(v.N[2]));
 }
 
-std::int64_t file_size(const std::string& path)
+// The size of the open regular file `fd` (see open_regular_file), named `path` in messages.
+std::int64_t file_size(int fd, const std::string& path)
 {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec)
+    struct stat st
     {
-        throw OSError("cannot open '" + path + "': " + ec.message());
+    };
+    if (::fstat(fd, &st) != 0)
+    {
+        throw OSError("cannot open '" + path + "': " + os_reason(errno));
     }
-    return static_cast<std::int64_t>(size);
+    return static_cast<std::int64_t>(st.st_size);
 }
 
 // Where each cell of the voxet goes in an array laid out as `layout` says: the offset of cell
@@ -326,12 +328,8 @@ NdArray read_binary_property(const Voxet& v, const VoxetProperty& p, const Place
     {
         throw ValueError(what + ": the size overflows");
     }
-    const std::int64_t has = file_size(p.path);
-    if (has < need)
-    {
-        throw ValueError(what + ": file has " + format_int(has) + " bytes, expected " +
-                         format_int(need));
-    }
+    // Opened first: a named pipe or a device is refused as no regular file before its size is
+    // asked for.
     const int fd = open_regular_file(p.path);
     struct Closer
     {
@@ -341,6 +339,12 @@ NdArray read_binary_property(const Voxet& v, const VoxetProperty& p, const Place
             ::close(fd);
         }
     } closer{fd};
+    const std::int64_t has = file_size(fd, p.path);
+    if (has < need)
+    {
+        throw ValueError(what + ": file has " + format_int(has) + " bytes, expected " +
+                         format_int(need));
+    }
     NdArray out = NdArray::uninitialized_for_parallel_fill(
         DType::float32, {place.shape[0], place.shape[1], place.shape[2]});
     float* const dst = out.values<float>().data();

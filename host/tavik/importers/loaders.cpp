@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 namespace tavik::importers::loaders
@@ -389,24 +390,54 @@ gocad::VoxetLayout place_cube(gocube::cube::Cube& cube, const gocad::Voxet& v, d
 
 // Per PLine object of `fn`, in file order, whether it says ZPOSITIVE Elevation and how many
 // VRTX lines it has, lines recognised as the PLine reader recognises them (VRTX lines before
-// any object count towards a first object of their own).
-std::vector<std::pair<bool, std::int64_t>> pline_elevations(const std::string& fn)
+// any object count towards a first object of their own). A GOCAD object of another kind with
+// vertexes (a TSurf, a VSet) is no line: the file is refused, naming the object's kind and
+// line, as the readers of the other kinds refuse a PLine. A header without vertexes (a group's)
+// is passed over.
+std::vector<std::pair<bool, std::int64_t>> pline_objects(const std::string& fn)
 {
     std::vector<std::pair<bool, std::int64_t>> objects{{false, 0}};
+    // The open object of another kind: its kind and the line of its GOCAD header.
+    std::optional<std::pair<std::string, std::int64_t>> other;
     TextLines lines(fn);
     std::string line;
     while (lines.next(line))
     {
+        const auto refuse_other = [&]
+        {
+            return ValueError("cannot read '" + fn + "': line " + format_int(other->second) +
+                              ": a GOCAD " + other->first + " object, not a PLine");
+        };
         if (line.starts_with("VRTX"))
         {
+            if (other)
+            {
+                throw refuse_other();
+            }
             ++objects.back().second;
             continue;
         }
         const std::vector<std::string_view> words = split_words(line);
-        if (words.size() >= 2 && words[0] == "GOCAD" && line.starts_with("GOCAD") &&
-            words[1] == "PLine")
+        if (words.empty())
         {
-            objects.emplace_back(false, 0);
+            continue;
+        }
+        if (other && (words[0] == "VRTX" || words[0] == "PVRTX" || words[0] == "ATOM" ||
+                      words[0] == "PATOM"))
+        {
+            throw refuse_other();
+        }
+        if (words.size() >= 2 && words[0] == "GOCAD" && line.starts_with("GOCAD"))
+        {
+            other.reset();
+            if (words[1] == "PLine")
+            {
+                objects.emplace_back(false, 0);
+            }
+            else
+            {
+                other.emplace(std::string(words[1]), lines.number());
+            }
         }
         else if (words.size() >= 2 && words[0] == "ZPOSITIVE")
         {
@@ -639,6 +670,8 @@ std::shared_ptr<goline::line::Line> import_pline(const std::string& fn, const st
                                                  const std::string& object_name)
 {
     const gocad::ColumnMap map = gocad::parse_column_map(columns);
+    // Read first: a file of another kind is refused before it is read as a line.
+    const auto objects = pline_objects(fn);
     goline::impt::polyparse::PLineParts parts = goline::impt::polyparse::polyparse(fn);
     NdArray values = parts.arrayVertexes.astype_copy(DType::float64);
     const std::int64_t width = values.shape()[1];
@@ -661,7 +694,6 @@ std::shared_ptr<goline::line::Line> import_pline(const std::string& fn, const st
         }
         xyz.push_back(col);
     }
-    const auto objects = pline_elevations(fn);
     const bool any_elevation = std::any_of(objects.begin(), objects.end(),
                                            [](const auto& o)
                                            {

@@ -582,8 +582,8 @@ void Dava::cube_layerclip_worker(const std::string& cube_name, const std::string
                                  const std::string& prop_name, std::int64_t nthread)
 {
     const auto cube = detail::chosen<Cube>(base->object_data, cube_name, "Input cube");
+    // The property's name is taken as typed: an empty name makes a property of that name.
     const auto surf = detail::chosen<Gsurface>(base->object_data, gsurf_name, "Input gsurface");
-    dialogs::hostforms::check_filled(prop_name, "Cube property");
     const detail::ProgressEnd bar_ends(*this);
     const CubeAxes axes = cube_axes(*cube);
     logger.info("Number of ILs = {}", axes.NIL);
@@ -611,7 +611,7 @@ std::shared_ptr<Cube> check_export(const ObjectData& registry, const std::string
                                    const std::string& file_name, const char* file_row)
 {
     const auto cube = detail::chosen<Cube>(registry, cube_name, "Output cube");
-    if (prop_names.empty() || prop_names.front().empty())
+    if (prop_names.empty())
     {
         throw ValueError("Choose a property to export");
     }
@@ -619,6 +619,12 @@ std::shared_ptr<Cube> check_export(const ObjectData& registry, const std::string
     {
         if (cube->prop.find(prop) == cube->prop.end())
         {
+            // The empty name is a property's name like any other: refused only when the cube
+            // holds no property of that name.
+            if (prop.empty())
+            {
+                throw ValueError("Choose a property to export");
+            }
             throw KeyError("Cube '" + cube_name + "' has no property '" + prop + "' to export");
         }
     }
@@ -734,7 +740,6 @@ void Dava::cube_new_volbuild_manager(const DictVidx& dict_vidx, const std::strin
     // The name is checked before the work: a taken one would be refused only once the cube is
     // built.
     dialogs::hostforms::check_free_name(base->object_data, cube_name, "New cube");
-    dialogs::hostforms::check_filled(prop_name, "Property");
     // The survey is read here, on the GUI thread that owns it; the worker gets its own reference.
     auto survey = base->survey;
     ObjectTree* tree = base;
@@ -753,7 +758,6 @@ void Dava::cube_new_volbuild_worker(const DictVidx& dict_vidx, const std::string
                                     const std::string& prop_name, const std::string& prop_method)
 {
     dialogs::hostforms::check_free_name(base->object_data, cube_name, "New cube");
-    dialogs::hostforms::check_filled(prop_name, "Property");
     auto cube = gocube::new_::new_::new_cube_volbuild(dict_vidx, base->survey, cube_name, prop_name,
                                                       prop_method);
     Q_EMIT base->sigDataObjectLoaded(cube);
@@ -833,9 +837,10 @@ void Dava::cube_cut_aline_section_worker(const std::string& cube_name, const std
                                          const std::string& section_name)
 {
     const auto cube = detail::chosen<Cube>(base->object_data, cube_name, "Input cube");
+    // The section name is not checked: a section is no object of the tree and needs no free
+    // name, and an empty one makes the section 'aline_'.
     const auto line =
         detail::chosen<goline::line::Line>(base->object_data, line_name, "Input line");
-    dialogs::hostforms::check_filled(section_name, "Section name");
     const auto survey = base->survey;
     const NdArray ln =
         api::survey_lines::xyz_to_line_numbers(survey, line->vertexes.xyz.array, line_name);

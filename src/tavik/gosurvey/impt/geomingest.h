@@ -19,8 +19,9 @@ namespace tavik::gosurvey::impt::geomingest
 /// when none is given the file's name without its extension (/data/north.sgmt -> north,
 /// /data/north.old.sgmt -> north.old, /data/.sgmt -> .sgmt). The reader runs first, so a file
 /// that cannot be read makes no survey. Throws what the reader throws, KeyError naming the first
-/// corner key the file lacks, and ValueError "IL is parallel to XL." for corners whose inline
-/// and crossline steps are parallel.
+/// corner key the file lacks, ValueError "cannot read '<file>': P2_CRSX is not a number (nan)"
+/// (or "is not a finite number (inf)") for a corner coordinate that is none, and ValueError
+/// "IL is parallel to XL." for corners whose inline and crossline steps are parallel.
 std::shared_ptr<survey::Survey> load_survey_sgmt(const std::string& fufn,
                                                  std::optional<std::string> object_name = {});
 

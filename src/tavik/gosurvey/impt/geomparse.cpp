@@ -5,7 +5,9 @@
 #include "tavik/core/textfile.h"
 #include "tavik/utils/print_overload.h"
 
+#include <cmath>
 #include <span>
+#include <utility>
 
 namespace tavik::gosurvey::impt::geomparse
 {
@@ -144,6 +146,21 @@ DictSgmt SgmtEntries::complete() const
     d.P3_XLNO = take(P3_XLNO, "P3_XLNO");
     d.P3_CRSX = take(P3_CRSX, "P3_CRSX");
     d.P3_CRSY = take(P3_CRSY, "P3_CRSY");
+    // A corner that is no number, or an infinite one, makes no grid: said here with the corner,
+    // before the steps between the corners lose which value it was.
+    for (const auto& [value, key] :
+         {std::pair{d.P1_CRSX, "P1_CRSX"}, std::pair{d.P1_CRSY, "P1_CRSY"},
+          std::pair{d.P2_CRSX, "P2_CRSX"}, std::pair{d.P2_CRSY, "P2_CRSY"},
+          std::pair{d.P3_CRSX, "P3_CRSX"}, std::pair{d.P3_CRSY, "P3_CRSY"}})
+    {
+        if (!std::isfinite(value))
+        {
+            throw ValueError(
+                where + key +
+                (std::isnan(value) ? " is not a number (" : " is not a finite number (") +
+                format_double(value) + ")");
+        }
+    }
     // Corners whose inline and crossline offsets on the map are parallel make no grid; the
     // survey refuses them with this message, said here with the file's name. Corners on one
     // line-number line are left to the survey, which says so in its own words.

@@ -34,9 +34,11 @@ struct SgmtEntries
     bool operator==(const SgmtEntries& o) const;
 
     /// The complete record. Throws KeyError naming the first missing key in record order
-    /// (P1_ILNO, P1_XLNO, P1_CRSX, P1_CRSY, then P2 and P3), and ValueError "IL is parallel to
-    /// XL." for corners whose inline and crossline run along one direction on the map; both
-    /// messages begin "cannot read '<path>': " when the entries were read from a file.
+    /// (P1_ILNO, P1_XLNO, P1_CRSX, P1_CRSY, then P2 and P3), ValueError "P2_CRSX is not a
+    /// number (nan)" (or "is not a finite number (inf)") for the first coordinate that is none,
+    /// and ValueError "IL is parallel to XL." for corners whose inline and crossline run along
+    /// one direction on the map; the messages begin "cannot read '<path>': " when the entries
+    /// were read from a file.
     DictSgmt complete() const;
 };
 
