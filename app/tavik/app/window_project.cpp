@@ -68,8 +68,8 @@ constexpr qint64 k_bar_after_ms = 500;
 
 // What a person sees while a project is saved: at once the busy cursor and "Saving '<file>'…"
 // in the status bar; once the save has lasted half a second the progress bar too, at the count
-// of objects saved. Everything goes back when the save ends, finished or failed. The window is
-// painted by hand: the save holds the event loop.
+// of objects saved (the commit is the last step). Everything goes back when the save ends, finished
+// or failed. The window is painted by hand: the save holds the event loop.
 class SavingSign
 {
 public:
@@ -108,7 +108,8 @@ public:
             }
             bar_shown_ = true;
             QProgressBar* bar = window_.progress_bar;
-            bar->setRange(0, static_cast<int>(std::min<std::size_t>(total, INT_MAX)));
+            // The last step is the commit, after the objects.
+            bar->setRange(0, static_cast<int>(std::min<std::size_t>(total, INT_MAX - 1) + 1));
             bar->setValue(static_cast<int>(std::min<std::size_t>(done, INT_MAX)));
             bar->repaint();
         };
