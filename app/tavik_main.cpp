@@ -4,6 +4,7 @@
 #include "tavik/app/sample.h"
 #include "tavik/app/window.h"
 #include "tavik/core/error.h"
+#include "tavik/gui/dialogs.h"
 #include "tavik/gui/slotguard.h"
 #include "tavik/utils/logger.h"
 #include "tavik/utils/sqlite_array.h"
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -112,6 +114,48 @@ public:
     }
 };
 
+// Whether the application in use shows its windows to a person: not on an off-screen platform.
+bool shows_windows()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != "offscreen" && platform != "minimal";
+}
+
+// Says why the program stops, on standard error and, when a window can be shown, in a message
+// box as well: a person who started it from a desktop sees no terminal. Without an application
+// yet, one is made for the box, falling back to no box when no display answers. The box goes by
+// itself after --quit-after. Returns the exit status, 1.
+int stop_with(const std::string& message, const Options& options, int& argc, char** argv)
+{
+    std::cerr << "tavik: " << message << "\n";
+    std::unique_ptr<QApplication> own;
+    if (QCoreApplication::instance() == nullptr)
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        {
+            return 1;
+        }
+        // The platform chosen, then the off-screen one: a display that does not answer ends in
+        // no box rather than in an abort.
+        const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+        qputenv("QT_QPA_PLATFORM", (chosen.isEmpty() ? QByteArray("xcb") : chosen) + ";offscreen");
+        own = std::make_unique<QApplication>(argc, argv);
+    }
+    if (!shows_windows())
+    {
+        return 1;
+    }
+    if (options.quit_after_ms)
+    {
+        QTimer::singleShot(*options.quit_after_ms, QCoreApplication::instance(),
+                           &QCoreApplication::quit);
+    }
+    tavik::gui::dialogs::provider().critical(nullptr, QStringLiteral("tavik"),
+                                             QString::fromStdString(message));
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -135,11 +179,11 @@ int main(int argc, char** argv)
     std::error_code ec;
     if (options.project && !std::filesystem::is_regular_file(*options.project, ec))
     {
-        std::cerr << "tavik: cannot open project '" << *options.project << "': "
-                  << (std::filesystem::exists(*options.project, ec) ? "Is a directory"
-                                                                    : "No such file or directory")
-                  << "\n";
-        return 1;
+        return stop_with("cannot open project '" + *options.project + "': " +
+                             (std::filesystem::exists(*options.project, ec)
+                                  ? "Is a directory"
+                                  : "No such file or directory"),
+                         options, argc, argv);
     }
     tavik::utils::sqlite_array::register_codec();
     namespace project = tavik::app::project;
@@ -169,8 +213,7 @@ int main(int argc, char** argv)
     }
     catch (const std::exception& e)
     {
-        std::cerr << "tavik: " << e.what() << "\n";
-        return 1;
+        return stop_with(e.what(), options, argc, argv);
     }
     tavik::app::window::AppWindow window;
     try
@@ -195,8 +238,7 @@ int main(int argc, char** argv)
     }
     catch (const std::exception& e)
     {
-        std::cerr << "tavik: " << e.what() << "\n";
-        return 1;
+        return stop_with(e.what(), options, argc, argv);
     }
     window.show();
     if (options.quit_after_ms)

@@ -10,5 +10,6 @@ tavik_test(test_app_e2e SOURCES app/test_app_e2e.cpp
 tavik_test(test_app_feedback SOURCES app/test_app_feedback.cpp
     LIBS tavik.app.window tavik.app.sample tavik.utils.sprigs tavik.gocube.cube
          tavik.gogsurf.surface tavik.gocube.tool.layerfill tavik.gocube.new.volbuild
-         tavik.gocube.expt.segy tavik.dialogs.hostforms tavik.widgets.list2table Qt5::Test
+         tavik.gocube.expt.segy tavik.dialogs.hostforms tavik.widgets.list2table
+         tavik.gotsurf.impt.trisinput Qt5::Test
     LABELS gui)

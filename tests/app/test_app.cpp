@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QMenu>
+#include <QStatusBar>
 #include <QDir>
 #include <QDockWidget>
 #include <QLineEdit>
@@ -214,10 +215,14 @@ TEST_F(AppTest, FailedImportIsShownNamingFileAndLine)
     test::write_bytes(bad, "GOCAD TSurf 1\nVRTX 1 0 0 zz\nEND\n");
     AppWindow w;
     import_through_menu<gotsurf::impt::trisinput::Dialog>(w, "import_tsurf", bad, "bad");
-    ASSERT_EQ(dialogs->calls.size(), 1U);
-    EXPECT_EQ(dialogs->calls[0].kind, gui::dialogs::DialogKind::critical);
-    EXPECT_EQ(dialogs->calls[0].text.toStdString(),
-              "cannot read '" + bad + "': line 2: could not convert string to float: 'zz'");
+    // As every form's failure: in the status bar, the form left open.
+    EXPECT_TRUE(dialogs->calls.empty());
+    auto* form = w.findChild<gotsurf::impt::trisinput::Dialog*>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(w.statusBar()->currentMessage().toStdString(),
+              form->windowTitle().toStdString() + ": cannot read '" + bad +
+                  "': line 2: could not convert string to float: 'zz'");
     EXPECT_TRUE(w.treebase->object_data.empty());
 }
 
@@ -456,8 +461,9 @@ TEST_F(AppTest, ProgramPrintsHelpRefusesMissingProjectAndQuitsByItself)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.output.rfind("Usage: tavik", 0), 0U) << help.output;
     const std::string missing = (dir_ / "none.db").string();
-    const auto refused = test::run_command(tavik + " '" + missing + "'");
-    EXPECT_NE(refused.status, 0);
+    // With a display, the refusal is also shown in a message box, which --quit-after closes.
+    const auto refused = test::run_command(tavik + " '" + missing + "' --quit-after 200");
+    EXPECT_EQ(refused.status, 1);
     EXPECT_NE(
         refused.output.find("cannot open project '" + missing + "': No such file or directory"),
         std::string::npos);

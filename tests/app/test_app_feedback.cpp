@@ -1,7 +1,10 @@
 // What the application tells a person while and after a command runs, through its menus and
 // forms: the progress bar moves during work on the GUI thread and is empty afterwards, a failing
 // command says why in the status bar and keeps its form open with what was typed, a taken name is
-// refused before any work, and a finished export names what it wrote.
+// refused before any work, and a finished export names what it wrote. A form keeps what was
+// typed whatever the error (an import's file too), shows its hints as hints, and its success
+// takes back its earlier error; a project is saved under a name that Open lists, with a sign
+// that the save is working.
 #include "tavik/app/sample.h"
 #include "tavik/app/window.h"
 #include "tavik/dialogs/hostforms.h"
@@ -9,6 +12,7 @@
 #include "tavik/gocube/expt/segy.h"
 #include "tavik/gocube/new/volbuild.h"
 #include "tavik/gocube/tool/layerfill.h"
+#include "tavik/gotsurf/impt/trisinput.h"
 #include "tavik/gui/dialogs.h"
 #include "tavik/utils/logger.h"
 #include "tavik/utils/sprigs.h"
@@ -16,9 +20,11 @@
 #include "tavik/utils/worker_thread.h"
 #include "tavik/widgets/list2table.h"
 #include "hub/hub_fixture.h"
+#include "readers_support.h"
 #include "test_support.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QScreen>
@@ -292,6 +298,180 @@ TEST_F(AppFeedbackTest, CubeTableOpensOnScreenWithEveryColumnWhole)
     EXPECT_EQ(table->table()->verticalScrollBar()->maximum(), 0);
     // The tree's names are shown whole too: its column follows its contents.
     EXPECT_EQ(w().treebase->header()->sectionResizeMode(0), QHeaderView::ResizeToContents);
+}
+
+// An import whose file cannot be read leaves its form open with the path and name typed, says
+// why in the status bar as every form does, and opens no message box over it.
+TEST_F(AppFeedbackTest, ImportFormKeepsItsRowsAfterAFileError)
+{
+    const std::string truncated = (dir_ / "cut.ts").string();
+    test::write_bytes(truncated, "GOCAD TSurf 1\nHEADER {\nname: cut\n}\nTFACE\nVRTX 1 0 0 0\n"
+                                 "VRTX 2 1 0 0\nVRTX 3 0 1");
+    for (const std::string& file : {(dir_ / "missing.ts").string(), truncated})
+    {
+        SCOPED_TRACE(file);
+        trigger(w(), "import_tsurf");
+        auto* form = newest<gotsurf::impt::trisinput::Dialog>(w());
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        form->input->lineedit->edit->setText(QString::fromStdString(file));
+        form->object_name->edit->setText("horizon");
+        press(*form, "OK");
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->input->lineedit->edit->text().toStdString(), file);
+        EXPECT_EQ(form->object_name->edit->text(), "horizon");
+        const std::string shown = w().statusBar()->currentMessage().toStdString();
+        EXPECT_EQ(shown.rfind(form->windowTitle().toStdString() + ": ", 0), 0U) << shown;
+        EXPECT_NE(shown.find(file), std::string::npos) << shown;
+        EXPECT_TRUE(dialogs_->calls.empty()) << "a message box was opened";
+        EXPECT_FALSE(w().treebase->object_data.contains("horizon"));
+        form->close();
+    }
+}
+
+// The layer-fill form shows its hints as hints, never sends them; its error stays in the status
+// bar until the command succeeds; "is replaced" is said only of a property that was there.
+TEST_F(AppFeedbackTest, LayerFillHintsErrorsAndReplacedProperty)
+{
+    const auto fill_form = [this]
+    {
+        trigger(w(), "cube_create_layerfill");
+        auto* fill = newest<gocube::tool::layerfill::Dialog>(w());
+        EXPECT_NE(fill, nullptr);
+        fill->grabob->lineedit->edit->setText("sample_cube");
+        fill->gsurfProps->edit->setText("Z");
+        fill->nthread->edit->setText("1");
+        return fill;
+    };
+    const auto replaced = [](const CaptureSink& sink)
+    {
+        const auto warnings = sink.texts(Level::warning);
+        return std::count(warnings.begin(), warnings.end(),
+                          "Property 'Z' of 'sample_cube' is replaced");
+    };
+    auto* fill = fill_form();
+    EXPECT_EQ(fill->gsurfs->edit->text(), "");
+    EXPECT_EQ(fill->gsurfs->edit->placeholderText(), "gsurfaces seperated by comma");
+    press(*fill, "OK");
+    EXPECT_TRUE(fill->isVisible());
+    EXPECT_EQ(fill->gsurfProps->edit->text(), "Z");
+    const QString failure = w().statusBar()->currentMessage();
+    EXPECT_TRUE(failure.startsWith("Create property from gsurface: ")) << failure.toStdString();
+
+    CaptureSink sink;
+    fill->gsurfs->edit->setText("top_horizon_grid, base_horizon");
+    press(*fill, "OK");
+    EXPECT_FALSE(fill->isVisible());
+    EXPECT_TRUE(w().treebase->object("sample_cube")->prop.contains("Z"));
+    EXPECT_EQ(w().statusBar()->currentMessage(), "");
+    EXPECT_EQ(replaced(sink), 0);
+
+    // Made again, the property is replaced, and the log says so.
+    auto* again = fill_form();
+    again->gsurfs->edit->setText("top_horizon_grid, base_horizon");
+    press(*again, "OK");
+    EXPECT_EQ(replaced(sink), 1);
+}
+
+// "Save as" and "New project" write the file Open lists: ".db" is added to a name without a
+// suffix (as the file dialog's default suffix), and a name with another suffix is asked about.
+TEST_F(AppFeedbackTest, ProjectFilesAreNamedSoThatOpenListsThem)
+{
+    const auto path = [this](const char* name)
+    {
+        return QString::fromStdString((dir_ / name).string());
+    };
+    struct Case
+    {
+        const char* action;
+        std::vector<const char*> typed;
+        const char* answer; // to the question about the suffix, if asked
+        const char* written;
+    };
+    const std::vector<Case> cases{
+        {"file_save_as", {"p"}, nullptr, "p.db"},
+        {"file_new", {"n"}, nullptr, "n.db"},
+        {"file_save_as", {"notes.txt"}, "Keep the name", "notes.txt"},
+        {"file_save_as", {"other.txt", "other"}, "Choose another name", "other.db"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.written);
+        dialogs_->calls.clear();
+        for (const char* typed : c.typed)
+        {
+            dialogs_->paths.push_back(path(typed));
+        }
+        if (c.answer != nullptr)
+        {
+            dialogs_->items.push_back(c.answer);
+        }
+        trigger(w(), c.action);
+        EXPECT_EQ(w().project_file(), path(c.written).toStdString());
+        EXPECT_TRUE(std::filesystem::is_regular_file(path(c.written).toStdString()));
+        ASSERT_FALSE(dialogs_->calls.empty());
+        EXPECT_EQ(dialogs_->calls.front().default_suffix, "db");
+        const bool asked = std::any_of(dialogs_->calls.begin(), dialogs_->calls.end(),
+                                       [](const gui::dialogs::DialogCall& call)
+                                       {
+                                           return call.kind == gui::dialogs::DialogKind::question;
+                                       });
+        EXPECT_EQ(asked, c.answer != nullptr);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("p").toStdString()));
+    EXPECT_FALSE(std::filesystem::exists(path("other.txt").toStdString()));
+
+    // Cancel at the question saves nothing.
+    dialogs_->paths.push_back(path("kept.txt"));
+    dialogs_->items.push_back("Cancel");
+    trigger(w(), "file_save_as");
+    EXPECT_FALSE(std::filesystem::exists(path("kept.txt").toStdString()));
+}
+
+// While a project is saved the window shows it: the busy cursor and "Saving '<file>'…" at once,
+// the progress bar once the save lasts longer than half a second; all gone afterwards.
+TEST_F(AppFeedbackTest, SavingShowsThatItWorks)
+{
+    struct Seen
+    {
+        bool busy_cursor = false;
+        QString message;
+        int bar_maximum = 0;
+    };
+    std::vector<Seen> seen;
+    QProgressBar* bar = w().progress_bar;
+    // Each object's save is made to take 100 ms, so that the save lasts the better part of a
+    // second on any machine.
+    const utils::logger::LineListener slow_objects(
+        [&](const utils::logger::Record& record)
+        {
+            if (record.text != "Saving geometry type")
+            {
+                return;
+            }
+            const QCursor* cursor = QApplication::overrideCursor();
+            seen.push_back({cursor != nullptr && cursor->shape() == Qt::WaitCursor,
+                            w().statusBar()->currentMessage(), bar->maximum()});
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+            while (std::chrono::steady_clock::now() < until)
+            {
+            }
+        });
+    dialogs_->paths.push_back(QString::fromStdString((dir_ / "copy.db").string()));
+    trigger(w(), "file_save_as");
+    ASSERT_EQ(w().project_file(), (dir_ / "copy.db").string());
+    ASSERT_GE(seen.size(), 6U);
+    for (const Seen& s : seen)
+    {
+        EXPECT_TRUE(s.busy_cursor);
+        EXPECT_EQ(s.message, "Saving 'copy.db'…");
+    }
+    EXPECT_EQ(seen.front().bar_maximum, 100) << "no bar at first";
+    EXPECT_GT(seen.back().bar_maximum, 0);
+    EXPECT_NE(seen.back().bar_maximum, 100) << "the bar counts the objects after half a second";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(w().statusBar()->currentMessage(), "");
+    EXPECT_TRUE(bar_is_empty(*bar));
 }
 
 } // namespace

@@ -312,9 +312,11 @@ TEST_F(CubeFormsTest, LayerFormsShowTheirRowsAndTheProcessorCount)
     ASSERT_EQ(fill.layout()->count(), 5);
     EXPECT_EQ(fill.grabob->lineedit->label->text(), "Input cube");
     EXPECT_EQ(fill.gsurfs->label->text(), "Input gsurfaces");
-    EXPECT_EQ(fill.gsurfs->edit->text(), "gsurfaces seperated by comma");
+    EXPECT_EQ(fill.gsurfs->edit->text(), "");
+    EXPECT_EQ(fill.gsurfs->edit->placeholderText(), "gsurfaces seperated by comma");
     EXPECT_EQ(fill.gsurfProps->label->text(), "Gsurface properties");
-    EXPECT_EQ(fill.gsurfProps->edit->text(), "properties seperated by comma");
+    EXPECT_EQ(fill.gsurfProps->edit->text(), "");
+    EXPECT_EQ(fill.gsurfProps->edit->placeholderText(), "properties seperated by comma");
     EXPECT_EQ(fill.nthread->label->text(), "Number of threads");
     EXPECT_EQ(fill.nthread->edit->text(), cpus);
 
@@ -346,10 +348,8 @@ TEST_F(CubeFormsTest, LayerFormsEmitTextsAsTypedAndTheThreadCount)
     fill.nthread->edit->setText("0");
     click_apply(fill);
     ASSERT_EQ(fills.count(), 3);
-    EXPECT_EQ(fills[0], (QList<QVariant>{"", "gsurfaces seperated by comma",
-                                         "properties seperated by comma", cpus}));
-    EXPECT_EQ(fills[1],
-              (QList<QVariant>{"seis", " top , base ", "properties seperated by comma", 3}));
+    EXPECT_EQ(fills[0], (QList<QVariant>{"", "", "", cpus}));
+    EXPECT_EQ(fills[1], (QList<QVariant>{"seis", " top , base ", "", 3}));
     EXPECT_EQ(fills[2][3].toInt(), 0);
 
     click_apply(clip);

@@ -196,7 +196,8 @@ TEST_F(SurfaceFormsTest, GridslopeEmitsTheRowAsItStands)
     EXPECT_EQ(tree.asked.back(), (gui::objtree::GeomKinds{{"Gsurface"}}));
     click_ok(*form);
     ASSERT_EQ(spy.count(), 3);
-    EXPECT_EQ(spy[0][0].toString(), "gsurfaces seperated by comma");
+    EXPECT_EQ(spy[0][0].toString(), "");
+    EXPECT_EQ(form->grabob->lineedit->edit->placeholderText(), "gsurfaces seperated by comma");
     EXPECT_EQ(spy[1][0].toString(), " top , base ");
     EXPECT_EQ(spy[2][0].toString(), " top , base ");
     EXPECT_FALSE(form->isVisible());

@@ -292,7 +292,8 @@ TEST_F(PointFormsTest, PtsunionSendsTheNamesAsTyped)
     form.show();
     QTest::mouseClick(bar_button(form, "OK"), Qt::LeftButton);
     ASSERT_EQ(spy.count(), 2);
-    EXPECT_EQ(spy.at(0), QVariantList({"points separated by comma", ""}));
+    EXPECT_EQ(spy.at(0), QVariantList({"", ""}));
+    EXPECT_EQ(form.inputPoints->edit->placeholderText(), "points separated by comma");
     EXPECT_EQ(spy.at(1), QVariantList({" a , b,, c ", "merged"}));
 }
 

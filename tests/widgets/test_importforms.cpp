@@ -270,9 +270,9 @@ TEST_F(ImportFormTest, EachFormPreviewsItsFixtureAndEmitsThePathAndTheStem)
          &gosurvey::impt::layoutload::Dialog::textBrowser});
 }
 
-/// The texts of the rows of `form`'s column, top to bottom: a text row gives "label=text", a
-/// button row "label=text", a nested box "[...]" of its rows, the preview "preview", the bar
-/// "bar".
+/// The texts of the rows of `form`'s column, top to bottom: a text row gives "label=text" (and
+/// " (hint: <placeholder>)" when it shows one), a button row "label=text", a nested box "[...]" of
+/// its rows, the preview "preview", the bar "bar".
 QStringList column_of(HandyDialog& form)
 {
     QStringList rows;
@@ -285,7 +285,9 @@ QStringList column_of(HandyDialog& form)
         }
         if (auto* row = qobject_cast<TextRow*>(w))
         {
+            const QString hint = row->edit->placeholderText();
             return row->label->text() + "=" + row->edit->text() +
+                   (hint.isEmpty() ? "" : " (hint: " + hint + ")") +
                    (row->isEnabled() ? "" : " (off)");
         }
         if (qobject_cast<QTextBrowser*>(w) != nullptr)
@@ -322,10 +324,10 @@ TEST_F(ImportFormTest, RowsStandInTheirOrderWithTheirInitialTexts)
     const QString preview = "[Preview lines=50 | Load]";
     {
         ptsinput::Dialog form;
-        EXPECT_EQ(
-            column_of(form),
-            QStringList({"Gocad vset file=", "Columns=column number, name; default 3,X;4,Y;5,Z",
-                         "Object name=", preview, "preview", "bar"}));
+        EXPECT_EQ(column_of(form),
+                  QStringList({"Gocad vset file=",
+                               "Columns= (hint: column number, name; default 3,X;4,Y;5,Z)",
+                               "Object name=", preview, "preview", "bar"}));
     }
     {
         gocube::impt::voxet::Dialog form;
@@ -336,7 +338,7 @@ TEST_F(ImportFormTest, RowsStandInTheirOrderWithTheirInitialTexts)
         goline::impt::polyinput::Dialog form;
         EXPECT_EQ(column_of(form),
                   QStringList({"Gocad pline file=",
-                               "Columns=column number, name; default 3,X;4,Y;5,Z (off)",
+                               "Columns= (hint: column number, name; default 3,X;4,Y;5,Z) (off)",
                                "Object name=", preview, "preview", "bar"}));
     }
     {
@@ -368,7 +370,7 @@ TEST_F(ImportFormTest, PayloadsCarryTheRowsAsTheyStand)
         form.columns->edit->setText("3,X; 4,Y");
         form.apply();
         ASSERT_EQ(spy.count(), 2);
-        EXPECT_EQ(spy.at(0), QVariantList({"", "column number, name; default 3,X;4,Y;5,Z", ""}));
+        EXPECT_EQ(spy.at(0), QVariantList({"", "", ""}));
         EXPECT_EQ(spy.at(1), QVariantList({" a.vs ", "3,X; 4,Y", ""}));
     }
     {

@@ -252,13 +252,14 @@ std::shared_ptr<ProjVault> create_store(const std::string& path)
     return write_project(path, [](const std::shared_ptr<ProjVault>&) {});
 }
 
-std::shared_ptr<ProjVault> save_tree_as(gui::objtree::ObjectTree& tree, const std::string& path)
+std::shared_ptr<ProjVault> save_tree_as(gui::objtree::ObjectTree& tree, const std::string& path,
+                                        const SaveProgress& progress)
 {
     std::string written;
     auto store = write_project(path,
                                [&](const std::shared_ptr<ProjVault>& into)
                                {
-                                   save_tree(tree, into);
+                                   save_tree(tree, into, progress);
                                    written = api::dataobject::database_identity(*into);
                                });
     // The arrays went into the file now at `path`: its store is the one they count as saved in.
@@ -366,13 +367,14 @@ void load_into_tree(const std::shared_ptr<ProjVault>& store, gui::objtree::Objec
     put_into_tree(load_objects(store), store->file().value_or(""), tree);
 }
 
-void save_tree(gui::objtree::ObjectTree& tree, const std::shared_ptr<ProjVault>& store)
+void save_tree(gui::objtree::ObjectTree& tree, const std::shared_ptr<ProjVault>& store,
+               const SaveProgress& progress)
 {
     if (tree.survey)
     {
         tree.survey->set_database(store, store->file());
     }
-    api::projectsave::save_project(tree.object_data, tree.survey, store);
+    api::projectsave::save_project(tree.object_data, tree.survey, store, progress);
 }
 
 namespace

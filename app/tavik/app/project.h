@@ -2,6 +2,7 @@
 // a project file, and the data object of each kind as the project names it.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,9 @@ namespace tavik::app::project
 {
 
 using utils::projvault::ProjVault;
+
+/// Told (objects saved, objects to save) as a save goes on.
+using SaveProgress = std::function<void(std::size_t, std::size_t)>;
 
 /// A new empty data object of the kind `geometry_type` ("Point", "Line", "Tsurface",
 /// "Gsurface", "Cube", "Label"). Throws NotImplementedError "Unknown geometry type" for another.
@@ -78,7 +82,8 @@ write_project(const std::string& path,
 /// with the same refusals), and returns the new project's store, held for writing; the objects'
 /// change stamps and the survey then describe that file. Throws what `create_store` and
 /// `save_tree` throw; the file at `path` is then as it was.
-std::shared_ptr<ProjVault> save_tree_as(gui::objtree::ObjectTree& tree, const std::string& path);
+std::shared_ptr<ProjVault> save_tree_as(gui::objtree::ObjectTree& tree, const std::string& path,
+                                        const SaveProgress& progress = {});
 
 /// Makes `survey` the tree's survey and every object's, with its outline: the outline line and
 /// label objects (SURVEY_BOX_LINE, SURVEY_BOX_LABEL) replace those of an earlier survey in the
@@ -113,7 +118,9 @@ void load_into_tree(const std::shared_ptr<ProjVault>& store, gui::objtree::Objec
 /// Saves every object of `tree` and its survey into `store` through the host's project save
 /// (only what changed since the last save into that file, everything into another file; one
 /// commit; an object whose save fails is rolled back and its error thrown after the commit).
-void save_tree(gui::objtree::ObjectTree& tree, const std::shared_ptr<ProjVault>& store);
+/// `progress` hears how many of the objects are saved, as api::projectsave::save_project says.
+void save_tree(gui::objtree::ObjectTree& tree, const std::shared_ptr<ProjVault>& store,
+               const SaveProgress& progress = {});
 
 /// A text that changes whenever what a save of `tree` would store changes: the objects (by name,
 /// kind and identity, so a removed object made again differs), the change stamps of every array

@@ -29,6 +29,7 @@
 #include "tavik/utils/projvault.h"
 #include "tavik/utils/sprigs.h"
 #include "tavik/widgets/scenepane.h"
+#include "tavik/widgets/formkit.h"
 #include "tavik/widgets/list2table.h"
 #include "tavik/widgets/projects/projsetup.h"
 
@@ -254,13 +255,13 @@ void AppWindow::open_settings()
     auto* form = new ProjectConfig(treebase);
     form->setAttribute(Qt::WA_DeleteOnClose);
     connect(form, &ProjectConfig::sigWorkDirChanged, this,
-            [this](const QString& dir)
+            [this, form](const QString& dir)
             {
-                guarded("project settings",
-                        [&]
-                        {
-                            set_workdir(dir);
-                        });
+                widgets::formkit::receive_guarded(form, "project settings",
+                                                  [&]
+                                                  {
+                                                      set_workdir(dir);
+                                                  });
             });
     form->show();
 }
@@ -270,13 +271,13 @@ void AppWindow::open_save_object()
     auto* form = new dialogs::storeas::Dialog(treebase);
     form->setAttribute(Qt::WA_DeleteOnClose);
     connect(form, &dialogs::storeas::Dialog::sig_start, this,
-            [this](const QString& name, const QString& fn)
+            [this, form](const QString& name, const QString& fn)
             {
-                guarded("save object",
-                        [&]
-                        {
-                            save_object(text(name), text(fn));
-                        });
+                widgets::formkit::receive_guarded(form, "save object",
+                                                  [&]
+                                                  {
+                                                      save_object(text(name), text(fn));
+                                                  });
             });
     form->show();
 }
@@ -292,13 +293,13 @@ void AppWindow::build_survey_menu()
                    auto* form = new Dialog(treebase);
                    form->setAttribute(Qt::WA_DeleteOnClose);
                    connect(form, &Dialog::sig_start, this,
-                           [this](const auto&... args)
+                           [this, form](const auto&... args)
                            {
-                               guarded("new survey",
-                                       [&]
-                                       {
-                                           new_survey(args...);
-                                       });
+                               widgets::formkit::receive_guarded(form, "new survey",
+                                                                 [&]
+                                                                 {
+                                                                     new_survey(args...);
+                                                                 });
                            });
                    form->show();
                });
@@ -322,20 +323,22 @@ void AppWindow::open_survey_import(Loader loader)
     auto* form = new Form(treebase);
     form->setAttribute(Qt::WA_DeleteOnClose);
     connect(form, &Form::sig_start, this,
-            [this, loader](const QString& fn, const QString& name)
+            [this, form, loader](const QString& fn, const QString& name)
             {
-                guarded("import survey",
-                        [&]
-                        {
-                            // An empty name row names the survey after its file.
-                            const QString trimmed = name.trimmed();
-                            std::optional<std::string> named;
-                            if (!trimmed.isEmpty())
-                            {
-                                named = text(trimmed);
-                            }
-                            project::adopt_survey(*treebase, loader(text(fn), named));
-                        });
+                widgets::formkit::receive_guarded(form, "import survey",
+                                                  [&]
+                                                  {
+                                                      // An empty name row names the survey after
+                                                      // its file.
+                                                      const QString trimmed = name.trimmed();
+                                                      std::optional<std::string> named;
+                                                      if (!trimmed.isEmpty())
+                                                      {
+                                                          named = text(trimmed);
+                                                      }
+                                                      project::adopt_survey(
+                                                          *treebase, loader(text(fn), named));
+                                                  });
             });
     form->show();
 }
@@ -514,13 +517,14 @@ void AppWindow::open_import_form(Receiver receiver)
     auto* form = new Form(this);
     form->setAttribute(Qt::WA_DeleteOnClose);
     connect(form, &Form::sig_start, this,
-            [this, receiver](const auto&... args)
+            [this, form, receiver](const auto&... args)
             {
-                guarded("import",
-                        [&]
-                        {
-                            (this->*receiver)(args...);
-                        });
+                // A failed import keeps its form open with what was typed, as any form does.
+                widgets::formkit::receive_guarded(form, "import",
+                                                  [&]
+                                                  {
+                                                      (this->*receiver)(args...);
+                                                  });
             });
     form->show();
 }

@@ -1,6 +1,8 @@
 // The application's main window: the object tree, the File menu with projects and imports, and
 // the receivers of the import forms. Every menu entry runs inside the slot guard: a failure is
-// logged at error level and shown in a message box, and the window carries on.
+// logged at error level and shown in a message box, and the window carries on. The request of a
+// form that fails (an import of a file that cannot be read) leaves the form open with what was
+// typed, its message in the status bar, as every form of the application does.
 #pragma once
 
 #include "tavik/app/project.h"

@@ -11,8 +11,14 @@
 #include "tavik/utils/projvault.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QProgressBar>
+#include <QStatusBar>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <string>
 
@@ -26,6 +32,95 @@ namespace
 {
 
 const QString k_project_filter = "Project files (*.db);;All files (*)";
+
+// The file a new project or "save as" writes, asked for with `caption`: the file dialog adds
+// ".db" to a name without a suffix; a name with another suffix is kept only when the user says
+// so, as Open project lists the files that end in ".db". Empty when the user cancels.
+QString ask_project_file(QWidget* parent, const QString& caption)
+{
+    const QString keep = _("Keep the name"), other = _("Choose another name");
+    for (;;)
+    {
+        const QString path =
+            gui::dialogs::provider().save_file_name(parent, caption, {}, k_project_filter, "db");
+        if (path.isEmpty() || QFileInfo(path).suffix().compare("db", Qt::CaseInsensitive) == 0)
+        {
+            return path;
+        }
+        const QString chosen = gui::dialogs::provider().question(
+            parent, caption,
+            _("The name %1 does not end in .db: Open project lists only the files that do.")
+                .arg(QFileInfo(path).fileName()),
+            {keep, other, _("Cancel")}, 1);
+        if (chosen == keep)
+        {
+            return path;
+        }
+        if (chosen != other)
+        {
+            return {};
+        }
+    }
+}
+
+// A save that lasts longer than this shows the progress bar.
+constexpr qint64 k_bar_after_ms = 500;
+
+// What a person sees while a project is saved: at once the busy cursor and "Saving '<file>'…"
+// in the status bar; once the save has lasted half a second the progress bar too, at the count
+// of objects saved (the commit is the last step). Everything goes back when the save ends, finished
+// or failed. The window is painted by hand: the save holds the event loop.
+class SavingSign
+{
+public:
+    SavingSign(gui::mainwindow::MainWindow& window, const std::string& path)
+        : window_(window)
+        , message_(_("Saving '%1'…").arg(QFileInfo(QString::fromStdString(path)).fileName()))
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        window_.statusBar()->showMessage(message_);
+        window_.statusBar()->repaint();
+        clock_.start();
+    }
+    ~SavingSign()
+    {
+        if (bar_shown_)
+        {
+            window_.progress_bar->reset();
+        }
+        if (window_.statusBar()->currentMessage() == message_)
+        {
+            window_.statusBar()->clearMessage();
+        }
+        QGuiApplication::restoreOverrideCursor();
+    }
+    SavingSign(const SavingSign&) = delete;
+    SavingSign& operator=(const SavingSign&) = delete;
+
+    /// What the save tells about the objects saved.
+    project::SaveProgress progress()
+    {
+        return [this](std::size_t done, std::size_t total)
+        {
+            if (!bar_shown_ && clock_.elapsed() < k_bar_after_ms)
+            {
+                return;
+            }
+            bar_shown_ = true;
+            QProgressBar* bar = window_.progress_bar;
+            // The last step is the commit, after the objects.
+            bar->setRange(0, static_cast<int>(std::min<std::size_t>(total, INT_MAX - 1) + 1));
+            bar->setValue(static_cast<int>(std::min<std::size_t>(done, INT_MAX)));
+            bar->repaint();
+        };
+    }
+
+private:
+    gui::mainwindow::MainWindow& window_;
+    QString message_;
+    QElapsedTimer clock_;
+    bool bar_shown_ = false;
+};
 
 } // namespace
 
@@ -41,8 +136,7 @@ void AppWindow::ask_open_project()
 
 void AppWindow::ask_new_project()
 {
-    const QString path =
-        gui::dialogs::provider().save_file_name(this, _("New project"), {}, k_project_filter);
+    const QString path = ask_project_file(this, _("New project"));
     if (!path.isEmpty())
     {
         new_project(path.toStdString());
@@ -51,8 +145,7 @@ void AppWindow::ask_new_project()
 
 void AppWindow::ask_save_project_as()
 {
-    const QString path =
-        gui::dialogs::provider().save_file_name(this, _("Save project as"), {}, k_project_filter);
+    const QString path = ask_project_file(this, _("Save project as"));
     if (!path.isEmpty())
     {
         save_project_as(path.toStdString());
@@ -216,7 +309,8 @@ void AppWindow::save_project()
     {
         throw ValueError("no project is open: choose a file with Save project as");
     }
-    project::save_tree(*treebase, database);
+    SavingSign sign(*this, project_file_);
+    project::save_tree(*treebase, database, sign.progress());
     save_viewer_state(*database);
     mark_saved();
     logger.info("Saved project: {}", project_file_);
@@ -230,7 +324,8 @@ void AppWindow::save_project_as(const std::string& path)
         save_project();
         return;
     }
-    auto store = project::save_tree_as(*treebase, path);
+    SavingSign sign(*this, path);
+    auto store = project::save_tree_as(*treebase, path, sign.progress());
     save_viewer_state(*store);
     let_go_of_project();
     database = std::move(store);

@@ -130,7 +130,8 @@ void remove_left_over_props(ProjVault& projvault, const DataObject& dob)
 
 void save_project(const ObjectRegistry& objects,
                   const std::shared_ptr<gosurvey::survey::Survey>& survey,
-                  const std::shared_ptr<ProjVault>& projvault)
+                  const std::shared_ptr<ProjVault>& projvault,
+                  const std::function<void(std::size_t, std::size_t)>& progress)
 {
     if (projvault == nullptr)
     {
@@ -196,6 +197,10 @@ void save_project(const ObjectRegistry& objects,
                                        });
         }
         std::size_t i = 0;
+        if (progress)
+        {
+            progress(0, before.size());
+        }
         for (const auto& [name, dob] : objects)
         {
             if (dob == nullptr)
@@ -216,6 +221,10 @@ void save_project(const ObjectRegistry& objects,
                 {
                     first_failure = failed;
                 }
+            }
+            if (progress)
+            {
+                progress(i, before.size());
             }
         }
         // An object whose save failed may be one renamed: its rows under the old name stay

@@ -7,6 +7,8 @@
 
 #include <tsl/ordered_map.h>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,8 +48,12 @@ using ObjectRegistry = tsl::ordered_map<std::string, std::shared_ptr<DataObject>
 /// was loaded or last saved here, is refused with DatabaseError before anything is written. A
 /// store of another file than the one the objects' stamps describe ("save as")
 /// receives every block of every object.
+///
+/// `progress`, when given, is called with (objects saved, objects to save) before the first
+/// object and after each one.
 void save_project(const ObjectRegistry& objects,
                   const std::shared_ptr<gosurvey::survey::Survey>& survey,
-                  const std::shared_ptr<ProjVault>& projvault);
+                  const std::shared_ptr<ProjVault>& projvault,
+                  const std::function<void(std::size_t, std::size_t)>& progress = {});
 
 } // namespace tavik::api::projectsave

@@ -3,6 +3,7 @@
 #include "tavik/core/error.h"
 
 #include <QColorDialog>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -48,9 +49,22 @@ QString QtDialogProvider::open_file_name(QWidget* parent, const QString& caption
 }
 
 QString QtDialogProvider::save_file_name(QWidget* parent, const QString& caption,
-                                         const QString& dir, const QString& filter)
+                                         const QString& dir, const QString& filter,
+                                         const QString& default_suffix)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    if (default_suffix.isEmpty())
+    {
+        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    }
+    // The dialog adds the suffix itself, so that it asks about replacing the file it returns.
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(default_suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    {
+        return {};
+    }
+    return dialog.selectedFiles().first();
 }
 
 QString QtDialogProvider::existing_directory(QWidget* parent, const QString& caption,
@@ -152,10 +166,17 @@ QString ScriptedDialogProvider::open_file_name(QWidget* parent, const QString& c
 }
 
 QString ScriptedDialogProvider::save_file_name(QWidget* parent, const QString& caption,
-                                               const QString& dir, const QString& filter)
+                                               const QString& dir, const QString& filter,
+                                               const QString& default_suffix)
 {
-    calls.push_back({DialogKind::save_file, parent, caption, dir, filter, {}, {}, {}});
-    return next_path();
+    calls.push_back(
+        {DialogKind::save_file, parent, caption, dir, filter, {}, {}, {}, default_suffix});
+    QString path = next_path();
+    if (!path.isEmpty() && !default_suffix.isEmpty() && !QFileInfo(path).fileName().contains('.'))
+    {
+        path += "." + default_suffix;
+    }
+    return path;
 }
 
 QString ScriptedDialogProvider::existing_directory(QWidget* parent, const QString& caption,

@@ -27,9 +27,11 @@ public:
     /// The path of an existing file the user chose, or an empty text when cancelled.
     virtual QString open_file_name(QWidget* parent, const QString& caption, const QString& dir,
                                    const QString& filter) = 0;
-    /// The path of a file to write (it need not exist), or an empty text when cancelled.
+    /// The path of a file to write (it need not exist), or an empty text when cancelled. A
+    /// non-empty `default_suffix` ("db") is added, after a dot, to a chosen name without a dot,
+    /// before the dialog asks about replacing an existing file.
     virtual QString save_file_name(QWidget* parent, const QString& caption, const QString& dir,
-                                   const QString& filter) = 0;
+                                   const QString& filter, const QString& default_suffix = {}) = 0;
     /// The path of an existing directory, or an empty text when cancelled.
     virtual QString existing_directory(QWidget* parent, const QString& caption,
                                        const QString& dir) = 0;
@@ -67,7 +69,7 @@ public:
     QString open_file_name(QWidget* parent, const QString& caption, const QString& dir,
                            const QString& filter) override;
     QString save_file_name(QWidget* parent, const QString& caption, const QString& dir,
-                           const QString& filter) override;
+                           const QString& filter, const QString& default_suffix) override;
     QString existing_directory(QWidget* parent, const QString& caption,
                                const QString& dir) override;
     QColor color(const QColor& initial, QWidget* parent, const QString& title) override;
@@ -109,10 +111,13 @@ struct DialogCall
     QString text;
     QColor initial_color;
     QFont initial_font;
+    /// The default suffix of a save-file dialog.
+    QString default_suffix = {};
 };
 
 /// A provider for tests: records every request and answers from queues filled beforehand. An
-/// empty queue answers as a cancelled dialog would (empty path, invalid colour, no font).
+/// empty queue answers as a cancelled dialog would (empty path, invalid colour, no font). A
+/// save-file answer gets the default suffix as Qt's file dialog adds it.
 class ScriptedDialogProvider : public DialogProvider
 {
 public:
@@ -134,7 +139,7 @@ public:
     QString open_file_name(QWidget* parent, const QString& caption, const QString& dir,
                            const QString& filter) override;
     QString save_file_name(QWidget* parent, const QString& caption, const QString& dir,
-                           const QString& filter) override;
+                           const QString& filter, const QString& default_suffix) override;
     QString existing_directory(QWidget* parent, const QString& caption,
                                const QString& dir) override;
     QColor color(const QColor& initial, QWidget* parent, const QString& title) override;

@@ -18,25 +18,7 @@
 namespace tavik::utils::sprigs::detail
 {
 
-/// Runs `body`, the receiver of `form`'s request. An error is logged at error level as
-/// "<what>: <error>" and shown to the user in words about the input: a form built on the form
-/// template is refused (it stays open with what was typed and shows the message when its button
-/// handler returns); any other form shows the message at once (see formkit::show_failure).
-inline void receive_guarded(QWidget* form, const char* what, const std::function<void()>& body)
-{
-    const std::optional<QString> failure = widgets::formkit::guarded_failure(what, body);
-    if (!failure)
-    {
-        return;
-    }
-    if (auto* dialog = qobject_cast<widgets::formkit::HandyDialog*>(form))
-    {
-        dialog->refuse(*failure);
-        return;
-    }
-    widgets::formkit::show_failure(form, form != nullptr ? form->windowTitle() : QString(),
-                                   *failure);
-}
+using widgets::formkit::receive_guarded;
 
 /// A form's text as the workers take it.
 inline std::string text(const QString& value)

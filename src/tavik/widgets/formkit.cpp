@@ -214,17 +214,65 @@ std::optional<QString> guarded_failure(const std::string& where, const std::func
     return failure;
 }
 
-void show_failure(QWidget* from, const QString& title, const QString& message)
+namespace
+{
+
+// The status bar keeps the failure it shows last under this property, so that a later success
+// takes back that failure and no other message.
+constexpr const char* k_failure_property = "tavik_failure";
+
+QStatusBar* status_bar_of(QWidget* from)
 {
     for (QWidget* w = from; w != nullptr; w = w->parentWidget())
     {
         if (auto* main = qobject_cast<QMainWindow*>(w))
         {
-            main->statusBar()->showMessage(title.isEmpty() ? message : title + ": " + message,
-                                           k_failure_shown_ms);
-            return;
+            return main->statusBar();
         }
     }
+    return nullptr;
+}
+
+} // namespace
+
+void show_failure(QWidget* from, const QString& title, const QString& message)
+{
+    if (QStatusBar* bar = status_bar_of(from))
+    {
+        const QString shown = title.isEmpty() ? message : title + ": " + message;
+        bar->showMessage(shown, k_failure_shown_ms);
+        bar->setProperty(k_failure_property, shown);
+    }
+}
+
+void clear_failure(QWidget* from)
+{
+    QStatusBar* bar = status_bar_of(from);
+    if (bar == nullptr)
+    {
+        return;
+    }
+    const QString failure = bar->property(k_failure_property).toString();
+    if (!failure.isEmpty() && bar->currentMessage() == failure)
+    {
+        bar->clearMessage();
+    }
+    bar->setProperty(k_failure_property, QString());
+}
+
+void receive_guarded(QWidget* form, const char* what, const std::function<void()>& body)
+{
+    const std::optional<QString> failure = guarded_failure(what, body);
+    if (!failure)
+    {
+        return;
+    }
+    if (auto* dialog = qobject_cast<HandyDialog*>(form))
+    {
+        dialog->refuse(*failure);
+        return;
+    }
+    show_failure(form, form != nullptr ? form->windowTitle() : QString(), *failure);
 }
 
 void HandyDialog::refuse(const QString& message)
@@ -233,11 +281,11 @@ void HandyDialog::refuse(const QString& message)
 }
 
 void HandyDialog::connect_guarded(QPushButton* button, const char* action,
-                                  std::function<void()> body)
+                                  std::function<void()> body, bool command)
 {
     const std::string where = (texts_.NAME + ": " + action).toStdString();
     connect(button, &QPushButton::clicked, this,
-            [this, where, body = std::move(body)](bool)
+            [this, where, command, body = std::move(body)](bool)
             {
                 refusal_.reset();
                 std::optional<QString> failure = guarded_failure(where, body);
@@ -248,6 +296,10 @@ void HandyDialog::connect_guarded(QPushButton* button, const char* action,
                 if (failure)
                 {
                     show_failure(this, texts_.NAME, *failure);
+                }
+                else if (command)
+                {
+                    clear_failure(this);
                 }
             });
 }
@@ -273,11 +325,13 @@ QWidget* HandyDialog::create_action(bool ok, const char* apply_label)
     auto* cancel_button = new QPushButton(_("Cancel"));
     connect(cancel_button, &QPushButton::clicked, this, &QDialog::close);
     auto* help_button = new QPushButton(_("Help"));
-    connect_guarded(help_button, "Help",
-                    [this]
-                    {
-                        show_help();
-                    });
+    connect_guarded(
+        help_button, "Help",
+        [this]
+        {
+            show_help();
+        },
+        false);
 
     auto* box = new QHBoxLayout;
     box->addStretch();

@@ -169,6 +169,16 @@ void show_failure(QWidget* from, const QString& title, const QString& message);
 /// How long a failure stays in the status bar, in milliseconds.
 inline constexpr int k_failure_shown_ms = 60000;
 
+/// Takes back from the status bar of the main window that `from` belongs to the failure that
+/// `show_failure` put there last, once a command succeeded; another message stays.
+void clear_failure(QWidget* from);
+
+/// Runs `body`, the receiver of `form`'s request. An error is logged at error level as
+/// "<what>: <error>" and shown to the user in words about the input: a form built on the form
+/// template is refused (it stays open with what was typed and shows the message when its button
+/// handler returns); any other form shows the message at once (see `show_failure`).
+void receive_guarded(QWidget* form, const char* what, const std::function<void()>& body);
+
 // The checks of what a user typed into a form, in words about the input, naming the row by its
 // label; forms run them before they send a request, receivers before they start the work.
 
@@ -301,7 +311,11 @@ public:
     const gui::objtree::DataObject& grabbed_object() const;
 
 private:
-    void connect_guarded(QPushButton* button, const char* action, std::function<void()> body);
+    /// Connects `button` to `body` inside the guard: a failure, or a refusal while it ran, is
+    /// shown (`show_failure`); the success of a `command` (OK, Apply) takes an earlier failure
+    /// back (`clear_failure`).
+    void connect_guarded(QPushButton* button, const char* action, std::function<void()> body,
+                         bool command = true);
     QPushButton* row_button(const char* icon, const char* tip);
     ButtonRow* button_row(TextRow* text_row, QPushButton* button);
     /// A browse dialog's answer: nothing for none; else the path into `edit`, the hook

@@ -295,6 +295,7 @@ ImportForm::ImportForm(QWidget* parent, formkit::FormTexts texts, const ImportRo
     for (const TextRowSpec& spec : rows.rows)
     {
         text_rows_.push_back(create_lineedit(spec.label, spec.default_));
+        text_rows_.back()->edit->setPlaceholderText(spec.placeholder);
         layout()->addWidget(text_rows_.back());
     }
     object_name = create_lineedit(rows.name_label);
@@ -343,6 +344,7 @@ ColumnMapForm::ColumnMapForm(QWidget* parent, const QString& title, const QStrin
                  {file_label,
                   file_filter,
                   {{QStringLiteral("Columns"),
+                    {},
                     QStringLiteral("column number, name; default 3,X;4,Y;5,Z")}},
                   QStringLiteral("Object name")})
     , columns(text_row(0))

@@ -33,11 +33,13 @@ inline constexpr std::int64_t k_preview_byte_limit = std::int64_t{1} << 20;
 QString read_preview(const QString& path, std::int64_t count,
                      std::int64_t byte_limit = k_preview_byte_limit);
 
-/// A text row of an import form: its label and its first text.
+/// A text row of an import form: its label, its first text and the hint shown while it is
+/// empty (never sent as its value).
 struct TextRowSpec
 {
     QString label;
     QString default_;
+    QString placeholder = {};
 };
 
 /// The rows an import form shows between its title and its button bar.
@@ -97,7 +99,8 @@ private:
 };
 
 /// The base of the GOCAD import forms that take a column map: under the file row a "Columns"
-/// row, at first "column number, name; default 3,X;4,Y;5,Z", then the "Object name" row. Apply
+/// row, empty (the default map) with the hint "column number, name; default 3,X;4,Y;5,Z", then
+/// the "Object name" row. Apply
 /// emits `sig_start` once with the three rows' texts exactly as they stand. A concrete form passes
 /// its title, file label and file filter. GUI thread only.
 class ColumnMapForm : public ImportForm

@@ -27,9 +27,11 @@ void Dialog::setup_page()
 {
     grabob = create_grabob(_("Input cube"), {}, {}, std::vector<std::string>{"Cube"});
     layout()->addWidget(grabob);
-    gsurfs = create_lineedit(_("Input gsurfaces"), _("gsurfaces seperated by comma"));
+    gsurfs = create_lineedit(_("Input gsurfaces"));
+    gsurfs->edit->setPlaceholderText(_("gsurfaces seperated by comma"));
     layout()->addWidget(gsurfs);
-    gsurfProps = create_lineedit(_("Gsurface properties"), _("properties seperated by comma"));
+    gsurfProps = create_lineedit(_("Gsurface properties"));
+    gsurfProps->edit->setPlaceholderText(_("properties seperated by comma"));
     layout()->addWidget(gsurfProps);
     nthread = create_lineedit(_("Number of threads"), threads::processor_count_text());
     layout()->addWidget(nthread);

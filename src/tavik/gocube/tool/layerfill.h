@@ -23,9 +23,11 @@ public:
     /// "Input cube": the cube's name is `grabob->lineedit->edit`'s text; its button grabs a
     /// "Cube".
     widgets::formkit::ButtonRow* grabob = nullptr;
-    /// "Input gsurfaces": starts with the translated text "gsurfaces seperated by comma".
+    /// "Input gsurfaces": empty, with the translated hint "gsurfaces seperated by comma" shown
+    /// while it is.
     widgets::formkit::TextRow* gsurfs = nullptr;
-    /// "Gsurface properties": starts with the translated text "properties seperated by comma".
+    /// "Gsurface properties": empty, with the translated hint "properties seperated by comma"
+    /// shown while it is.
     widgets::formkit::TextRow* gsurfProps = nullptr;
     /// "Number of threads": starts with the processor count.
     widgets::formkit::TextRow* nthread = nullptr;

@@ -25,8 +25,8 @@ Dialog::Dialog(QWidget* parent)
 
 void Dialog::setup_page()
 {
-    grabob = create_grabob(_("Gsurface"), _("gsurfaces seperated by comma"), {},
-                           std::vector<std::string>{"Gsurface"});
+    grabob = create_grabob(_("Gsurface"), {}, {}, std::vector<std::string>{"Gsurface"});
+    grabob->lineedit->edit->setPlaceholderText(_("gsurfaces seperated by comma"));
     layout()->addWidget(grabob);
     layout()->addWidget(new QLabel(_("Not work yet")));
     layout()->addWidget(create_action());

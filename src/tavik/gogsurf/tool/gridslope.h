@@ -19,8 +19,8 @@ public:
     /// Builds the rows. `parent` is the object tree, or none.
     explicit Dialog(QWidget* parent = nullptr);
 
-    /// "Gsurface": the names row, starting with the translated hint text "gsurfaces seperated by
-    /// comma" as real text; its button grabs a "Gsurface" and writes its name over the row.
+    /// "Gsurface": the names row, empty, with the translated hint "gsurfaces seperated by comma"
+    /// shown while it is; its button grabs a "Gsurface" and writes its name over the row.
     widgets::formkit::ButtonRow* grabob = nullptr;
 
     /// Emits `sig_start` once with the row's text.

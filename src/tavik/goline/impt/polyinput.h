@@ -23,8 +23,8 @@ public:
     explicit Dialog(QWidget* parent = nullptr);
 
     // The base's rows: the file row "Gocad pline file" is `input`; the "Columns" row `columns`,
-    // disabled, holding "column number, name; default 3,X;4,Y;5,Z" and never read; the "Object
-    // name" row `object_name`.
+    // disabled, showing its hint "column number, name; default 3,X;4,Y;5,Z" and never read; the
+    // "Object name" row `object_name`.
 
     /// Emits `sig_start` once with the path, "3,X;4,Y;5,Z" and the object name: the column map
     /// is always "3,X;4,Y;5,Z", the other two are the rows' texts unchanged.

@@ -25,7 +25,8 @@ Dialog::Dialog(QWidget* parent)
 
 void Dialog::setup_page()
 {
-    inputPoints = create_lineedit(_("Input Points"), _("points separated by comma"));
+    inputPoints = create_lineedit(_("Input Points"));
+    inputPoints->edit->setPlaceholderText(_("points separated by comma"));
     layout()->addWidget(inputPoints);
     newPoint = create_lineedit(_("Output Point"));
     layout()->addWidget(newPoint);

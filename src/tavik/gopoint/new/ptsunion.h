@@ -20,7 +20,8 @@ public:
     /// Builds the rows; `parent` is the object tree, or none.
     explicit Dialog(QWidget* parent = nullptr);
 
-    /// "Input Points", at first the translation of "points separated by comma".
+    /// "Input Points": empty, with the translated hint "points separated by comma" shown while
+    /// it is.
     widgets::formkit::TextRow* inputPoints = nullptr;
     /// "Output Point": the name of the new point set, empty at first.
     widgets::formkit::TextRow* newPoint = nullptr;
