@@ -887,26 +887,11 @@ int64_t narrow_rest(const double* in, float* out, int64_t from, int64_t n, bool 
 
 /// Rounds `n` float64 values to float32 in one pass; returns the first that does not fit (a
 /// finite value beyond float32's range; -1: all fit). One that does not fit is written as 0,
-/// never converted. In the widest vector instructions the processor has: the rounding is the
-/// same in every width.
+/// never converted. In the widest vector instructions the processor has, AVX-512 or AVX2 (one
+/// value at a time without): the rounding is the same in every width.
 __attribute__((target("default"))) int64_t narrow(const double* in, float* out, int64_t n)
 {
-    const __m128d sign = _mm_set1_pd(-0.0);
-    const __m128d flt_max = _mm_set1_pd(static_cast<double>(FLT_MAX));
-    const __m128d dbl_max = _mm_set1_pd(DBL_MAX);
-    __m128d beyond = _mm_setzero_pd();
-    int64_t i = 0;
-    for (; i + 2 <= n; i += 2)
-    {
-        const __m128d v = _mm_loadu_pd(in + i);
-        const __m128d a = _mm_andnot_pd(sign, v);
-        const __m128d bad = _mm_and_pd(_mm_cmpgt_pd(a, flt_max), _mm_cmple_pd(a, dbl_max));
-        beyond = _mm_or_pd(beyond, bad);
-        _mm_store_sd(reinterpret_cast<double*>(out + i),
-                     _mm_castps_pd(_mm_cvtpd_ps(_mm_andnot_pd(bad, v))));
-    }
-    const bool ok = _mm_movemask_pd(beyond) == 0;
-    return narrow_rest(in, out, i, n, ok);
+    return narrow_rest(in, out, 0, n, true);
 }
 
 __attribute__((target("avx2"))) int64_t narrow(const double* in, float* out, int64_t n)

@@ -15,6 +15,8 @@
 // every operation keeps it one (+ - * %, unary - and !, comparisons, && ||, abs, sign, min, max,
 // clip, where, floor, ceil, trunc, round): such a statement for an integer property or a value
 // of the script's own runs in int64 and keeps every value exact; an overflow is an error there.
+// A float32 property read is widened exactly; one assigned gets each value of the float64
+// statement rounded once, so that its values are bitwise those of the statement in float64.
 //
 // Functions: sqrt, abs, floor, ceil, trunc and round give exactly the C library's results. exp,
 // log, log10, log2, sin, cos, tan, asin, acos, atan, sinh, cosh and tanh run on the C library's
