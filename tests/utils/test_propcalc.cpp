@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -315,6 +316,69 @@ TEST_F(PropCalc, IntegerAndFloat32TargetsTakeOnlyWhatFits)
     }
 }
 
+TEST(PropCalcFloat32, ValuesRoundOnceWhereverTheyFallInABlock)
+{
+    // Two blocks and a short third: every position of the vector loops and their tails.
+    const std::int64_t n = 2053;
+    const double flt_max = std::numeric_limits<float>::max();
+    const double special[] = {flt_max,
+                              -flt_max,
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN(),
+                              -0.0,
+                              1e-40,
+                              1.0 + 0x1p-24,
+                              1.0 + 0x1p-23 + 0x1p-24};
+    std::vector<double> x(n);
+    for (std::int64_t i = 0; i < n; ++i)
+    {
+        x[i] = i % 3 == 0 ? special[(i / 3) % std::size(special)] : std::sin(i) * 1e5;
+    }
+    PropMap prop;
+    prop["X"] = entry(NdArray::from_values(x));
+    prop["F"] = entry(NdArray::zeros(DType::float32, {n}));
+    prop["G"] = entry(NdArray::zeros(DType::float32, {n}));
+    for (const int threads : {1, 4})
+    {
+        run(prop, "array1d", "F = X; G = F / 2 - 1", threads);
+        const auto f = prop.at("F").array("array1d").values<const float>();
+        const auto g = prop.at("G").array("array1d").values<const float>();
+        for (std::int64_t i = 0; i < n; ++i)
+        {
+            const float want = static_cast<float>(x[i]);
+            const float want_g = static_cast<float>(static_cast<double>(want) / 2 - 1);
+            ASSERT_TRUE(std::memcmp(&f[i], &want, sizeof want) == 0 ||
+                        (std::isnan(f[i]) && std::isnan(want)))
+                << i;
+            ASSERT_TRUE(g[i] == want_g || (std::isnan(g[i]) && std::isnan(want_g))) << i;
+        }
+    }
+    // A finite value beyond float32 is refused wherever it falls, naming the first; the
+    // property keeps its values.
+    for (const std::int64_t at : {std::int64_t{0}, std::int64_t{1029}, n - 1})
+    {
+        const std::vector<float> before(prop.at("F").array("array1d").values<const float>().begin(),
+                                        prop.at("F").array("array1d").values<const float>().end());
+        std::vector<double> beyond(n, 1.0);
+        beyond[static_cast<std::size_t>(at)] = -3.5e38;
+        beyond.back() = 4e38;
+        prop["Y"] = entry(NdArray::from_values(beyond));
+        try
+        {
+            run(prop, "array1d", "F = Y", 4);
+            ADD_FAILURE() << at;
+        }
+        catch (const ValueError& e)
+        {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr("at element " + std::to_string(at) +
+                                                       " does not fit the float32 property"));
+        }
+        const auto after = prop.at("F").array("array1d").values<const float>();
+        EXPECT_TRUE(std::memcmp(before.data(), after.data(), before.size() * sizeof(float)) == 0);
+    }
+}
+
 TEST_F(PropCalc, RefusesTextThatIsNotOfTheLanguage)
 {
     struct Case
@@ -387,27 +451,85 @@ TEST_F(PropCalc, ShapesAndLimits)
     run(prop, "array1d", "A = sqrt(abs(-(-(min(A, 2 * (1 + A))))))");
     EXPECT_THAT(d(prop, "A"), ::testing::ElementsAre(std::sqrt(3), 2, std::sqrt(5)));
 
-    // The script's own values are bounded together, before any is made: three values of 24
-    // bytes fit in 72, a fourth is refused; one made again replaces the old.
-    Limits memory;
-    memory.max_value_bytes = 72;
-    run(prop, "array1d", "a = A; b = A; c = A; a = A * 2; k = 5", 1, memory);
-    try
-    {
-        run(prop, "array1d", "a = A; b = A; c = A; d = A", 1, memory);
-        ADD_FAILURE();
-    }
-    catch (const ValueError& e)
-    {
-        EXPECT_STREQ(e.what(), "property calculator: the script's own values would take 96 "
-                               "bytes with 'd', more than the limit of 72 bytes at position 22");
-    }
-    EXPECT_THROW(run(prop, "array1d", "a = A; b = A; c = A; c = c + 1", 1, memory), ValueError);
     small = Limits{};
     small.max_statements = 2;
     EXPECT_THROW(run(prop, "array1d", "A = 1; A = 2; A = 3", 1, small), ValueError);
     prop["L"].array1d = NdArray::from_texts({"a", "b", "c"});
     EXPECT_THROW(run(prop, "array1d", "A = L"), TypeError);
+}
+
+TEST_F(PropCalc, OwnValuesAreHeldOnlyWhileALaterStatementReadsThem)
+{
+    // Each value of 3 float64 takes 24 bytes; the bound is what the script's own values held at
+    // one time may take, the one being made included.
+    auto bound = [](std::int64_t values)
+    {
+        Limits l;
+        l.max_value_bytes = 24 * values;
+        return l;
+    };
+    auto numbered = [](const std::string& pattern, int count)
+    {
+        std::string script;
+        for (int k = 1; k <= count; ++k)
+        {
+            std::string line = pattern;
+            for (std::size_t at; (at = line.find('#')) != std::string::npos;)
+            {
+                line.replace(at, 1, std::to_string(k));
+            }
+            for (std::size_t at; (at = line.find('@')) != std::string::npos;)
+            {
+                line.replace(at, 1, std::to_string(k - 1));
+            }
+            script += line + "\n";
+        }
+        return script;
+    };
+    // 250 values that nothing reads are never made: not even one is held.
+    const auto names = run(prop, "array1d", numbered("t# = A * # + 1", 250), 1, bound(0));
+    EXPECT_EQ(names.size(), 250u);
+    // A chain of 250 holds two at a time: the one read and the one made from it.
+    run(prop, "array1d", "t0 = A\n" + numbered("t# = t@ + 1", 250) + "A = t250", 1, bound(2));
+    EXPECT_THAT(d(prop, "A"), ::testing::ElementsAre(251, 252, 253));
+    // A value read again later stays; one assigned again without being read goes.
+    run(prop, "array1d", "a = A; b = A; c = A; a = A * 2; A = a + b + c", 1, bound(3));
+    EXPECT_THAT(d(prop, "A"), ::testing::ElementsAre(1004, 1008, 1012));
+
+    // Beyond the bound, the statement is refused before its value is made: its integer
+    // overflow is never reached, and the property keeps its values.
+    const struct
+    {
+        const char* script;
+        const char* message;
+    } refused[] = {
+        {"a = I; b = I; c = I; d = I + 9223372036854775807 + 1; I = a + b + c + d",
+         "property calculator: the script's own values would take 96 bytes with 'd', more than "
+         "the limit of 72 bytes at position 22"},
+        {"a = A; b = A; c = A; c = c + 1; A = a + b + c",
+         "property calculator: the script's own values would take 96 bytes with 'c', more than "
+         "the limit of 72 bytes at position 22"},
+    };
+    for (const auto& c : refused)
+    {
+        try
+        {
+            run(prop, "array1d", c.script, 1, bound(3));
+            ADD_FAILURE() << c.script;
+        }
+        catch (const ValueError& e)
+        {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    EXPECT_THAT(d(prop, "A"), ::testing::ElementsAre(1004, 1008, 1012));
+
+    // A value that is not made is checked as a bare expression is: names and shapes, not its
+    // values. Once read, the integer overflow is found.
+    prop["G"] = entry(NdArray::from_values<double>({1, 2, 3, 4}, {2, 2}));
+    run(prop, "array1d", "k = I + 9223372036854775807 + 1; a = A; F = a; a + 1", 1, bound(1));
+    EXPECT_THROW(run(prop, "array1d", "a = A * 2; a + G"), ValueError);
+    EXPECT_THROW(run(prop, "array1d", "k = I + 9223372036854775807 + 1; I = k"), ValueError);
 }
 
 TEST(PropCalcThreads, ManyThreadsGiveTheSameValues)

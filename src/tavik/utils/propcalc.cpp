@@ -9,7 +9,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace tavik::utils::propcalc
 {
@@ -36,15 +37,19 @@ using std::int64_t;
 constexpr int64_t k_block = 1024;
 
 /// What a name stands for: a single value, or an array (a property's own storage, or an array
-/// of the script's: float64, or int64 for a value of integer arithmetic).
+/// of the script's: float64, or int64 for a value of integer arithmetic). A value of the
+/// script's own whose values no later statement reads is not held: `array` is then empty, and
+/// the shape and kind remain for checking the statements that name it.
 struct Slot
 {
     bool scalar = false;
-    /// A single value that integer arithmetic made: `ivalue` holds it exactly.
+    /// Whole numbers: a single value that integer arithmetic made (`ivalue` holds it exactly),
+    /// or an int32 or int64 array.
     bool integer = false;
     double value = 0;
     int64_t ivalue = 0;
     NdArray array;
+    Shape shape;
 };
 
 bool integer_dtype(DType t)
@@ -81,8 +86,13 @@ struct BlockFailure
     bool zero_division = false;
 };
 
+// The loops over a block run in the widest vector instructions the processor has (chosen when the
+// library is loaded). Each does one operation per element, which rounds the same in every width,
+// so no value depends on the processor.
+#define TAVIK_BLOCK_LOOP __attribute__((target_clones("avx512f", "avx2", "default")))
+
 template <class F>
-auto unary(Operand<double> a, double* out, int64_t n, F f)
+TAVIK_BLOCK_LOOP auto unary(Operand<double> a, double* out, int64_t n, F f)
 {
     if (a.scalar)
     {
@@ -96,7 +106,7 @@ auto unary(Operand<double> a, double* out, int64_t n, F f)
 }
 
 template <class T, class F>
-Operand<T> binary(Operand<T> a, Operand<T> b, T* out, int64_t n, F f)
+TAVIK_BLOCK_LOOP Operand<T> binary(Operand<T> a, Operand<T> b, T* out, int64_t n, F f)
 {
     if (a.scalar && b.scalar)
     {
@@ -143,7 +153,7 @@ double py_mod(double a, double b)
 }
 
 template <class T, class U>
-void load(const NdArray& a, int64_t begin, int64_t len, U* out)
+TAVIK_BLOCK_LOOP void load(const NdArray& a, int64_t begin, int64_t len, U* out)
 {
     const T* src = a.values<const T>().data() + begin;
     for (int64_t i = 0; i < len; ++i)
@@ -711,14 +721,15 @@ Bound bind_statement(const Statement& st, PropMap& prop, std::string_view key,
                 throw TypeError("property calculator: property '" + name.text +
                                 "' holds text, at position " + std::to_string(name.pos));
             }
-            b.integer = b.integer && integer_dtype(s.array.dtype());
+            s.integer = integer_dtype(s.array.dtype());
+            s.shape = s.array.shape();
+            b.integer = b.integer && s.integer;
             b.slots.push_back(std::move(s));
         }
         else if (const auto local = locals.find(name.text); local != locals.end())
         {
-            const Slot& s = local->second;
-            b.integer = b.integer && (s.scalar ? s.integer : integer_dtype(s.array.dtype()));
-            b.slots.push_back(s);
+            b.integer = b.integer && local->second.integer;
+            b.slots.push_back(local->second);
         }
         else
         {
@@ -756,7 +767,7 @@ Bound bind_statement(const Statement& st, PropMap& prop, std::string_view key,
         case Op::name:
         {
             const Slot& s = b.slots[static_cast<std::size_t>(in.arg)];
-            stack.push_back(s.scalar ? std::nullopt : std::optional<Shape>(s.array.shape()));
+            stack.push_back(s.scalar ? std::nullopt : std::optional<Shape>(s.shape));
             break;
         }
         case Op::neg:
@@ -815,17 +826,15 @@ std::string value_text(int64_t v)
     return std::to_string(v);
 }
 
-/// Whether every one of `n` float64 values fits `dtype`, as fits() says: two values at a time
-/// (SSE2, which every x86-64 processor has), since this pass runs over every value assigned.
+/// Whether every one of `n` float64 values fits `dtype` (float64 or an integer type; narrow()
+/// checks float32 as it converts), as fits() says: two values at a time (SSE2, which every
+/// x86-64 processor has), since this pass runs over every value assigned.
 bool all_fit(DType dtype, const double* in, int64_t n)
 {
-    if (dtype == DType::float64)
+    if (dtype == DType::float64 || dtype == DType::float32)
     {
         return true;
     }
-    const __m128d sign = _mm_set1_pd(-0.0);
-    const __m128d flt_max = _mm_set1_pd(static_cast<double>(FLT_MAX));
-    const __m128d inf = _mm_set1_pd(HUGE_VAL);
     const __m128d lo = _mm_set1_pd(dtype == DType::int32 ? -2147483649.0 : -9223372036854775808.0);
     const __m128d hi = _mm_set1_pd(dtype == DType::int32 ? 2147483648.0 : 9223372036854775808.0);
     __m128d bad = _mm_setzero_pd();
@@ -833,19 +842,10 @@ bool all_fit(DType dtype, const double* in, int64_t n)
     for (; i + 2 <= n; i += 2)
     {
         const __m128d v = _mm_loadu_pd(in + i);
-        if (dtype == DType::float32)
-        {
-            const __m128d a = _mm_andnot_pd(sign, v);
-            bad = _mm_or_pd(bad, _mm_and_pd(_mm_cmpgt_pd(a, flt_max), _mm_cmplt_pd(a, inf)));
-        }
-        else
-        {
-            // NaN fails both comparisons, and so does not fit.
-            const __m128d low_ok =
-                dtype == DType::int32 ? _mm_cmpgt_pd(v, lo) : _mm_cmpge_pd(v, lo);
-            bad = _mm_or_pd(bad, _mm_andnot_pd(_mm_and_pd(low_ok, _mm_cmplt_pd(v, hi)),
-                                               _mm_castsi128_pd(_mm_set1_epi32(-1))));
-        }
+        // NaN fails both comparisons, and so does not fit.
+        const __m128d low_ok = dtype == DType::int32 ? _mm_cmpgt_pd(v, lo) : _mm_cmpge_pd(v, lo);
+        bad = _mm_or_pd(bad, _mm_andnot_pd(_mm_and_pd(low_ok, _mm_cmplt_pd(v, hi)),
+                                           _mm_castsi128_pd(_mm_set1_epi32(-1))));
     }
     bool ok = _mm_movemask_pd(bad) == 0;
     for (; i < n; ++i)
@@ -865,11 +865,84 @@ bool all_fit(DType dtype, const int64_t* in, int64_t n)
     return bad == 0;
 }
 
+/// The end of narrow(): values from `from` on one at a time, then the first of all `n` that
+/// does not fit (-1: none; `ok`: none before `from`).
+int64_t narrow_rest(const double* in, float* out, int64_t from, int64_t n, bool ok)
+{
+    for (int64_t i = from; i < n; ++i)
+    {
+        const bool fit = fits(DType::float32, in[i]);
+        ok = ok && fit;
+        out[i] = fit ? static_cast<float>(in[i]) : 0.0F;
+    }
+    for (int64_t i = 0; i < n && !ok; ++i)
+    {
+        if (!fits(DType::float32, in[i]))
+        {
+            return i;
+        }
+    }
+    return -1;
+}
+
+/// Rounds `n` float64 values to float32 in one pass; returns the first that does not fit (a
+/// finite value beyond float32's range; -1: all fit). One that does not fit is written as 0,
+/// never converted. In the widest vector instructions the processor has, AVX-512 or AVX2 (one
+/// value at a time without): the rounding is the same in every width.
+__attribute__((target("default"))) int64_t narrow(const double* in, float* out, int64_t n)
+{
+    return narrow_rest(in, out, 0, n, true);
+}
+
+__attribute__((target("avx2"))) int64_t narrow(const double* in, float* out, int64_t n)
+{
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d flt_max = _mm256_set1_pd(static_cast<double>(FLT_MAX));
+    const __m256d dbl_max = _mm256_set1_pd(DBL_MAX);
+    __m256d beyond = _mm256_setzero_pd();
+    int64_t i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256d v = _mm256_loadu_pd(in + i);
+        const __m256d a = _mm256_andnot_pd(sign, v);
+        const __m256d bad = _mm256_and_pd(_mm256_cmp_pd(a, flt_max, _CMP_GT_OQ),
+                                          _mm256_cmp_pd(a, dbl_max, _CMP_LE_OQ));
+        beyond = _mm256_or_pd(beyond, bad);
+        _mm_storeu_ps(out + i, _mm256_cvtpd_ps(_mm256_andnot_pd(bad, v)));
+    }
+    const bool ok = _mm256_movemask_pd(beyond) == 0;
+    return narrow_rest(in, out, i, n, ok);
+}
+
+__attribute__((target("avx512f"))) int64_t narrow(const double* in, float* out, int64_t n)
+{
+    const __m512d flt_max = _mm512_set1_pd(static_cast<double>(FLT_MAX));
+    const __m512d dbl_max = _mm512_set1_pd(DBL_MAX);
+    __mmask8 beyond = 0;
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m512d v = _mm512_loadu_pd(in + i);
+        const __m512d a = _mm512_castsi512_pd(
+            _mm512_and_epi64(_mm512_castpd_si512(v), _mm512_set1_epi64(INT64_MAX)));
+        const __mmask8 bad =
+            _mm512_cmp_pd_mask(a, flt_max, _CMP_GT_OQ) & _mm512_cmp_pd_mask(a, dbl_max, _CMP_LE_OQ);
+        beyond |= bad;
+        _mm256_storeu_ps(out + i, _mm512_mask_cvtpd_ps(_mm256_setzero_ps(), ~bad, v));
+    }
+    const bool ok = beyond == 0;
+    return narrow_rest(in, out, i, n, ok);
+}
+
 /// Converts `n` values into `out`; returns the first that does not fit `Out` (-1: all fit, and
-/// all are written). Nothing is written when one does not fit.
+/// all are written). When one does not fit, the values of `out` are undefined.
 template <class Out, class T>
 int64_t put(const T* in, Out* out, int64_t n)
 {
+    if constexpr (std::is_same_v<Out, float> && std::is_same_v<T, double>)
+    {
+        return narrow(in, out, n);
+    }
     constexpr DType kind = dtype_of<Out>();
     if (!all_fit(kind, in, n))
     {
@@ -1076,14 +1149,25 @@ void assign_property(const Bound& b, PropEntry& entry, std::string_view key, int
     }
 }
 
-/// The value of a statement for a name of the script's own.
-Slot local_value(const Bound& b, int nthreads)
+/// The value of a statement for a name of the script's own; with `make` false, only its shape
+/// and kind (no later statement reads its values).
+Slot local_value(const Bound& b, int nthreads, bool make)
 {
+    if (!make)
+    {
+        Slot s;
+        s.scalar = !b.shape;
+        s.integer = b.integer;
+        s.shape = b.shape.value_or(Shape{});
+        return s;
+    }
     if (!b.shape)
     {
         return single_value(b);
     }
     Slot s;
+    s.integer = b.integer;
+    s.shape = *b.shape;
     s.array = NdArray::uninitialized_for_parallel_fill(b.integer ? DType::int64 : DType::float64,
                                                        *b.shape);
     if (b.integer)
@@ -1095,6 +1179,46 @@ Slot local_value(const Bound& b, int nthreads)
         evaluate_into<double>(b, s.array, b.st->target->text, b.st->target->pos, nthreads);
     }
     return s;
+}
+
+/// Which statements make their values, and which of the script's own values each statement
+/// reads for the last time.
+struct Plan
+{
+    /// Statement i is evaluated: it assigns a property, or a value of the script's own that a
+    /// later evaluated statement reads. The others are checked, as a bare expression is.
+    std::vector<bool> makes;
+    /// The names of the script's own values that statement i reads for the last time: they
+    /// are let go once it has run.
+    std::vector<std::vector<std::string>> last_reads;
+};
+
+/// Works back from the last statement: a value of the script's own is needed from where it is
+/// made to the last evaluated statement that reads it before the name is assigned again.
+Plan plan_statements(const std::vector<Statement>& statements, const PropMap& prop)
+{
+    Plan plan;
+    plan.makes.assign(statements.size(), false);
+    plan.last_reads.resize(statements.size());
+    std::set<std::string> needed;
+    for (std::size_t i = statements.size(); i-- > 0;)
+    {
+        const Statement& st = statements[i];
+        if (!st.target)
+        {
+            continue;
+        }
+        const bool makes = prop.contains(st.target->text) || needed.erase(st.target->text) > 0;
+        plan.makes[i] = makes;
+        for (const NameRef& name : st.names)
+        {
+            if (makes && !prop.contains(name.text) && needed.insert(name.text).second)
+            {
+                plan.last_reads[i].push_back(name.text);
+            }
+        }
+    }
+    return plan;
 }
 
 } // namespace
@@ -1119,14 +1243,23 @@ std::vector<std::string> run(PropMap& prop, std::string_view array_key, std::str
     }
     const std::vector<Statement> statements = parse(script, limits);
     const int64_t value_limit =
-        limits.max_value_bytes < 0 ? memory_byte_limit() : limits.max_value_bytes;
+        limits.max_value_bytes < 0 ? memory_byte_limit() / 2 : limits.max_value_bytes;
     const int64_t in_place_bytes =
         limits.in_place_bytes < 0 ? memory_byte_limit() / 2 : limits.in_place_bytes;
+    const Plan plan = plan_statements(statements, prop);
+    // The script's own values: those a later statement reads are held, and bounded together
+    // before anything is allocated.
     std::map<std::string, Slot> locals;
-    int64_t local_bytes = 0;
-    std::vector<std::string> script_values;
-    for (const Statement& st : statements)
+    int64_t held_bytes = 0;
+    auto let_go = [&](Slot& s)
     {
+        held_bytes -= s.array.nbytes();
+        s.array = NdArray();
+    };
+    std::vector<std::string> script_values;
+    for (std::size_t i = 0; i < statements.size(); ++i)
+    {
+        const Statement& st = statements[i];
         const Bound b = bind_statement(st, prop, array_key, locals);
         if (!st.target)
         {
@@ -1135,41 +1268,41 @@ std::vector<std::string> run(PropMap& prop, std::string_view array_key, std::str
         if (prop.contains(st.target->text))
         {
             assign_property(b, prop[st.target->text], array_key, nthreads, in_place_bytes);
-            continue;
         }
-        // The script's own values are bounded together, before anything is allocated. A
-        // statement that reads the name it assigns holds the old value while it makes the new.
-        const auto old = locals.find(st.target->text);
-        const bool reads_old = std::any_of(st.names.begin(), st.names.end(),
-                                           [&](const NameRef& n)
-                                           {
-                                               return n.text == st.target->text;
-                                           });
-        const int64_t old_bytes =
-            old == locals.end() || old->second.scalar ? 0 : old->second.array.nbytes();
-        const int64_t bytes =
-            b.shape ? array_bytes({b.n}, 8, "property calculator: value '" + st.target->text + "'")
-                    : 0;
-        const int64_t needed = local_bytes + bytes - (reads_old ? 0 : old_bytes);
-        if (needed > value_limit)
+        else
         {
-            fail_at("the script's own values would take " + std::to_string(needed) +
-                        " bytes with '" + st.target->text + "', more than the limit of " +
-                        std::to_string(value_limit) + " bytes",
-                    st.target->pos);
+            const bool make = plan.makes[i] && b.shape;
+            const int64_t bytes =
+                make ? array_bytes({b.n}, 8, "property calculator: value '" + st.target->text + "'")
+                     : 0;
+            // A statement that reads the name it assigns holds the old value while it makes
+            // the new.
+            if (held_bytes + bytes > value_limit)
+            {
+                fail_at("the script's own values would take " + std::to_string(held_bytes + bytes) +
+                            " bytes with '" + st.target->text + "', more than the limit of " +
+                            std::to_string(value_limit) + " bytes",
+                        st.target->pos);
+            }
+            Slot value = local_value(b, nthreads, plan.makes[i]);
+            if (const auto old = locals.find(st.target->text); old != locals.end())
+            {
+                let_go(old->second);
+            }
+            held_bytes += value.array.nbytes();
+            locals[st.target->text] = std::move(value);
+            if (std::find(script_values.begin(), script_values.end(), st.target->text) ==
+                script_values.end())
+            {
+                script_values.push_back(st.target->text);
+            }
         }
-        if (old != locals.end())
+        for (const std::string& name : plan.last_reads[i])
         {
-            // The old value goes before the new one is made.
-            locals.erase(old);
-            local_bytes -= old_bytes;
-        }
-        locals[st.target->text] = local_value(b, nthreads);
-        local_bytes += bytes;
-        if (std::find(script_values.begin(), script_values.end(), st.target->text) ==
-            script_values.end())
-        {
-            script_values.push_back(st.target->text);
+            if (name != st.target->text)
+            {
+                let_go(locals.at(name));
+            }
         }
     }
     return script_values;

@@ -15,6 +15,8 @@
 // every operation keeps it one (+ - * %, unary - and !, comparisons, && ||, abs, sign, min, max,
 // clip, where, floor, ceil, trunc, round): such a statement for an integer property or a value
 // of the script's own runs in int64 and keeps every value exact; an overflow is an error there.
+// A float32 property read is widened exactly; one assigned gets each value of the float64
+// statement rounded once, so that its values are bitwise those of the statement in float64.
 //
 // Functions: sqrt, abs, floor, ceil, trunc and round give exactly the C library's results. exp,
 // log, log10, log2, sin, cos, tan, asin, acos, atan, sinh, cosh and tanh run on the C library's
@@ -43,8 +45,8 @@ struct Limits
     int max_depth = 64;
     /// Number of statements.
     std::size_t max_statements = 256;
-    /// Bytes that the script's own values may take together (-1: memory_byte_limit(), half of
-    /// the machine's memory).
+    /// Bytes that the script's own values held at one time may take together, the one being
+    /// made included (-1: half of memory_byte_limit(), a quarter of the machine's memory).
     std::int64_t max_value_bytes = -1;
     /// A float32 or integer property of more bytes than this that nothing else holds gets its
     /// new values in place, after a pass that finds every value fits, rather than in a new
@@ -67,6 +69,12 @@ std::vector<std::string> function_names();
 /// values go into a new array that then takes the old one's place: whoever holds the old array
 /// (a worker writing an export) keeps it whole and unchanged. Only a float64 array that nothing
 /// else shares is written in place. Properties are never added, removed or renamed.
+///
+/// A value of the script's own is held only from the statement that makes it to the last
+/// statement that reads it, and is made only when a later statement reads it: one that nothing
+/// reads (nor any property assigned from it) is checked as a bare expression is, and never
+/// evaluated. The values held at one time, the one being made included, are bounded by
+/// `Limits::max_value_bytes`, checked before anything is allocated.
 ///
 /// Returns the names assigned that are no property (values of the script's own, of which
 /// nothing is stored), in the order first assigned.
