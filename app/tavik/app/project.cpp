@@ -18,15 +18,11 @@
 #include "tavik/utils/envars.h"
 #include "tavik/utils/projvault.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <tuple>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavik::app::project
