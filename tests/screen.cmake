@@ -5,6 +5,6 @@ tavik_test(test_scenepane_screen SOURCES widgets/test_scenepane_screen.cpp
     LABELS gui canvas)
 vtk_module_autoinit(TARGETS test_scenepane_screen MODULES ${VTK_LIBRARIES})
 tavik_test(test_app_view SOURCES app/test_app_view.cpp
-    LIBS tavik.app.window tavik.app.sample Qt5::Test ${VTK_LIBRARIES}
+    LIBS tavik.app.window tavik.app.sample tavik.dialogs.snapshot Qt5::Test ${VTK_LIBRARIES}
     LABELS gui canvas)
 vtk_module_autoinit(TARGETS test_app_view MODULES ${VTK_LIBRARIES})

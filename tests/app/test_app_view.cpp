@@ -4,6 +4,7 @@
 #include "tavik/app/project.h"
 #include "tavik/app/sample.h"
 #include "tavik/app/window.h"
+#include "tavik/dialogs/snapshot.h"
 #include "tavik/gocube/cube.h"
 #include "tavik/gui/dialogs.h"
 #include "tavik/gogsurf/surface.h"
@@ -21,7 +22,11 @@
 #include "widgets/test_scenepane_fixture.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QTreeWidgetItem>
 #include <QImage>
@@ -32,9 +37,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <set>
 #include <string>
+
+#include <unistd.h>
 
 namespace
 {
@@ -417,6 +426,43 @@ TEST_F(AppViewTest, NewObjectOutsideTheViewIsFramedAndFrameAllShowsEverything)
 
 namespace
 {
+
+// View > Export canvas given the open project's file once put a picture in the project's place.
+TEST_F(AppViewTest, CanvasExportOntoTheOpenProjectIsRefusedAndTheProjectKept)
+{
+    const std::filesystem::path project = dir_ / "sample.db";
+    const auto bytes = [&]
+    {
+        std::ifstream in(project, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    const std::string before = bytes();
+    window_->action("view_export_canvas")->trigger();
+    auto* snap = canvas_->findChildren<dialogs::snapshot::Dialog*>().back();
+    snap->output->lineedit->edit->setText(QString::fromStdString(project.string()));
+    snap->cbClipboard->setChecked(false);
+    for (QPushButton* b : snap->findChildren<QPushButton*>())
+    {
+        if (b->text().remove('&') == "OK")
+        {
+            QTest::mouseClick(b, Qt::LeftButton);
+        }
+    }
+    EXPECT_TRUE(snap->isVisible());
+    EXPECT_EQ(window_->statusBar()->currentMessage().toStdString(),
+              "Export canvas to PNG picture: cannot write '" + project.string() +
+                  "': it is a project open for writing (this program, process " +
+                  std::to_string(::getpid()) + "), so it is left as it is; choose another name");
+    EXPECT_TRUE(bytes() == before) << "the project file changed";
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    {
+        names.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"sample.db"});
+}
 
 TEST(AppViewerState, AnUnreadableViewerStateStillOpensTheProjectWithEverythingShown)
 {

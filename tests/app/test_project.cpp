@@ -449,13 +449,13 @@ TEST_F(AppProjectTest, SaveAsNeverDestroysTheTarget)
     untouched(other,
               [&]
               {
-                  EXPECT_TRUE(contains(thrown<ProjectBusy>(
+                  EXPECT_TRUE(contains(thrown<OSError>(
                                            [&]
                                            {
                                                app::project::save_tree_as(*tree_, other);
                                            }),
-                                       "cannot write project '" + other +
-                                           "': it is open in another program (this program, "
+                                       "cannot write '" + other +
+                                           "': it is a project open for writing (this program, "
                                            "process " +
                                            std::to_string(getpid()) +
                                            "), so it is left as it is; choose another name"));
@@ -612,7 +612,7 @@ TEST_F(AppProjectTest, AProjectTheUserMayNotWriteIsOpenedReadOnlyAndNotReplaced)
                            path_ +
                            "': it is open read-only (the file is not writable (Permission "
                            "denied)); save it under another name\n"
-                           "cannot write project '" +
+                           "cannot write '" +
                            other +
                            "': the file there is not writable (Permission denied), so it is "
                            "left as it is; choose another name\n");

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -185,23 +186,41 @@ TEST(SegyExport, SegyioReadsTheSampleAxisLinesCoordinatesAndValues)
     const std::string file = (dir / "c.sgy").string();
     cube->write_segy(file, "amp");
     EXPECT_EQ(segyio_summary(file), expected_summary(*cube, {100, 104, 108, 112, 116}));
+}
 
-    const auto delay_fields = [&](double first)
+// The first sample's time is stated in every trace header as the delay recording time (bytes
+// 109-110) and the scalar applied to times (bytes 215-216), big-endian: read from the file's
+// bytes, so that no reader of SEG-Y is needed.
+TEST(SegyExport, EveryTraceStatesTheFirstSampleInItsDelayBytes)
+{
+    TempDir dir;
+    const std::string file = (dir / "c.sgy").string();
+    const auto delay_bytes = [&](double first)
     {
-        auto c = make_cube(2, 2, 3, first);
+        auto c = make_cube(2, 3, 5, first);
         c->write_segy(file, "amp");
         const std::string bytes = read_file(file);
-        const auto field = [&](std::size_t at)
+        const std::size_t trace = 240 + 4 * 5;
+        EXPECT_EQ(bytes.size(), 3600 + 6 * trace);
+        std::set<std::array<int, 4>> found;
+        for (std::size_t t = 0; 3600 + (t + 1) * trace <= bytes.size(); ++t)
         {
-            const auto hi = static_cast<unsigned char>(bytes[3600 + at - 1]);
-            const auto lo = static_cast<unsigned char>(bytes[3600 + at]);
-            return static_cast<int>(static_cast<std::int16_t>((hi << 8) | lo));
-        };
-        return std::pair{field(109), field(215)};
+            const auto byte = [&](std::size_t at)
+            {
+                return static_cast<int>(
+                    static_cast<unsigned char>(bytes[3600 + t * trace + at - 1]));
+            };
+            found.insert({byte(109), byte(110), byte(215), byte(216)});
+        }
+        return found;
     };
-    EXPECT_EQ(delay_fields(-40), (std::pair{-40, 1}));
-    EXPECT_EQ(delay_fields(2.5), (std::pair{25, -10}));
-    EXPECT_EQ(delay_fields(40000), (std::pair{4000, 10}));
+    using Bytes = std::set<std::array<int, 4>>;
+    // A whole number is stated as it is (scalar 1); others with the scalar of revision 1.
+    EXPECT_EQ(delay_bytes(100), (Bytes{{0x00, 0x64, 0x00, 0x01}}));
+    EXPECT_EQ(delay_bytes(-40), (Bytes{{0xFF, 0xD8, 0x00, 0x01}}));
+    EXPECT_EQ(delay_bytes(2.5), (Bytes{{0x00, 0x19, 0xFF, 0xF6}}));
+    EXPECT_EQ(delay_bytes(40000), (Bytes{{0x0F, 0xA0, 0x00, 0x0A}}));
+    EXPECT_EQ(delay_bytes(-0.05), (Bytes{{0xFF, 0xFB, 0xFF, 0x9C}}));
     const std::string before = read_file(file);
     EXPECT_ERROR(make_cube(2, 2, 3, 0.123456)->write_segy(file, "amp"), ValueError,
                  "cannot write SEG-Y: the first sample at 0.123456 cannot be stated in the delay "
@@ -516,8 +535,9 @@ TEST(ReplacingWriters, AFileHeldOpenAsAProjectIsNotReplaced)
         ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
         EXPECT_ERROR(writer.write(target.string(), 0), OSError,
                      "cannot write '" + target.string() +
-                         "': a program holds it open (a project open for writing), so it is "
-                         "left as it is");
+                         "': it is a project open for writing (this program, process " +
+                         std::to_string(::getpid()) +
+                         "), so it is left as it is; choose another name");
         ::close(held);
         EXPECT_EQ(read_file(target), "the open project") << writer.name;
         EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"out.dat"}) << writer.name;

@@ -257,7 +257,7 @@ TEST(ParmFileTest, UnwritablePathIsAnOSError)
         {
             write_parm(fn, example_record());
         },
-        "cannot open '" + fn + "' for writing: No such file or directory");
+        "cannot write '" + fn + "': No such file or directory");
 }
 
 // ---- parameter file: reading ----

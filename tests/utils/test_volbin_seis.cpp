@@ -133,13 +133,16 @@ TEST(SeisFileSafetyTest, NextWriteRemovesTheTemporaryFilesOfKilledWriters)
     const std::filesystem::path fn = dir / "vel.seis";
     const std::string dead = std::to_string(pid_of_ended_process());
     const std::string alive = std::to_string(::getppid());
-    // Left by a killed writer of this target: removed. A live writer's, another target's and a
-    // name that only looks alike: kept.
-    const std::string stale = ".vel.seis.tmp-" + dead + "-0-123456";
+    // Left by killed writers of this target and of another one in the folder: removed. A live
+    // writer's and a name that only looks alike: kept.
+    const std::vector<std::string> stale = {".vel.seis.tmp-" + dead + "-0-123456",
+                                            ".other.seis.tmp-" + dead + "-0-1"};
     const std::vector<std::string> kept = {".vel.seis.tmp-" + alive + "-3-42",
-                                           ".other.seis.tmp-" + dead + "-0-1",
                                            ".vel.seis.tmp-x" + dead + "-0-1", "vel.seis"};
-    write_bytes(dir / stale, "half a cube");
+    for (const std::string& name : stale)
+    {
+        write_bytes(dir / name, "half a cube");
+    }
     for (const std::string& name : kept)
     {
         write_bytes(dir / name, "keep");

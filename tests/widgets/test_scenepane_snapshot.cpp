@@ -176,10 +176,8 @@ TEST_F(CanvasSnapshotTest, UnwritableNameLeavesTheFormOpenAndTheClipboardAlone)
     EXPECT_EQ(sink.texts(Level::info), std::vector<std::string>{"Save picture to " + path});
     const auto errors = sink.texts(Level::error);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].starts_with("Export canvas to PNG picture: OK: OSError: cannot write "
-                                      "picture '" +
-                                      path + "': "))
-        << errors[0];
+    EXPECT_EQ(errors[0], "Export canvas to PNG picture: OK: OSError: cannot write '" + path +
+                             "': No such file or directory");
 }
 
 } // namespace

@@ -18,15 +18,11 @@
 #include "tavik/utils/envars.h"
 #include "tavik/utils/projvault.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <tuple>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavik::app::project
@@ -101,106 +97,42 @@ std::shared_ptr<ProjVault> open_store(const std::string& path, Access access)
 namespace
 {
 
-// What a new project replaces at `path`: the file a symbolic link there names, else `path`.
-// Refuses (before anything is written) what must not be replaced.
-std::filesystem::path replaced_target(const std::string& path)
+// Refuses to replace a file at `target` that holds something other than a project: a project
+// file made by "new project" or "save as" never takes the place of another program's data.
+void refuse_other_content(const std::string& path, const std::filesystem::path& target)
 {
-    namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path target = path;
-    if (fs::is_symlink(target, ec))
+    const auto size = std::filesystem::file_size(target, ec);
+    if (ec || size == 0)
     {
-        target = fs::weakly_canonical(target, ec);
-        if (ec)
-        {
-            throw OSError("cannot write project '" + path + "': " + ec.message());
-        }
-    }
-    const fs::file_status st = fs::symlink_status(target, ec);
-    if (!fs::exists(st))
-    {
-        return target;
-    }
-    if (fs::is_directory(st))
-    {
-        throw OSError("cannot write project '" + path + "': " + os_reason(EISDIR));
-    }
-    if (!fs::is_regular_file(st))
-    {
-        throw OSError("cannot write project '" + path + "': it is not a regular file");
-    }
-    // The user's read-only file is kept as it is (the folder alone would let a rename replace it).
-    if (::access(target.c_str(), W_OK) != 0)
-    {
-        throw OSError("cannot write project '" + path + "': the file there is not writable (" +
-                      os_reason(errno) + "), so it is left as it is; choose another name");
-    }
-    if (fs::file_size(target, ec) == 0 && !ec)
-    {
-        return target; // nothing to lose
+        return; // nothing there, or nothing to lose
     }
     if (const auto why = utils::projvault::not_a_project(target.string()))
     {
         throw DatabaseError("cannot write project '" + path +
-                            "': the file there is not a tavik "
-                            "project (" +
-                            *why + "), so it is left as it is; choose another name");
+                            "': the file there is not a tavik project (" + *why +
+                            "), so it is left as it is; choose another name");
     }
-    return target;
 }
 
-// A new file beside `target`, made by this process alone (O_EXCL, never through a link), and
-// removed again unless `keep` is called.
-class Temporary
+// Writes a new SQLite database into the temporary of `file` through `write` (which opens it by
+// name) and commits it over the target; a failure removes the temporary's journal too.
+void write_database(ReplacingFile& file, const std::function<void()>& write)
 {
-public:
-    explicit Temporary(const std::filesystem::path& target)
+    const std::string journal = file.temp_path() + "-journal";
+    try
     {
-        int fd = -1;
-        std::tie(path_, fd) = replacefile_detail::create_temporary(
-            target, "cannot write project '" + target.string() + "'");
-        // A replaced project keeps its permissions (a shared or private file stays so).
-        struct stat st
+        if (!file.temp_is_ours())
         {
-        };
-        if (::stat(target.c_str(), &st) == 0)
-        {
-            ::fchmod(fd, st.st_mode & 07777);
+            throw OSError("cannot write '" + file.shown() + "': its temporary file was replaced");
         }
-        ::close(fd);
+        write();
+        file.commit();
     }
-    ~Temporary()
+    catch (...)
     {
-        if (!kept_)
-        {
-            ::unlink(path_.c_str());
-            ::unlink((path_ + "-journal").c_str());
-        }
-    }
-    Temporary(const Temporary&) = delete;
-    Temporary& operator=(const Temporary&) = delete;
-    const std::string& path() const noexcept
-    {
-        return path_;
-    }
-    void keep() noexcept
-    {
-        kept_ = true;
-    }
-
-private:
-    std::string path_;
-    bool kept_ = false;
-};
-
-void sync_directory(const std::filesystem::path& dir)
-{
-    const std::string name = dir.empty() ? "." : dir.string();
-    const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0)
-    {
-        ::fsync(fd);
-        ::close(fd);
+        ::unlink(journal.c_str());
+        throw;
     }
 }
 
@@ -210,38 +142,26 @@ std::shared_ptr<ProjVault>
 write_project(const std::string& path,
               const std::function<void(const std::shared_ptr<ProjVault>&)>& fill)
 {
-    const std::filesystem::path target = replaced_target(path);
-    // A project that another program holds is not taken from under it.
-    std::shared_ptr<ProjectGuard> replaced;
-    std::error_code ec;
-    if (std::filesystem::exists(target, ec))
-    {
-        replaced = ProjectGuard::take(target.string(), true);
-    }
-    replacefile_detail::remove_stale_temporaries(target);
-    Temporary temporary(target);
-    auto guard = ProjectGuard::take(temporary.path());
-    {
-        auto store = std::make_shared<ProjVault>(temporary.path());
-        store->guard = guard;
-        store->create_tables();
-        store->stamp_application_id();
-        store->connect->commit();
-        guard->mark_in_step(*store->connect);
-        fill(store);
-        store->connect->commit();
-        store->connect->close();
-    }
-    if (::rename(temporary.path().c_str(), target.c_str()) != 0)
-    {
-        throw OSError("cannot write project '" + path + "': cannot put '" + temporary.path() +
-                      "' in its place: " + os_reason(errno));
-    }
-    temporary.keep();
-    sync_directory(target.parent_path());
-    replaced.reset();
-    guard->moved_to(target.string());
-    auto store = std::make_shared<ProjVault>(target.string());
+    ReplacingFile file(path);
+    refuse_other_content(path, file.target());
+    // The new project is held from the start, so that no program opens it for writing before
+    // it is complete.
+    auto guard = ProjectGuard::take(file.temp_path());
+    write_database(file,
+                   [&]
+                   {
+                       auto store = std::make_shared<ProjVault>(file.temp_path());
+                       store->guard = guard;
+                       store->create_tables();
+                       store->stamp_application_id();
+                       store->connect->commit();
+                       guard->mark_in_step(*store->connect);
+                       fill(store);
+                       store->connect->commit();
+                       store->connect->close();
+                   });
+    guard->moved_to(file.target().string());
+    auto store = std::make_shared<ProjVault>(file.target().string());
     store->guard = guard;
     guard->mark_in_step(*store->connect);
     return store;
@@ -578,26 +498,14 @@ void save_object_file(DataObject& dob, const std::string& path, const std::strin
     // Written beside the target and put in its place once committed: a failure leaves the file
     // there as it was, and a project another program holds is refused, not removed.
     ReplacingFile file(path);
-    const std::string journal = file.temp_path() + "-journal";
-    try
-    {
-        if (!file.temp_is_ours())
-        {
-            throw OSError("cannot write '" + path + "': its temporary file was replaced");
-        }
-        {
-            auto store = std::make_shared<ProjVault>(file.temp_path());
-            api::dataobject::save_to_object_file(dob, store);
-            store->connect->commit();
-            store->connect->close();
-        }
-        file.commit();
-    }
-    catch (...)
-    {
-        ::unlink(journal.c_str());
-        throw;
-    }
+    write_database(file,
+                   [&]
+                   {
+                       auto store = std::make_shared<ProjVault>(file.temp_path());
+                       api::dataobject::save_to_object_file(dob, store);
+                       store->connect->commit();
+                       store->connect->close();
+                   });
 }
 
 } // namespace tavik::app::project

@@ -1,11 +1,13 @@
 #include "tavik/api/projectsave.h"
 
 #include "tavik/core/error.h"
+#include "tavik/core/replacefile.h"
 #include "tavik/gosurvey/survey.h"
 #include "tavik/utils/logger.h"
 #include "tavik/utils/projvault.h"
 
 #include <exception>
+#include <filesystem>
 #include <unordered_map>
 #include <vector>
 
@@ -251,6 +253,8 @@ void save_project(const ObjectRegistry& objects,
     if (projvault->guard != nullptr)
     {
         projvault->guard->mark_in_step(connection);
+        // The save wrote the project's folder: what killed writers left there goes now.
+        remove_dead_temporaries(std::filesystem::path(projvault->guard->path()).parent_path());
     }
     if (first_failure)
     {

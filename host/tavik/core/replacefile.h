@@ -1,9 +1,12 @@
 // Replacing a file only once its new contents are complete: every writer of the system that
-// replaces a user's file writes into a temporary file of its own beside the target and renames
-// it over the target at the end. The temporary is named ".<target name>.tmp-<pid>-<n>-<tick>"
-// (process id, a counter of the process, a clock tick), created with O_EXCL and never through a
-// symbolic link, so two writers to one target never share a file and a file the user keeps
-// beside the target is never touched: each run leaves the target a complete file of one write.
+// replaces a user's file (the project file of "new project" and "save as", single-object files,
+// the canvas picture, every export) writes into a temporary file of its own beside the target
+// and renames it over the target at the end, through ReplacingFile. The temporary is named
+// ".<target name>.tmp-<pid>-<n>-<tick>" (process id, a counter of the process, a clock tick),
+// created with O_EXCL and never through a symbolic link, so two writers to one target never
+// share a file and a file the user keeps beside the target is never touched: each run leaves the
+// target a complete file of one write. A writer that was killed leaves its temporary behind; the
+// next write into the folder removes it.
 #pragma once
 
 #include "tavik/core/error.h"
@@ -16,6 +19,9 @@
 #include <cstdint>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -26,6 +32,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace tavik
@@ -50,13 +57,61 @@ inline std::filesystem::path folder_of(const std::filesystem::path& target)
     return target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
 }
 
-// Removes the temporary files of `target` left by writers that were killed: those whose process
-// no longer exists. A live writer's file (this process's own included) is left alone, and so is
-// anything that is no regular file.
-inline void remove_stale_temporaries(const std::filesystem::path& target)
+// The process id of the writer that made the file `name` when it is named as a temporary file
+// of this kind is (".<target>.tmp-<pid>-<n>-<tick>", or the SQLite journal of one, the same
+// followed by "-journal"), else 0.
+inline pid_t writer_of(std::string_view name)
 {
-    const std::string prefix = temporary_prefix(target);
-    DIR* dir = ::opendir(folder_of(target).c_str());
+    constexpr std::string_view journal = "-journal";
+    constexpr std::string_view mark = ".tmp-";
+    if (name.ends_with(journal))
+    {
+        name.remove_suffix(journal.size());
+    }
+    const std::size_t at = name.rfind(mark);
+    // A dot and a target name of at least one character come first.
+    if (!name.starts_with('.') || at == std::string_view::npos || at < 2)
+    {
+        return 0;
+    }
+    std::string_view rest = name.substr(at + mark.size());
+    std::int64_t pid = 0;
+    for (int part = 0; part < 3; ++part)
+    {
+        const std::size_t end = part < 2 ? rest.find('-') : rest.size();
+        const std::string_view digits = rest.substr(0, end);
+        if (end == std::string_view::npos || digits.empty() || digits.size() > 18 ||
+            !std::all_of(digits.begin(), digits.end(),
+                         [](char c)
+                         {
+                             return c >= '0' && c <= '9';
+                         }))
+        {
+            return 0;
+        }
+        if (part == 0)
+        {
+            if (digits.size() > 9)
+            {
+                return 0;
+            }
+            pid = std::stoll(std::string(digits));
+        }
+        rest = part < 2 ? rest.substr(end + 1) : std::string_view();
+    }
+    return static_cast<pid_t>(pid);
+}
+
+} // namespace replacefile_detail
+
+/// Removes from `folder` the temporary files of writers that no longer run (killed during a
+/// "save as" or an export): regular files named as the temporaries of ReplacingFile are (or
+/// their SQLite journals) whose process no longer exists. A running writer's file (this
+/// process's own included), a file of a process this one may not see, and anything that is no
+/// regular file are left alone.
+inline void remove_dead_temporaries(const std::filesystem::path& folder)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (dir == nullptr)
     {
         return;
@@ -64,23 +119,7 @@ inline void remove_stale_temporaries(const std::filesystem::path& target)
     const int dir_fd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir))
     {
-        const std::string_view name(entry->d_name);
-        if (!name.starts_with(prefix))
-        {
-            continue;
-        }
-        const std::string_view rest = name.substr(prefix.size());
-        const std::size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string_view::npos || dash > 9 ||
-            !std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(dash),
-                         [](char c)
-                         {
-                             return c >= '0' && c <= '9';
-                         }))
-        {
-            continue;
-        }
-        const auto pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+        const pid_t pid = replacefile_detail::writer_of(entry->d_name);
         if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
         {
             continue;
@@ -95,6 +134,48 @@ inline void remove_stale_temporaries(const std::filesystem::path& target)
     }
     ::closedir(dir);
 }
+
+/// "<program>, process <pid>" of the process that holds a flock on the file `st` describes ("this
+/// program, process <pid>" for this one), or nothing when /proc does not say.
+inline std::optional<std::string> flock_holder(const struct stat& st)
+{
+    std::ifstream locks("/proc/locks");
+    std::ostringstream wanted;
+    wanted << std::hex;
+    wanted.width(2);
+    wanted.fill('0');
+    wanted << major(st.st_dev) << ':';
+    wanted.width(2);
+    wanted << minor(st.st_dev) << ':' << std::dec << st.st_ino;
+    std::string line;
+    while (std::getline(locks, line))
+    {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, mode, pid, file;
+        fields >> number >> kind;
+        if (kind == "->")
+        {
+            continue; // a waiter, not a holder
+        }
+        fields >> advisory >> mode >> pid >> file;
+        if (kind != "FLOCK" || file != wanted.str())
+        {
+            continue;
+        }
+        std::string program;
+        std::ifstream comm("/proc/" + pid + "/comm");
+        std::getline(comm, program);
+        if (pid == std::to_string(::getpid()))
+        {
+            program = "this program";
+        }
+        return (program.empty() ? std::string("unknown program") : program) + ", process " + pid;
+    }
+    return std::nullopt;
+}
+
+namespace replacefile_detail
+{
 
 // The file a write to `path` lands in: a symbolic link at the target is followed (a relative one
 // from its own folder), so that the link keeps pointing where it did and its target gets the
@@ -111,12 +192,12 @@ inline std::filesystem::path write_target(const std::string& path)
         }
         if (depth == 40)
         {
-            throw OSError("cannot open '" + path + "' for writing: " + os_reason(ELOOP));
+            throw OSError("cannot write '" + path + "': " + os_reason(ELOOP));
         }
         const std::filesystem::path link = std::filesystem::read_symlink(target, ec);
         if (ec)
         {
-            throw OSError("cannot open '" + path + "' for writing: " + ec.message());
+            throw OSError("cannot write '" + path + "': " + ec.message());
         }
         target = link.is_absolute() ? link : target.parent_path() / link;
     }
@@ -203,13 +284,16 @@ inline std::int64_t read_at(int fd, void* dest, std::int64_t size, std::int64_t 
     return done;
 }
 
-/// A new file that replaces `target` when committed. The constructor checks the target (an
-/// existing one must be a regular file the user may write and that no program holds with an
-/// exclusive flock, as an open project is held; a symbolic link at the target is followed to the
-/// file it names), removes the temporaries of writers of the target that were
-/// killed, and creates the temporary (mode of the existing target, else 0666 less the umask).
-/// Errors are OSError naming the target as the user gave it. A file never committed is removed
-/// by the destructor.
+/// A new file that replaces `target` when committed: the one way the system replaces a file.
+/// The constructor refuses, before anything is written, what must not be replaced: a folder, a
+/// named pipe, a device or anything else that is no regular file, a file the user may not write,
+/// and a project open for writing in this or another program (held with an exclusive flock). A
+/// symbolic link at the target is followed to the file it names. It then removes the temporaries
+/// of writers into the folder that were killed and creates the temporary (mode of the existing
+/// target, else 0666 less the umask). The file there is held (a shared flock) until the object
+/// goes, so that no program opens it as a project for writing while it is being replaced.
+/// Errors are OSError "cannot write '<target>': <reason>", naming the target as the user gave
+/// it. A file never committed is removed by the destructor.
 class ReplacingFile
 {
 public:
@@ -217,9 +301,13 @@ public:
         : shown_(target)
     {
         namespace fs = std::filesystem;
+        const auto refuse = [&target](const std::string& reason)
+        {
+            return OSError("cannot write '" + target + "': " + reason);
+        };
         if (fs::path(target).filename().empty())
         {
-            throw OSError("cannot open '" + target + "' for writing: " + os_reason(EISDIR));
+            throw refuse(os_reason(EISDIR));
         }
         target_ = replacefile_detail::write_target(target);
         const fs::path folder = replacefile_detail::folder_of(target_);
@@ -229,44 +317,20 @@ public:
         const int found = ::stat(folder.c_str(), &st);
         if (found != 0 || !S_ISDIR(st.st_mode))
         {
-            const int e = found != 0 ? errno : ENOTDIR;
-            throw OSError("cannot open '" + target + "' for writing: " + os_reason(e));
+            throw refuse(os_reason(found != 0 ? errno : ENOTDIR));
         }
         const bool exists = ::stat(target_.c_str(), &st) == 0;
-        if (exists && S_ISDIR(st.st_mode))
+        if (!exists && errno != ENOENT)
         {
-            throw OSError("cannot open '" + target + "' for writing: " + os_reason(EISDIR));
+            throw refuse(os_reason(errno));
         }
-        // Renaming a new file over a named pipe or a device would put a regular file in its place.
-        if (exists && !S_ISREG(st.st_mode))
-        {
-            throw OSError("cannot write '" + target + "': not a regular file");
-        }
-        if (exists && ::access(target_.c_str(), W_OK) != 0)
-        {
-            throw OSError("cannot open '" + target + "' for writing: " + os_reason(EACCES));
-        }
-        // A project open for writing is held with flock (here or in another program): an export
-        // named like it must not take its place under the program that edits it.
         if (exists)
         {
-            const int held = ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            const bool busy =
-                held >= 0 && ::flock(held, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-            if (held >= 0)
-            {
-                ::close(held);
-            }
-            if (busy)
-            {
-                throw OSError("cannot write '" + target +
-                              "': a program holds it open (a project open for writing), so it is "
-                              "left as it is");
-            }
+            hold_existing(st, refuse);
         }
-        replacefile_detail::remove_stale_temporaries(target_);
-        std::tie(temp_, fd_) = replacefile_detail::create_temporary(
-            target_, "cannot open '" + target + "' for writing");
+        remove_dead_temporaries(folder);
+        std::tie(temp_, fd_) =
+            replacefile_detail::create_temporary(target_, "cannot write '" + target + "'");
         if (exists)
         {
             ::fchmod(fd_, st.st_mode & 07777);
@@ -300,6 +364,11 @@ public:
     const std::string& shown() const noexcept
     {
         return shown_;
+    }
+    /// The file that is replaced: the target, or the file a symbolic link there names.
+    const std::filesystem::path& target() const noexcept
+    {
+        return target_;
     }
 
     /// True when `temp_path()` still names the file this object created (no one put another file
@@ -404,8 +473,66 @@ public:
     }
 
 private:
+    // Refuses the existing file `st` describes when it must not be replaced, else holds it.
+    template <class Refuse>
+    void hold_existing(const struct stat& st, const Refuse& refuse)
+    {
+        if (S_ISDIR(st.st_mode))
+        {
+            throw refuse(os_reason(EISDIR));
+        }
+        // Renaming a new file over a named pipe or a device would put a regular file in its place.
+        if (!S_ISREG(st.st_mode))
+        {
+            throw refuse("not a regular file");
+        }
+        // The rename would replace a file the user keeps read-only: it is left as it is.
+        if (::access(target_.c_str(), W_OK) != 0)
+        {
+            throw refuse("the file there is not writable (" + os_reason(errno) +
+                         "), so it is left as it is; choose another name");
+        }
+        // A file this process may not read cannot be a project open here; it is replaced unheld.
+        held_.fd = ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (held_.fd < 0)
+        {
+            return;
+        }
+        struct stat now
+        {
+        };
+        if (::fstat(held_.fd, &now) != 0 || !S_ISREG(now.st_mode))
+        {
+            throw refuse("not a regular file");
+        }
+        if (::flock(held_.fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        {
+            const auto holder = flock_holder(now);
+            throw refuse("it is a project open for writing " +
+                         (holder ? "(" + *holder + ")" : std::string("in another program")) +
+                         ", so it is left as it is; choose another name");
+        }
+    }
+
+    // A descriptor closed with its owner, also when the constructor throws.
+    struct Descriptor
+    {
+        int fd = -1;
+        Descriptor() = default;
+        Descriptor(const Descriptor&) = delete;
+        Descriptor& operator=(const Descriptor&) = delete;
+        ~Descriptor()
+        {
+            if (fd >= 0)
+            {
+                ::close(fd);
+            }
+        }
+    };
+
     std::string shown_;
     std::filesystem::path target_;
+    Descriptor held_;
     std::string temp_;
     int fd_ = -1;
     bool committed_ = false;

@@ -20,9 +20,14 @@
 namespace tavik
 {
 
-/// The system's text for an operating-system error number ("No such file or directory").
+/// The system's text for an operating-system error number ("No such file or directory"); a full
+/// disk is "no space left on the device".
 inline std::string os_reason(int error_number)
 {
+    if (error_number == ENOSPC)
+    {
+        return "no space left on the device";
+    }
     return std::generic_category().message(error_number);
 }
 

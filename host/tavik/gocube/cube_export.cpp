@@ -16,6 +16,7 @@
 
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -71,13 +72,23 @@ std::int32_t to_int32(double value, const char* what)
     return static_cast<std::int32_t>(r);
 }
 
-void segy_check(int rc, const std::string& what)
+// Runs one call of segyio on the file `shown` and throws when it fails: with the system's reason
+// when the file system gave one (a full disk, a file too large), else with segyio's error.
+template <class Call>
+void segy_call(const std::string& shown, const std::string& what, Call call)
 {
-    if (rc != SEGY_OK)
+    errno = 0;
+    const int rc = call();
+    if (rc == SEGY_OK)
     {
-        throw OSError("cannot write SEG-Y file: " + what + " failed (segyio error " +
-                      std::to_string(rc) + ")");
+        return;
     }
+    if (errno != 0)
+    {
+        throw OSError("cannot write '" + shown + "': " + os_reason(errno));
+    }
+    throw OSError("cannot write SEG-Y file '" + shown + "': " + what + " failed (segyio error " +
+                  std::to_string(rc) + ")");
 }
 
 struct SegyCloser
@@ -256,13 +267,21 @@ void Cube::write_segy(const std::string& file_name, const std::string& prop_name
     {
         throw OSError("cannot write '" + file_name + "': its temporary file was replaced");
     }
+    errno = 0;
     std::unique_ptr<segy_file, SegyCloser> fp(segy_open(target.temp_path().c_str(), "r+b"));
     if (!fp)
     {
-        throw OSError("cannot write '" + file_name + "'");
+        throw OSError("cannot write '" + file_name + "': " + os_reason(errno != 0 ? errno : EIO));
     }
-    segy_check(segy_write_textheader(fp.get(), 0, text_header(*this, prop_name).data()),
-               "the text header");
+    const auto check = [&file_name](const std::string& what, auto call)
+    {
+        segy_call(file_name, what, call);
+    };
+    check("the text header",
+          [&]
+          {
+              return segy_write_textheader(fp.get(), 0, text_header(*this, prop_name).data());
+          });
     std::array<char, SEGY_BINARY_HEADER_SIZE> bin{};
     segy_set_bfield(bin.data(), SEGY_BIN_INTERVAL, dt);
     segy_set_bfield(bin.data(), SEGY_BIN_SAMPLES, ns);
@@ -271,7 +290,11 @@ void Cube::write_segy(const std::string& file_name, const std::string& prop_name
     segy_set_bfield(bin.data(), SEGY_BIN_MEASUREMENT_SYSTEM, 1);
     segy_set_bfield(bin.data(), SEGY_BIN_SEGY_REVISION, 0x100);
     segy_set_bfield(bin.data(), SEGY_BIN_TRACE_FLAG, 1);
-    segy_check(segy_write_binheader(fp.get(), bin.data()), "the binary header");
+    check("the binary header",
+          [&]
+          {
+              return segy_write_binheader(fp.get(), bin.data());
+          });
     const long trace0 = SEGY_TEXT_HEADER_SIZE + SEGY_BINARY_HEADER_SIZE;
     const int bsize = segy_trsize(SEGY_IEEE_FLOAT_4_BYTE, ns);
     std::vector<float> buf(static_cast<std::size_t>(ns));
@@ -297,15 +320,30 @@ void Cube::write_segy(const std::string& file_name, const std::string& prop_name
             segy_set_field(th.data(), SEGY_TR_SCALAR_TRACE_HEADER, time_scalar);
             segy_set_field(th.data(), SEGY_TR_SAMPLE_COUNT, ns);
             segy_set_field(th.data(), SEGY_TR_SAMPLE_INTER, dt);
-            segy_check(segy_write_traceheader(fp.get(), t, th.data(), trace0, bsize),
-                       "a trace header");
+            check("a trace header",
+                  [&]
+                  {
+                      return segy_write_traceheader(fp.get(), t, th.data(), trace0, bsize);
+                  });
             std::copy_n(src.begin() + static_cast<std::ptrdiff_t>(t) * ns, ns, buf.begin());
             segy_from_native(SEGY_IEEE_FLOAT_4_BYTE, ns, buf.data());
-            segy_check(segy_writetrace(fp.get(), t, buf.data(), trace0, bsize), "a trace");
+            check("a trace",
+                  [&]
+                  {
+                      return segy_writetrace(fp.get(), t, buf.data(), trace0, bsize);
+                  });
         }
     }
-    segy_check(segy_flush(fp.get(), false), "flushing");
-    fp.reset();
+    check("flushing",
+          [&]
+          {
+              return segy_flush(fp.get(), false);
+          });
+    check("closing",
+          [&]
+          {
+              return segy_close(fp.release());
+          });
     target.commit();
 }
 

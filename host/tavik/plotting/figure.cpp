@@ -2,15 +2,16 @@
 
 #include "tavik/core/error.h"
 #include "tavik/core/numtext.h"
+#include "tavik/core/replacefile.h"
 #include "tavik/gui/slotguard.h"
 #include "tavik/plotting/scene_visual.h"
 
 #include <QAbstractEventDispatcher>
+#include <QBuffer>
 #include <QEvent>
 #include <QImageWriter>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 #include <QVTKOpenGLNativeWidget.h>
 #include <QWidget>
@@ -721,25 +722,19 @@ void Figure::render_if_changed()
 
 void write_png(const QImage& image, const QString& path)
 {
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Refused before the picture is encoded, as every writer that replaces a file refuses.
+    ReplacingFile file(path.toStdString());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image.convertToFormat(QImage::Format_RGBA8888)))
     {
-        throw OSError("cannot write picture '" + path.toStdString() +
-                      "': " + file.errorString().toStdString());
-    }
-    QImageWriter writer(&file, "png");
-    if (!writer.write(rgba))
-    {
-        file.cancelWriting();
         throw OSError("cannot write picture '" + path.toStdString() +
                       "': " + writer.errorString().toStdString());
     }
-    if (!file.commit())
-    {
-        throw OSError("cannot write picture '" + path.toStdString() +
-                      "': " + file.errorString().toStdString());
-    }
+    file.write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    file.commit();
 }
 
 } // namespace tavik::plotting::figure

@@ -204,9 +204,10 @@ private:
 };
 
 /// Writes `image` to `path` as a PNG of 8-bit red, green, blue and alpha, creating or replacing
-/// the file under exactly that name (no extension added). The file is replaced only once the
-/// whole picture is written. Throws OSError naming the path when the file cannot be written;
-/// an existing file is then left as it was, and no new one is made.
+/// the file under exactly that name (no extension added) through `ReplacingFile`: the file is
+/// replaced only once the whole picture is written, and what no writer replaces (a folder, no
+/// regular file, a project open for writing) is refused. Throws OSError naming the path when the
+/// file cannot be written; an existing file is then left as it was, and no new one is made.
 void write_png(const QImage& image, const QString& path);
 
 } // namespace tavik::plotting::figure

@@ -133,10 +133,8 @@ class ProjectGuard
 public:
     /// Takes `path` for writing. Throws ProjectBusy "cannot open project '<path>' for writing:
     /// it is open in another program (<program>, process <pid>); it can be opened read-only"
-    /// when another holds it (with `to_replace`, for a file about to be replaced: "cannot write
-    /// project '<path>': it is open in another program (…), so it is left as it is; choose
-    /// another name"), OSError when the file cannot be opened.
-    static std::shared_ptr<ProjectGuard> take(const std::string& path, bool to_replace = false);
+    /// when another holds it, OSError when the file cannot be opened.
+    static std::shared_ptr<ProjectGuard> take(const std::string& path);
     /// A guard of a project opened read-only: no lock, every save refused, saying `why` ("the
     /// file is not writable ...", "another program held it when it was opened").
     static std::shared_ptr<ProjectGuard> read_only(const std::string& path, std::string why);

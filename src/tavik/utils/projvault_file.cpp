@@ -2,18 +2,16 @@
 // is open there.
 #include "tavik/utils/projvault.h"
 
+#include "tavik/core/replacefile.h"
 #include "tavik/core/textfile.h"
 
 #include <array>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace tavik::utils::projvault
@@ -59,45 +57,6 @@ bool has_hot_journal(const std::string& path)
     std::error_code ec;
     const auto size = std::filesystem::file_size(path + "-journal", ec);
     return !ec && size > 0;
-}
-
-// "<program>, process <pid>" of the process that holds the flock on the file `st` describes, or
-// nothing when /proc does not say.
-std::optional<std::string> lock_holder(const struct stat& st)
-{
-    std::ifstream locks("/proc/locks");
-    std::ostringstream wanted;
-    wanted << std::hex;
-    wanted.width(2);
-    wanted.fill('0');
-    wanted << major(st.st_dev) << ':';
-    wanted.width(2);
-    wanted << minor(st.st_dev) << ':' << std::dec << st.st_ino;
-    std::string line;
-    while (std::getline(locks, line))
-    {
-        std::istringstream fields(line);
-        std::string number, kind, advisory, mode, pid, file;
-        fields >> number >> kind;
-        if (kind == "->")
-        {
-            continue; // a waiter, not a holder
-        }
-        fields >> advisory >> mode >> pid >> file;
-        if (kind != "FLOCK" || file != wanted.str())
-        {
-            continue;
-        }
-        std::string program;
-        std::ifstream comm("/proc/" + pid + "/comm");
-        std::getline(comm, program);
-        if (pid == std::to_string(::getpid()))
-        {
-            program = "this program";
-        }
-        return (program.empty() ? std::string("unknown program") : program) + ", process " + pid;
-    }
-    return std::nullopt;
 }
 
 std::int64_t data_version(dbapi::Connection& connection)
@@ -202,7 +161,7 @@ ProjectGuard::~ProjectGuard()
     }
 }
 
-std::shared_ptr<ProjectGuard> ProjectGuard::take(const std::string& path, bool to_replace)
+std::shared_ptr<ProjectGuard> ProjectGuard::take(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -225,13 +184,10 @@ std::shared_ptr<ProjectGuard> ProjectGuard::take(const std::string& path, bool t
         ::close(fd);
         if (error == EWOULDBLOCK)
         {
-            const auto holder = lock_holder(st);
-            const std::string held =
-                "it is open in another program" + (holder ? " (" + *holder + ")" : std::string());
-            throw ProjectBusy(to_replace ? "cannot write project '" + path + "': " + held +
-                                               ", so it is left as it is; choose another name"
-                                         : "cannot open project '" + path + "' for writing: " +
-                                               held + "; it can be opened read-only");
+            const auto holder = flock_holder(st);
+            throw ProjectBusy(
+                "cannot open project '" + path + "' for writing: it is open in another program" +
+                (holder ? " (" + *holder + ")" : std::string()) + "; it can be opened read-only");
         }
         throw OSError("cannot lock project '" + path + "': " + os_reason(error));
     }
