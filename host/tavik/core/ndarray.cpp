@@ -3,9 +3,13 @@
 #include "tavik/core/checked.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <sys/mman.h>
 
 namespace tavik
@@ -94,11 +98,60 @@ void append_utf8(std::string& out, char32_t cp)
     }
 }
 
-// Large arrays (cubes, property blocks) are mapped with their pages made present at once: the
-// kernel fills them in one pass, which costs a fraction of one fault per page on first touch.
-// Where the system offers huge pages they are asked for first: making 2 MiB pages present costs
-// a small part of what 4 KiB pages cost, which sets the speed of reading a large cube.
+// Large arrays (cubes, property blocks) are mapped with their pages made present at once, by
+// writing one byte of each page from several threads: the system clears the pages in parallel,
+// so a new 1 GiB array is present in a fraction of the time one thread takes, and the
+// caller's first writes fault no more. Huge pages are not asked for: making them present was
+// fast at best and seconds slow whenever the system had to gather free 2 MiB blocks first
+// (bench_fresh_memory measures each way; docs/design-notes.md has the figures).
 constexpr std::size_t k_populate_threshold = 8 * 1024 * 1024;
+// Each thread touches pieces this large; an array of one piece stays on the calling thread.
+constexpr std::size_t k_touch_piece = 32 * 1024 * 1024;
+constexpr std::size_t k_page = 4096;
+
+// Writes a zero into every page of [p, p + bytes), making it present (fresh pages are zero, so
+// the values stay zero). Threads of its own, joined before it returns, so that no pool of
+// threads outlives the allocation (a process may fork after it).
+void make_present(std::byte* p, std::size_t bytes)
+{
+    const auto touch = [p, bytes](std::size_t from, std::size_t to)
+    {
+        for (std::size_t i = from; i < std::min(to, bytes); i += k_page)
+        {
+            *reinterpret_cast<volatile std::byte*>(p + i) = std::byte{0};
+        }
+    };
+    const std::size_t pieces = (bytes + k_touch_piece - 1) / k_touch_piece;
+    const std::size_t threads =
+        std::min<std::size_t>(pieces, std::max(1U, std::thread::hardware_concurrency()));
+    // Pieces handed out in order from one counter: a thread that starts late takes fewer.
+    std::atomic<std::size_t> next{0};
+    const auto work = [&]
+    {
+        for (std::size_t k = next++; k < pieces; k = next++)
+        {
+            touch(k * k_touch_piece, (k + 1) * k_touch_piece);
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    try
+    {
+        for (std::size_t t = 1; t < threads; ++t)
+        {
+            helpers.emplace_back(work);
+        }
+    }
+    catch (const std::system_error&)
+    {
+        // No more threads to be had: those started and this one share the pieces.
+    }
+    work();
+    for (std::thread& t : helpers)
+    {
+        t.join();
+    }
+}
 
 std::shared_ptr<std::byte[]> allocate(std::size_t bytes, bool zero, bool populate = true)
 {
@@ -113,16 +166,18 @@ std::shared_ptr<std::byte[]> allocate(std::size_t bytes, bool zero, bool populat
     {
         throw std::bad_alloc();
     }
-    madvise(p, bytes, MADV_HUGEPAGE);
-    // Kernels before 5.14 refuse this; the pages then come present as they are first written.
+    std::shared_ptr<std::byte[]> out{static_cast<std::byte*>(p), [bytes](std::byte* q)
+                                     {
+                                         munmap(q, bytes);
+                                     }};
+    // Where the system gives huge pages unasked, they are refused (see above); a kernel without
+    // the advice gives what it gives.
+    madvise(p, bytes, MADV_NOHUGEPAGE);
     if (populate)
     {
-        madvise(p, bytes, MADV_POPULATE_WRITE);
+        make_present(out.get(), bytes);
     }
-    return {static_cast<std::byte*>(p), [bytes](std::byte* q)
-            {
-                munmap(q, bytes);
-            }};
+    return out;
 }
 
 template <class To, class From>
