@@ -533,24 +533,6 @@ bool NdArray::operator==(const NdArray& other) const
            std::memcmp(data(), other.data(), static_cast<std::size_t>(nbytes())) == 0;
 }
 
-namespace
-{
-
-// Copies in steps of a large page: a new page of the joined array is zeroed by the system when
-// it is first written, and is then filled while it is still in the cache. (One copy of many
-// megabytes goes around the cache, so that every page would be written to memory twice.)
-void copy_in_pages(std::byte* to, const std::byte* from, std::int64_t bytes)
-{
-    constexpr std::int64_t k_step = std::int64_t{2} << 20;
-    for (std::int64_t done = 0; done < bytes; done += k_step)
-    {
-        std::memcpy(to + done, from + done,
-                    static_cast<std::size_t>(std::min(k_step, bytes - done)));
-    }
-}
-
-} // namespace
-
 void RowAppender::append(const NdArray& part)
 {
     append(part.dtype(), part.text_width(), part.shape(), part.data());
@@ -596,7 +578,7 @@ void RowAppender::append(DType dtype, std::int64_t text_width, const Shape& shap
     const std::int64_t bytes = checked_mul(rows, row_bytes_);
     if (bytes > 0)
     {
-        copy_in_pages(buffer_.data() + rows_ * row_bytes_, data, bytes);
+        std::memcpy(buffer_.data() + rows_ * row_bytes_, data, static_cast<std::size_t>(bytes));
     }
     rows_ += rows;
     ++parts_;
@@ -616,13 +598,12 @@ void RowAppender::reserve_rows(std::int64_t rows)
     }
     Shape shape = first_shape_;
     shape[0] = want;
-    // Numbers: the pages come present as the rows are copied in (see copy_in_pages).
-    NdArray bigger = buffer_.dtype() == DType::text
-                         ? NdArray::uninitialized(buffer_.dtype(), shape, buffer_.text_width())
-                         : NdArray::uninitialized_for_parallel_fill(buffer_.dtype(), shape);
+    // Made present at once, on several threads (see allocate): the parts are then copied in
+    // without a page fault.
+    NdArray bigger = NdArray::uninitialized(buffer_.dtype(), shape, buffer_.text_width());
     if (rows_ > 0 && row_bytes_ > 0)
     {
-        copy_in_pages(bigger.data(), buffer_.data(), rows_ * row_bytes_);
+        std::memcpy(bigger.data(), buffer_.data(), static_cast<std::size_t>(rows_ * row_bytes_));
     }
     buffer_ = bigger;
 }
