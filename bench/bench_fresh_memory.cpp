@@ -227,9 +227,10 @@ int main(int argc, char** argv)
         {
             load[0] = 0;
         }
+        load[std::strcspn(load, "\n")] = 0;
         std::fclose(f);
     }
-    std::printf("making %lld MiB present, %d rounds (load average %s)", mib, rounds, load);
+    std::printf("making %lld MiB present, %d rounds (load average %s)\n", mib, rounds, load);
     for (const Way& w : ways)
     {
         const std::string what = "making " + std::to_string(mib) + " MiB present: " + w.name;
