@@ -12,6 +12,8 @@
 #include <vector>
 #include <sys/mman.h>
 
+#include <tbb/task_arena.h>
+
 namespace tavik
 {
 namespace
@@ -122,8 +124,10 @@ void make_present(std::byte* p, std::size_t bytes)
         }
     };
     const std::size_t pieces = (bytes + k_touch_piece - 1) / k_touch_piece;
-    const std::size_t threads =
-        std::min<std::size_t>(pieces, std::max(1U, std::thread::hardware_concurrency()));
+    // As many threads as the caller's task arena allows: work asked for on one thread stays
+    // on one.
+    const std::size_t threads = std::min<std::size_t>(
+        pieces, static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())));
     // Pieces handed out in order from one counter: a thread that starts late takes fewer.
     std::atomic<std::size_t> next{0};
     const auto work = [&]
