@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVTKOpenGLNativeWidget.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -220,6 +221,14 @@ int main(int argc, char** argv)
     {
         if (early.valid())
         {
+            // The window shows while the project is still being read, so that its 3-D view
+            // starts (the graphics driver loaded, the first frame drawn) meanwhile. Until the
+            // project is in, the window repaints but leaves input for later.
+            window.show();
+            while (early.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            {
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }
             window.adopt_project(*options.project, early_store, early.get());
             early_store.reset();
         }

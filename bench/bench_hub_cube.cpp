@@ -5,6 +5,7 @@
 // <= 1.5x the fill or mask alone, both on every core (the pool path, 16 threads). Rounds alternate;
 // every result is freed before the next timed run. Usage: bench_hub_cube [inlines crosslines
 // samples]
+#include "app_cube.h"
 #include "bench_support.h"
 #include "layer_surfaces.h"
 #include "tavik/gocube/cube.h"
@@ -54,22 +55,14 @@ std::vector<std::shared_ptr<gogsurf::surface::Gsurface>> make_surfaces(const Dim
     return out;
 }
 
+// The cube the steps fill, built as the application builds one: on a survey, with corners and a
+// property of its own.
 std::shared_ptr<gocube::cube::Cube> make_cube(const Dims& d)
 {
-    auto cube = std::make_shared<gocube::cube::Cube>("cube");
-    DictVidx& v = cube->dict_vidx;
-    v.IL_FRST = 100;
-    v.IL_NCRT = 1;
-    v.IL_AMNT = static_cast<double>(d.nil);
-    v.IL_LAST = v.IL_FRST + static_cast<double>(d.nil - 1);
-    v.XL_FRST = 200;
-    v.XL_NCRT = 1;
-    v.XL_AMNT = static_cast<double>(d.nxl);
-    v.XL_LAST = v.XL_FRST + static_cast<double>(d.nxl - 1);
-    v.DP_FRST = 0;
-    v.DP_LAST = static_cast<double>(d.ndp - 1);
-    v.DP_AMNT = static_cast<double>(d.ndp);
-    v.DP_NCRT = 1;
+    const auto survey = bench_survey(100, 200, d.nil, d.nxl);
+    auto cube = placed_cube("cube", "amplitude", *survey, 1,
+                            NdArray::zeros(DType::float32, {d.nil, d.nxl, d.ndp}));
+    cube->set_survey(survey);
     return cube;
 }
 
@@ -164,13 +157,14 @@ int main(int argc, char** argv)
     const auto free_results = [&]
     {
         alone = NdArray();
-        cube->prop.clear();
+        cube->prop.erase("V");
+        cube->prop.erase("M");
     };
     Series fill_step{"hub layer-fill step, " + on, {}};
     Series fill{"layerfill_volume alone, " + on, {}};
     Series mask_step{"hub mask step, " + on, {}};
     Series mask{"layerclip_volume alone, " + on, {}};
-    interleave(k_min_rounds,
+    interleave(2 * k_min_rounds,
                {{&fill_step,
                  [&]
                  {

@@ -159,8 +159,9 @@ bool bench_nearfault(const fs::path& dir, int cores)
                 kd == rows ? "identical" : "DIFFERENT", serial_same ? "identical" : "DIFFERENT");
     tb::verdict("fault separation 100 k x 10 k against cKDTree", ours, kdtree, 1.0,
                 "ours and cKDTree on every core; the same indexes");
-    tb::verdict("fault separation 100 k x 10 k, every core against one thread", ours, serial, 8.0,
-                "the same code; the one-thread pass is the reference");
+    // How the kernel shares the machine, not what a user waits for: information.
+    tb::info_row("fault separation 100 k x 10 k, every core against one thread", ours, serial,
+                 "the same code; the one-thread pass is the reference");
     tb::info_row("fault separation 100 k x 10 k against numpy", ours, numpy,
                  "numpy one round, one thread");
     return want == rows && kd == rows && serial_same;

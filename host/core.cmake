@@ -2,7 +2,7 @@
 tavik_module(tavik.core
     SOURCES tavik/core/ndarray.cpp tavik/core/stamps.cpp tavik/core/numtext.cpp
             tavik/core/loader.cpp
-    LIBS fmt::fmt ${CMAKE_DL_LIBS})
+    LIBS fmt::fmt Threads::Threads TBB::tbb ${CMAKE_DL_LIBS})
 target_compile_definitions(tavik.core PRIVATE TAVIK_DEFAULT_MODULE_DIR="${TAVIK_MODULE_DIR}")
 
 tavik_module(tavik.utils.logger SOURCES tavik/utils/logger.cpp LIBS spdlog::spdlog fmt::fmt)

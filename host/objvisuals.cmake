@@ -2,4 +2,5 @@
 tavik_module(tavik.plotting.objvisuals
     SOURCES tavik/plotting/objvisuals.cpp
     LOADS tavik.gopoint.point tavik.golabel.label tavik.gocube.cube tavik.plotting.figure
+          tavik.utils.logger
     LIBS VTK::CommonCore VTK::CommonDataModel VTK::RenderingCore VTK::FiltersGeneral TBB::tbb)

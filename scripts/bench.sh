@@ -66,7 +66,8 @@ if [[ $report == 1 ]]; then
             echo
             echo "Measured in the same run (bench_machine): the most a kernel can gain from every core"
             echo "here, what waking the threads costs, and what fresh memory costs against memory"
-            echo "already present."
+            echo "already present; (bench_fresh_memory) what each way of making 1 GiB present takes,"
+            echo "the way large arrays are allocated marked \"chosen\"."
             echo
             echo "| measure | figure |"
             echo "|---|---|"

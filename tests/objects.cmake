@@ -25,4 +25,4 @@ tavik_test(test_projectsave_crash SOURCES host/test_projectsave_crash.cpp
          tavik.utils.sqlite_array tavik.utils.logger
     LABELS slow)
 tavik_test(test_cube_visual SOURCES plotting/test_cube_visual.cpp
-    LIBS tavik.plotting.objvisuals tavik.gocube.cube VTK::RenderingCore)
+    LIBS tavik.plotting.objvisuals tavik.gocube.cube tavik.utils.logger VTK::RenderingCore)

@@ -5,8 +5,10 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 using namespace tavik;
 
@@ -108,6 +110,32 @@ TEST(NdArrayTest, RowAppenderGrowsPastAWrongEstimate)
     }
     EXPECT_EQ(appender.finish(), NdArray::from_values<double>(expected, {5, 2}));
     EXPECT_THROW(RowAppender().finish(), ValueError);
+}
+
+// Arrays of several pieces are made present by many threads at once: a zeroed one reads zero
+// everywhere, and large parts joined into one keep every value.
+TEST(NdArrayTest, LargeArraysMadePresentAtOnceKeepTheirValues)
+{
+    constexpr std::int64_t n = 100 * 1024 * 1024 / 8 + 3;
+    const NdArray zeros = NdArray::zeros(DType::float64, {n});
+    const auto z = zeros.values<double>();
+    EXPECT_EQ(std::count(z.begin(), z.end(), 0.0), n);
+
+    RowAppender appender(2 * n * 8);
+    std::vector<double> part(static_cast<std::size_t>(n));
+    for (int k = 0; k < 2; ++k)
+    {
+        std::iota(part.begin(), part.end(), k * 0.5);
+        appender.append(NdArray::from_values(part, {n, 1}));
+    }
+    const NdArray joined = appender.finish();
+    ASSERT_EQ(joined.shape(), (Shape{2 * n, 1}));
+    const auto j = joined.values<double>();
+    for (const std::int64_t i : {std::int64_t{0}, n - 1, n, 2 * n - 1})
+    {
+        EXPECT_EQ(j[static_cast<std::size_t>(i)], static_cast<double>(i % n) + (i >= n ? 0.5 : 0))
+            << i;
+    }
 }
 
 TEST(NdArrayTest, LargeArrayForParallelFillTakesEveryWritersValues)

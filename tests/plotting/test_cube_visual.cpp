@@ -2,6 +2,7 @@
 #include "tavik/gocube/cube.h"
 #include "tavik/plotting/scene_visual.h"
 #include "tavik/plotting/objvisuals.h"
+#include "tavik/utils/logger.h"
 
 #include <vtkActor.h>
 #include <vtkAssembly.h>
@@ -233,6 +234,33 @@ TEST(CubeVisualTest, SectionColoursAreTheGradientsOwnForAnyValue)
             }
         }
     }
+}
+
+// A cube without corners has no place in the scene: the user is told which cube and why, and
+// nothing of it is drawn; once its corners are set it shows and nothing more is said.
+TEST(CubeVisualTest, ACubeWithoutCornersIsNotDrawnAndTheUserIsTold)
+{
+    using utils::logger::Level;
+    utils::logger::CaptureSink log;
+    const auto cube = small_cube();
+    const DictVxyz corners = cube->dict_vxyz;
+    cube->dict_vxyz = {};
+    const auto visual = plotting::objvisuals::cube_visual(*cube);
+    auto* node = dynamic_cast<const plotting::figure::SceneVisual&>(*visual).node();
+    EXPECT_EQ(log.texts(Level::warning),
+              std::vector<std::string>{"Cube 'c' is not drawn: it has no corners to place it"});
+    EXPECT_FALSE(node->GetVisibility());
+
+    // Updates of the same cube say it once.
+    cube->move_section("xline", 4);
+    visual->handy_update();
+    EXPECT_EQ(log.texts(Level::warning).size(), 1U);
+
+    log.clear();
+    cube->dict_vxyz = corners;
+    visual->handy_update();
+    EXPECT_TRUE(node->GetVisibility());
+    EXPECT_TRUE(log.texts(Level::warning).empty());
 }
 
 } // namespace

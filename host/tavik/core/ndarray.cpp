@@ -3,10 +3,16 @@
 #include "tavik/core/checked.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <sys/mman.h>
+
+#include <tbb/task_arena.h>
 
 namespace tavik
 {
@@ -94,11 +100,62 @@ void append_utf8(std::string& out, char32_t cp)
     }
 }
 
-// Large arrays (cubes, property blocks) are mapped with their pages made present at once: the
-// kernel fills them in one pass, which costs a fraction of one fault per page on first touch.
-// Where the system offers huge pages they are asked for first: making 2 MiB pages present costs
-// a small part of what 4 KiB pages cost, which sets the speed of reading a large cube.
+// Large arrays (cubes, property blocks) are mapped with their pages made present at once, by
+// writing one byte of each page from several threads: the system clears the pages in parallel,
+// so a new 1 GiB array is present in a fraction of the time one thread takes, and the
+// caller's first writes fault no more. Huge pages are not asked for: making them present was
+// fast at best and seconds slow whenever the system had to gather free 2 MiB blocks first
+// (bench_fresh_memory measures each way; docs/design-notes.md has the figures).
 constexpr std::size_t k_populate_threshold = 8 * 1024 * 1024;
+// Each thread touches pieces this large; an array of one piece stays on the calling thread.
+constexpr std::size_t k_touch_piece = 32 * 1024 * 1024;
+constexpr std::size_t k_page = 4096;
+
+// Writes a zero into every page of [p, p + bytes), making it present (fresh pages are zero, so
+// the values stay zero). Threads of its own, joined before it returns, so that no pool of
+// threads outlives the allocation (a process may fork after it).
+void make_present(std::byte* p, std::size_t bytes)
+{
+    const auto touch = [p, bytes](std::size_t from, std::size_t to)
+    {
+        for (std::size_t i = from; i < std::min(to, bytes); i += k_page)
+        {
+            *reinterpret_cast<volatile std::byte*>(p + i) = std::byte{0};
+        }
+    };
+    const std::size_t pieces = (bytes + k_touch_piece - 1) / k_touch_piece;
+    // As many threads as the caller's task arena allows: work asked for on one thread stays
+    // on one.
+    const std::size_t threads = std::min<std::size_t>(
+        pieces, static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())));
+    // Pieces handed out in order from one counter: a thread that starts late takes fewer.
+    std::atomic<std::size_t> next{0};
+    const auto work = [&]
+    {
+        for (std::size_t k = next++; k < pieces; k = next++)
+        {
+            touch(k * k_touch_piece, (k + 1) * k_touch_piece);
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    try
+    {
+        for (std::size_t t = 1; t < threads; ++t)
+        {
+            helpers.emplace_back(work);
+        }
+    }
+    catch (const std::system_error&)
+    {
+        // No more threads to be had: those started and this one share the pieces.
+    }
+    work();
+    for (std::thread& t : helpers)
+    {
+        t.join();
+    }
+}
 
 std::shared_ptr<std::byte[]> allocate(std::size_t bytes, bool zero, bool populate = true)
 {
@@ -113,16 +170,18 @@ std::shared_ptr<std::byte[]> allocate(std::size_t bytes, bool zero, bool populat
     {
         throw std::bad_alloc();
     }
-    madvise(p, bytes, MADV_HUGEPAGE);
-    // Kernels before 5.14 refuse this; the pages then come present as they are first written.
+    std::shared_ptr<std::byte[]> out{static_cast<std::byte*>(p), [bytes](std::byte* q)
+                                     {
+                                         munmap(q, bytes);
+                                     }};
+    // Where the system gives huge pages unasked, they are refused (see above); a kernel without
+    // the advice gives what it gives.
+    madvise(p, bytes, MADV_NOHUGEPAGE);
     if (populate)
     {
-        madvise(p, bytes, MADV_POPULATE_WRITE);
+        make_present(out.get(), bytes);
     }
-    return {static_cast<std::byte*>(p), [bytes](std::byte* q)
-            {
-                munmap(q, bytes);
-            }};
+    return out;
 }
 
 template <class To, class From>
@@ -478,24 +537,6 @@ bool NdArray::operator==(const NdArray& other) const
            std::memcmp(data(), other.data(), static_cast<std::size_t>(nbytes())) == 0;
 }
 
-namespace
-{
-
-// Copies in steps of a large page: a new page of the joined array is zeroed by the system when
-// it is first written, and is then filled while it is still in the cache. (One copy of many
-// megabytes goes around the cache, so that every page would be written to memory twice.)
-void copy_in_pages(std::byte* to, const std::byte* from, std::int64_t bytes)
-{
-    constexpr std::int64_t k_step = std::int64_t{2} << 20;
-    for (std::int64_t done = 0; done < bytes; done += k_step)
-    {
-        std::memcpy(to + done, from + done,
-                    static_cast<std::size_t>(std::min(k_step, bytes - done)));
-    }
-}
-
-} // namespace
-
 void RowAppender::append(const NdArray& part)
 {
     append(part.dtype(), part.text_width(), part.shape(), part.data());
@@ -541,7 +582,7 @@ void RowAppender::append(DType dtype, std::int64_t text_width, const Shape& shap
     const std::int64_t bytes = checked_mul(rows, row_bytes_);
     if (bytes > 0)
     {
-        copy_in_pages(buffer_.data() + rows_ * row_bytes_, data, bytes);
+        std::memcpy(buffer_.data() + rows_ * row_bytes_, data, static_cast<std::size_t>(bytes));
     }
     rows_ += rows;
     ++parts_;
@@ -561,13 +602,12 @@ void RowAppender::reserve_rows(std::int64_t rows)
     }
     Shape shape = first_shape_;
     shape[0] = want;
-    // Numbers: the pages come present as the rows are copied in (see copy_in_pages).
-    NdArray bigger = buffer_.dtype() == DType::text
-                         ? NdArray::uninitialized(buffer_.dtype(), shape, buffer_.text_width())
-                         : NdArray::uninitialized_for_parallel_fill(buffer_.dtype(), shape);
+    // Made present at once, on several threads (see allocate): the parts are then copied in
+    // without a page fault.
+    NdArray bigger = NdArray::uninitialized(buffer_.dtype(), shape, buffer_.text_width());
     if (rows_ > 0 && row_bytes_ > 0)
     {
-        copy_in_pages(bigger.data(), buffer_.data(), rows_ * row_bytes_);
+        std::memcpy(bigger.data(), buffer_.data(), static_cast<std::size_t>(rows_ * row_bytes_));
     }
     buffer_ = bigger;
 }

@@ -5,6 +5,7 @@
 #include "tavik/golabel/label.h"
 #include "tavik/gopoint/point.h"
 #include "tavik/plotting/scene_visual.h"
+#include "tavik/utils/logger.h"
 
 #include <vtkActor.h>
 #include <vtkAssembly.h>
@@ -351,6 +352,16 @@ public:
         {
             throw ValueError("cannot draw cube " + cube_.name + ": its values are not 3-D");
         }
+        // Without corners the sections have no place in the scene: they would shrink to lines
+        // at the origin. The cube is left out, and the user told once.
+        const bool placed = cube_.dict_vxyz != DictVxyz{};
+        if (!placed && !unplaced_told_)
+        {
+            utils::logger::logger.warning("Cube '{}' is not drawn: it has no corners to place it",
+                                          cube_.name);
+        }
+        unplaced_told_ = !placed;
+        assembly_->SetVisibility(placed);
         const std::array<std::int64_t, 3> at = {
             index_of(cube_.section_number.iline, x.IL_FRST, x.IL_NCRT, s[0]),
             index_of(cube_.section_number.xline, x.XL_FRST, x.XL_NCRT, s[1]),
@@ -666,6 +677,8 @@ private:
     std::vector<vtkSmartPointer<vtkActor>> aline_actors_;
     std::set<std::string> hidden_;
     std::array<Shown, 3> shown_;
+    // Whether the user was told that the cube has no place in the scene.
+    bool unplaced_told_ = false;
     // The colours of the clip and gradient they were made for.
     std::optional<std::pair<std::pair<std::array<double, 2>, ColorGradient>, GradientColours>>
         colours_;

@@ -133,9 +133,9 @@ namespace
 {
 
 // How many consecutive inlines a thread takes at a time: enough for their results to span a few
-// huge pages (2 MiB), so that a thread clears and writes pages of its own while they are still in
-// its cache and two threads rarely fault on one page (the kernel would clear it twice), but no
-// more than leaves each thread four such tasks.
+// megabytes, so that a thread clears and writes pages of its own while they are still in its
+// cache and two threads rarely fault on neighbouring pages, but no more than leaves each thread
+// four such tasks.
 std::int64_t inlines_per_task(std::int64_t NIL, std::int64_t threads, std::int64_t line_bytes)
 {
     constexpr std::int64_t span = std::int64_t{6} << 20;

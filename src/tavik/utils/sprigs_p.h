@@ -108,7 +108,7 @@ void run_serial(std::int64_t NIL, const Progress& progress,
 /// inlines at a time, and reports progress in batches of `nthread` inlines: the range once, then
 /// after each batch the inlines done, once every inline of the batch is done. The inlines go to
 /// the arena in one run, handed out in order a few at a time (enough for `line_bytes` bytes of
-/// result each to span some huge pages), so that no batch waits for the slowest inline of the
+/// result each to span a few megabytes), so that no batch waits for the slowest inline of the
 /// one before. The first failing inline stops the hand-out; its error leaves once the batches
 /// done before it are reported.
 void run_batches(std::int64_t NIL, std::int64_t nthread, std::int64_t pool_threads,
