@@ -18,6 +18,7 @@
 #include "tavik/utils/projvault.h"
 #include "tavik/utils/sprigs.h"
 #include "tavik/utils/sqlite_array.h"
+#include "readers_support.h"
 #include "test_support.h"
 #include "widgets/test_scenepane_fixture.h"
 
@@ -420,6 +421,50 @@ TEST_F(AppViewTest, NewObjectOutsideTheViewIsFramedAndFrameAllShowsEverything)
     menu->findChild<QAction*>("rc_frame")->trigger();
     EXPECT_TRUE(canvas_->in_view(*cube));
     EXPECT_FALSE(canvas_->in_view(*far));
+}
+
+// An arbitrary-line section is the user's work: Exit asks about it ("Discard" closes the window
+// and leaves the file as it was), and "Save" keeps it, with the viewer state, in the objects'
+// commit. Once Exit asked nothing and the section was lost.
+TEST_F(AppViewTest, ANewSectionIsAskedAboutAndSurvivesSaveAndReopen)
+{
+    app::window::AppWindow& w = *window_;
+    auto dialogs = std::make_shared<gui::dialogs::ScriptedDialogProvider>();
+    gui::dialogs::ScopedProvider scoped(dialogs);
+    const std::string file = w.project_file();
+    const auto bytes = [&file]
+    {
+        return test::read_bytes(file);
+    };
+    const auto cube =
+        std::dynamic_pointer_cast<gocube::cube::Cube>(w.treebase->object("sample_cube"));
+    const std::string before = bytes();
+    ASSERT_FALSE(w.is_modified());
+    w.hub().cube_cut_aline_section_worker("sample_cube", "survey_box", "rim");
+    ASSERT_EQ(cube->aline_sections.size(), 1U);
+    EXPECT_TRUE(w.is_modified());
+    QTRY_VERIFY(w.windowTitle().endsWith("*"));
+
+    dialogs->items.push_back("Discard");
+    w.action("file_exit")->trigger();
+    ASSERT_EQ(dialogs->offered.size(), 1U) << "Exit asked nothing";
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(bytes(), before);
+
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    dialogs->items.push_back("Save");
+    w.action("file_exit")->trigger();
+    EXPECT_EQ(dialogs->offered.size(), 2U);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.is_modified());
+
+    w.open_project(file);
+    const auto reopened =
+        std::dynamic_pointer_cast<gocube::cube::Cube>(w.treebase->object("sample_cube"));
+    ASSERT_EQ(reopened->aline_sections.size(), 1U);
+    EXPECT_EQ(reopened->aline_sections[0].name, "aline_rim");
+    EXPECT_FALSE(w.is_modified());
 }
 
 } // namespace

@@ -14,7 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 #include <algorithm>
@@ -156,6 +162,42 @@ protected:
     std::unique_ptr<ObjectTree> tree_;
     std::shared_ptr<utils::projvault::ProjVault> store_;
 };
+
+// Leaves `path` as a program killed in the middle of a save leaves it: pages of an uncommitted
+// transaction in the file and the journal that undoes them beside it ("hot").
+void leave_hot_journal(const std::string& path)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        char* error = nullptr;
+        sqlite3_exec(db,
+                     "PRAGMA cache_size = 2; BEGIN; CREATE TABLE filler (b BLOB); "
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                     "500) INSERT INTO filler SELECT randomblob(4000) FROM n;",
+                     nullptr, nullptr, &error);
+        if (error != nullptr)
+        {
+            std::fprintf(stderr, "hot journal: %s\n", error);
+        }
+        _exit(0); // killed: no rollback, no close
+    }
+    waitpid(child, nullptr, 0);
+}
+
+// Every file of `folder` with a digest of its bytes.
+std::map<std::string, std::size_t> folder_bytes(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::size_t> out;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+        out[entry.path().filename().string()] =
+            entry.is_regular_file() ? std::hash<std::string>{}(read_bytes(entry.path())) : 0;
+    }
+    return out;
+}
 
 } // namespace
 
@@ -370,14 +412,38 @@ TEST_F(AppProjectTest, OpenNeverWritesAndRefusesWhatIsNotAProject)
              write_bytes(p, std::string(300, 'x'));
          },
          "it is not an SQLite database"},
+        // Once rolled back (its journal deleted) before the answer.
+        {"another program's database with the journal of a save that was cut off",
+         [](const std::string& p)
+         {
+             write_foreign_database(p);
+             leave_hot_journal(p);
+             ASSERT_GT(std::filesystem::file_size(p + "-journal"), 0U);
+         },
+         ""},
+        // Once given -wal and -shm files.
+        {"another program's database in WAL mode",
+         [](const std::string& p)
+         {
+             write_foreign_database(p);
+             auto connection = utils::dbapi::Connection::open(p);
+             connection->execute("PRAGMA journal_mode = WAL")->fetchall();
+             connection->execute("INSERT INTO accounts VALUES ('b', 2.5)");
+             connection->commit();
+             connection->close();
+         },
+         "WAL mode"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         const std::string path = (dir_ / "foreign.db").string();
-        std::filesystem::remove(path);
+        for (const char* side : {"", "-journal", "-wal", "-shm"})
+        {
+            std::filesystem::remove(path + side);
+        }
         c.make(path);
-        const std::string before = read_bytes(path);
+        const auto before = folder_bytes(dir_.path());
         const std::string message = thrown<DatabaseError>(
             [&]
             {
@@ -387,9 +453,19 @@ TEST_F(AppProjectTest, OpenNeverWritesAndRefusesWhatIsNotAProject)
             contains(message, "cannot open project '" + path + "': it is not a tavik project (") &&
             contains(message, c.reason))
             << message;
-        EXPECT_EQ(read_bytes(path), before);
-        EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+        EXPECT_EQ(folder_bytes(dir_.path()), before) << "a file of the folder changed";
     }
+
+    // A FIFO is no regular file (it once said "Is a directory"), and nothing waits on it.
+    const std::string fifo = (dir_ / "fifo.db").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(thrown<OSError>(
+                  [&]
+                  {
+                      app::project::open_store(fifo);
+                  }),
+              "cannot open project '" + fifo + "': it is not a regular file");
+    std::filesystem::remove(fifo);
 
     // A project of an earlier version (no application id) opens, and opening and loading it
     // leave its bytes as they were.
@@ -653,4 +729,229 @@ TEST_F(AppProjectTest, ASaveOfAProjectDeletedOrMovedSaysSo)
     EXPECT_TRUE(contains(message, "attempt to write a readonly database") &&
                 contains(message, "'" + path_ + "' or its folder was deleted or moved"))
         << message;
+}
+
+// A "save as" writes the objects and what the application saves with them (the viewer state)
+// into the new file before it takes the place of the target: a failure or a kill on the way
+// leaves the old target whole. Once the viewer state was written after the rename.
+TEST_F(AppProjectTest, SaveAsPutsEverythingInPlaceInOneStep)
+{
+    make_project();
+    const std::string target = (dir_ / "target.db").string();
+    {
+        ObjectTree old;
+        old.add_object(points("old", 2));
+        app::project::save_tree(old, app::project::create_store(target));
+    }
+    const std::string before = read_bytes(target);
+    const utils::projvault::DisplayState shown{{"p", {{"viewer", {{"shown", true}}}}}};
+    EXPECT_TRUE(contains(thrown<OSError>(
+                             [&]
+                             {
+                                 app::project::save_tree_as(*tree_, target, {},
+                                                            [&](utils::projvault::ProjVault& into)
+                                                            {
+                                                                into.save_viewer_items(shown);
+                                                                into.save_viewer_status({});
+                                                                throw OSError("injected");
+                                                            });
+                             }),
+                         "injected"));
+    EXPECT_EQ(read_bytes(target), before);
+    in_another_program(
+        [&]
+        {
+            app::project::save_tree_as(*tree_, target, {},
+                                       [&](utils::projvault::ProjVault& into)
+                                       {
+                                           into.save_viewer_items(shown);
+                                           into.save_viewer_status({});
+                                           kill(getpid(), SIGKILL);
+                                       });
+            return std::string();
+        });
+    EXPECT_EQ(read_bytes(target), before);
+
+    store_ = app::project::save_tree_as(*tree_, target, {},
+                                        [&](utils::projvault::ProjVault& into)
+                                        {
+                                            into.save_viewer_items(shown);
+                                            into.save_viewer_status({});
+                                        });
+    store_.reset();
+    path_ = target;
+    EXPECT_EQ(reopened().size(), 2U);
+    auto reader = app::project::open_store(target, app::project::Access::read_only);
+    EXPECT_EQ(app::project::load_objects(reader).viewer.value().items, shown);
+}
+
+// Another program copies a project made by as many commits (the same SQLite change counter)
+// over the open one: SQLite sees no change, but the next save is refused and the copy is left as
+// it is. Once the save wrote into the copy and the project no longer opened.
+TEST_F(AppProjectTest, AProjectCopiedOverTheOpenOneIsNotSavedInto)
+{
+    make_project();
+    const std::string other = (dir_ / "other.db").string();
+    {
+        ObjectTree tree;
+        tree.add_object(points("p", 7));
+        app::project::save_tree(tree, app::project::create_store(other));
+    }
+    std::string copied = read_bytes(other);
+    const std::string ours = read_bytes(path_);
+    ASSERT_GE(copied.size(), 100U);
+    // The change counter and the number it is valid for.
+    copied.replace(24, 4, ours.substr(24, 4));
+    copied.replace(92, 4, ours.substr(92, 4));
+    write_bytes(path_, copied); // in place, as cp writes
+    tree_->create_property_value("p", "c", 1.0);
+    EXPECT_TRUE(contains(thrown<DatabaseError>(
+                             [&]
+                             {
+                                 save();
+                             }),
+                         "another program changed the file since it was opened or last saved"));
+    EXPECT_EQ(read_bytes(path_), copied);
+}
+
+// A read-only open (a second program's) of a project whose save was cut off says so in plain
+// words and leaves it as it is; opening it for writing repairs it. While another program saves
+// over and over, every read-only load sees one whole save. Once the first failed with "attempt
+// to write a readonly database" and the second with damage errors in some tries.
+TEST_F(AppProjectTest, AReadOnlyOpenSeesWholeSavesOnly)
+{
+    make_project();
+    tree_.reset();
+    store_.reset();
+    leave_hot_journal(path_);
+    const auto before = folder_bytes(dir_.path());
+    ASSERT_TRUE(before.contains("p.db-journal"));
+    const std::string message = thrown<DatabaseError>(
+        [&]
+        {
+            app::project::load_objects(
+                app::project::open_store(path_, app::project::Access::read_only));
+        });
+    EXPECT_TRUE(contains(message, "was not closed cleanly") &&
+                contains(message, "opening it for writing once repairs it"))
+        << message;
+    EXPECT_EQ(folder_bytes(dir_.path()), before);
+    reopen();
+    EXPECT_EQ(tree_->object_data.size(), 2U);
+    tree_.reset();
+    store_.reset();
+    EXPECT_EQ(reopened().size(), 2U);
+
+    // Each save makes both point sets `n` vertexes long.
+    api::projectsave::save_project({{"p", points("p", 2)}, {"q", points("q", 2)}}, nullptr,
+                                   app::project::open_store(path_));
+    const pid_t writer = fork();
+    if (writer == 0)
+    {
+        int failures = 0;
+        try
+        {
+            auto store = app::project::open_store(path_);
+            for (int i = 0; i < 60; ++i)
+            {
+                const std::int64_t n = 2 + i % 7 * 50;
+                try
+                {
+                    api::projectsave::save_project({{"p", points("p", n)}, {"q", points("q", n)}},
+                                                   nullptr, store);
+                }
+                catch (const std::exception&)
+                {
+                    ++failures;
+                }
+            }
+        }
+        catch (const std::exception&)
+        {
+            failures = 100;
+        }
+        _exit(failures);
+    }
+    int loads = 0;
+    std::vector<std::string> errors;
+    for (int status = 0; loads < 20 || waitpid(writer, &status, WNOHANG) == 0; ++loads)
+    {
+        try
+        {
+            const auto loaded = app::project::load_objects(
+                app::project::open_store(path_, app::project::Access::read_only));
+            ASSERT_EQ(loaded.objects.size(), 2U);
+            const auto n = std::dynamic_pointer_cast<Point>(loaded.objects[0])->n_vertexes();
+            EXPECT_EQ(std::dynamic_pointer_cast<Point>(loaded.objects[1])->n_vertexes(), n)
+                << "a load saw two saves";
+        }
+        catch (const std::exception& e)
+        {
+            errors.push_back(e.what());
+        }
+        if (loads > 2000)
+        {
+            break;
+        }
+    }
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_TRUE(errors.empty()) << errors.size() << " of " << loads
+                                << " loads failed, first: " << errors.front();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer's saves failed";
+}
+
+// A save onto a full disk names the file; a damaged project names the object and the table of
+// what it could not load.
+TEST_F(AppProjectTest, FullDiskAndDamageSayWhere)
+{
+    make_project();
+    // The file may not grow: SQLite fails as on a full disk.
+    const auto pages = store_->connect->execute("PRAGMA page_count")->fetchone();
+    store_->connect
+        ->execute("PRAGMA max_page_count = " +
+                  std::to_string(utils::dbapi::as_int(pages->at(0), "page_count")))
+        ->fetchall();
+    tree_->add_object(points("big", 20000));
+    const std::string full = thrown<DatabaseError>(
+        [&]
+        {
+            save();
+        });
+    EXPECT_TRUE(contains(full, "no space left on the device") && contains(full, path_)) << full;
+    tree_.reset();
+    store_.reset();
+
+    struct Case
+    {
+        const char* damage;
+        std::vector<std::string> said;
+    };
+    const std::vector<Case> cases{
+        {"UPDATE point_vertexes SET chunkID = 2 WHERE object_name = 'q'",
+         {"'q'", "point_vertexes", "Chunk order is wrong"}},
+        {"UPDATE geometry_type SET geometry_type = 'Blob' WHERE object_name = 'q'",
+         {"'q'", "geometry_type", "'Blob'", "Unknown geometry type"}},
+    };
+    const std::string good = read_bytes(path_);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.damage);
+        write_bytes(path_, good);
+        {
+            auto raw = utils::dbapi::Connection::open(path_);
+            raw->execute(c.damage);
+            raw->commit();
+            raw->close();
+        }
+        const std::string message = thrown<DatabaseError>(
+            [&]
+            {
+                reopen();
+            });
+        for (const std::string& part : c.said)
+        {
+            EXPECT_TRUE(contains(message, part)) << message;
+        }
+    }
 }

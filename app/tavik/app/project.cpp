@@ -64,10 +64,13 @@ std::shared_ptr<DataObject> make_object(const std::string& geometry_type, const 
 std::shared_ptr<ProjVault> open_store(const std::string& path, Access access)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!std::filesystem::is_regular_file(status))
     {
-        throw OSError("cannot open project '" + path +
-                      "': " + os_reason(std::filesystem::exists(path, ec) ? EISDIR : ENOENT));
+        throw OSError("cannot open project '" + path + "': " +
+                      (!std::filesystem::exists(status)        ? os_reason(ENOENT)
+                       : std::filesystem::is_directory(status) ? os_reason(EISDIR)
+                                                               : "it is not a regular file"));
     }
     if (const auto why = utils::projvault::not_a_project(path))
     {
@@ -90,6 +93,9 @@ std::shared_ptr<ProjVault> open_store(const std::string& path, Access access)
     options.read_only = access == Access::read_only;
     store->set_file(path, options);
     store->guard = guard;
+    // The first read puts back the last commit of a save that was cut off (a program that may
+    // write the file), or says that it cannot (read-only): before the file counts as loaded.
+    store->connect->execute("SELECT count(*) FROM sqlite_master")->fetchall();
     guard->mark_in_step(*store->connect);
     return store;
 }
@@ -173,15 +179,28 @@ std::shared_ptr<ProjVault> create_store(const std::string& path)
 }
 
 std::shared_ptr<ProjVault> save_tree_as(gui::objtree::ObjectTree& tree, const std::string& path,
-                                        const SaveProgress& progress)
+                                        const SaveProgress& progress, const AlsoSaved& also)
 {
     std::string written;
-    auto store = write_project(path,
-                               [&](const std::shared_ptr<ProjVault>& into)
-                               {
-                                   save_tree(tree, into, progress);
-                                   written = api::dataobject::database_identity(*into);
-                               });
+    std::shared_ptr<ProjVault> store;
+    try
+    {
+        store = write_project(path,
+                              [&](const std::shared_ptr<ProjVault>& into)
+                              {
+                                  save_tree(tree, into, progress, also);
+                                  written = api::dataobject::database_identity(*into);
+                              });
+    }
+    catch (const DatabaseError& e)
+    {
+        // What failed may name the temporary file only, which the user never chose.
+        if (std::string(e.what()).find(path) != std::string::npos)
+        {
+            throw;
+        }
+        throw DatabaseError("cannot write project '" + path + "': " + e.what());
+    }
     // The arrays went into the file now at `path`: its store is the one they count as saved in.
     const std::string identity = api::dataobject::database_identity(*store);
     for (const auto& [name, dob] : tree.object_data)
@@ -240,18 +259,87 @@ void clear_tree(gui::objtree::ObjectTree& tree)
     tree.survey.reset();
 }
 
+namespace
+{
+
+// One read transaction for the whole of a load: a save by another program is seen whole or not
+// at all. Ended (nothing to keep) when it goes.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(utils::dbapi::Connection& connection)
+        : connection_(connection)
+        , began_(!connection.in_transaction())
+    {
+        if (began_)
+        {
+            connection_.execute("BEGIN");
+        }
+    }
+    ~ReadTransaction()
+    {
+        if (began_)
+        {
+            try
+            {
+                connection_.rollback();
+            }
+            catch (const std::exception& e)
+            {
+                logger.warning("Cannot end the read of the project: {}", e.what());
+            }
+        }
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    utils::dbapi::Connection& connection_;
+    bool began_;
+};
+
+// Runs `load` of the stored object `name` of kind `kind`; what it throws comes back as a
+// DatabaseError that names the object and the rows being read.
+template <class Load>
+void load_named(const ProjVault& store, const std::string& name, const std::string& kind,
+                Load&& load)
+{
+    const std::string before = store.reading();
+    try
+    {
+        load();
+    }
+    catch (const std::exception& e)
+    {
+        const auto* error = dynamic_cast<const Error*>(&e);
+        const std::string reading =
+            store.reading() != before ? " (reading " + store.reading() + ")" : std::string();
+        throw DatabaseError("cannot load the " + kind + " '" + name + "' of project '" +
+                            store.file().value_or("") + "'" + reading + ": " +
+                            (error != nullptr ? error->kind() + std::string(": ") : "") + e.what() +
+                            "; the file is damaged");
+    }
+}
+
+} // namespace
+
 LoadedProject load_objects(const std::shared_ptr<ProjVault>& store)
 {
     LoadedProject loaded;
+    ReadTransaction read(*store->connect);
     const auto kinds = store->load_geom_all();
     for (const auto& [name, kind] : kinds)
     {
         if (kind == "Survey" && !loaded.survey)
         {
-            auto survey = std::make_shared<gosurvey::survey::Survey>(name);
-            survey->load_from_sqlite(store, false);
-            survey->set_database(store, store->file());
-            loaded.survey = std::move(survey);
+            load_named(*store, name, kind,
+                       [&]
+                       {
+                           auto survey = std::make_shared<gosurvey::survey::Survey>(name);
+                           survey->load_from_sqlite(store, false);
+                           survey->set_database(store, store->file());
+                           loaded.survey = std::move(survey);
+                       });
         }
     }
     for (const auto& [name, kind] : kinds)
@@ -260,10 +348,37 @@ LoadedProject load_objects(const std::shared_ptr<ProjVault>& store)
         {
             continue;
         }
-        std::shared_ptr<DataObject> dob = make_object(kind, name);
-        dob->set_survey(loaded.survey);
-        api::dataobject::load_from_file(*dob, store, false);
-        loaded.objects.push_back(std::move(dob));
+        std::shared_ptr<DataObject> dob;
+        try
+        {
+            dob = make_object(kind, name);
+        }
+        catch (const NotImplementedError& e)
+        {
+            throw DatabaseError("cannot load the object '" + name + "' of project '" +
+                                store->file().value_or("") + "': its kind '" + kind +
+                                "' in table geometry_type is none of this program's (" + e.what() +
+                                "); the file is damaged or of another program");
+        }
+        load_named(*store, name, kind,
+                   [&]
+                   {
+                       dob->set_survey(loaded.survey);
+                       api::dataobject::load_from_file(*dob, store, false);
+                       loaded.objects.push_back(std::move(dob));
+                   });
+    }
+    try
+    {
+        loaded.viewer = ViewerRows{store->load_viewer_status(), store->load_viewer_items()};
+    }
+    catch (const TypeError&)
+    {
+        // A project saved without a viewer state.
+    }
+    catch (const std::exception& e)
+    {
+        loaded.viewer_unreadable = e.what();
     }
     return loaded;
 }
@@ -288,13 +403,13 @@ void load_into_tree(const std::shared_ptr<ProjVault>& store, gui::objtree::Objec
 }
 
 void save_tree(gui::objtree::ObjectTree& tree, const std::shared_ptr<ProjVault>& store,
-               const SaveProgress& progress)
+               const SaveProgress& progress, const AlsoSaved& also)
 {
     if (tree.survey)
     {
         tree.survey->set_database(store, store->file());
     }
-    api::projectsave::save_project(tree.object_data, tree.survey, store, progress);
+    api::projectsave::save_project(tree.object_data, tree.survey, store, progress, also);
 }
 
 namespace
@@ -403,6 +518,16 @@ void add_styles(StateText& t, const DataObject& dob)
                                      c.AXIS_DPZ, c.AXIS_XLX, c.AXIS_XLY, c.AXIS_XLZ, c.AXIS_ILX,
                                      c.AXIS_ILY, c.AXIS_ILZ});
         t << n.iline << n.xline << n.depth;
+        // Arbitrary-line sections are the user's work as much as the cube's own rows.
+        t << static_cast<std::int64_t>(cube->aline_sections.size());
+        for (const CubeSection& section : cube->aline_sections)
+        {
+            t << section.type << section.name << section.line_grid.size();
+            for (std::int64_t i = 0; i < section.line_grid.size(); ++i)
+            {
+                t << section.line_grid.value_at(i);
+            }
+        }
     }
 }
 

@@ -93,12 +93,15 @@ public:
     /// Throws KeyError for an unknown object, ValueError when the viewer cannot draw it.
     void frame_object(const std::string& name);
     /// Writes the viewer's camera, background, shown objects and the cubes' arbitrary-line
-    /// sections into `store` (its viewer-state records) and commits.
+    /// sections into `store` (its viewer-state records), in the transaction of the save that
+    /// calls it; the save commits.
     void save_viewer_state(utils::projvault::ProjVault& store);
-    /// Restores what `save_viewer_state` wrote: the objects not shown then are unchecked, the
-    /// sections are given back to their cubes, and the camera is put back once the objects are
-    /// drawn. A store without a viewer state leaves everything shown and framed.
-    void restore_viewer_state(utils::projvault::ProjVault& store);
+    /// Restores what `save_viewer_state` wrote, as a load read it (`viewer`, none when the file
+    /// holds none; `unreadable`, why it could not be read): the objects not shown then are
+    /// unchecked, the sections are given back to their cubes, and the camera is put back once
+    /// the objects are drawn. Without a viewer state everything is shown and framed.
+    void restore_viewer_state(const std::optional<project::ViewerRows>& viewer,
+                              const std::string& unreadable);
 
     /// The open project file; empty while no project is open.
     const std::string& project_file() const noexcept
@@ -176,6 +179,8 @@ private:
     void show_table(std::unique_ptr<widgets::list2table::TableWindow> table);
     void open_settings();
     void open_save_object();
+    /// Writes the viewer state into a save's store, inside the save's transaction.
+    project::AlsoSaved viewer_state_writer();
     /// Asks through the dialog provider whether the existing file `path` may be replaced.
     bool confirm_replace(const std::string& path);
     template <class Form, class Receiver>

@@ -280,8 +280,10 @@ void AppWindow::adopt_project(const std::string& path,
 {
     let_go_of_project();
     project_file_.clear();
+    const std::optional<project::ViewerRows> viewer = std::move(loaded.viewer);
+    const std::string unreadable = loaded.viewer_unreadable;
     project::put_into_tree(std::move(loaded), path, *treebase);
-    restore_viewer_state(*store);
+    restore_viewer_state(viewer, unreadable);
     database = std::move(store);
     project_file_ = path;
     mark_saved();
@@ -303,6 +305,15 @@ void AppWindow::new_project(const std::string& path)
     logger.info("New project: {}", path);
 }
 
+project::AlsoSaved AppWindow::viewer_state_writer()
+{
+    // The viewer state, with the cubes' sections, goes into the objects' commit.
+    return [this](utils::projvault::ProjVault& store)
+    {
+        save_viewer_state(store);
+    };
+}
+
 void AppWindow::save_project()
 {
     if (!database)
@@ -310,8 +321,7 @@ void AppWindow::save_project()
         throw ValueError("no project is open: choose a file with Save project as");
     }
     SavingSign sign(*this, project_file_);
-    project::save_tree(*treebase, database, sign.progress());
-    save_viewer_state(*database);
+    project::save_tree(*treebase, database, sign.progress(), viewer_state_writer());
     mark_saved();
     logger.info("Saved project: {}", project_file_);
 }
@@ -325,8 +335,7 @@ void AppWindow::save_project_as(const std::string& path)
         return;
     }
     SavingSign sign(*this, path);
-    auto store = project::save_tree_as(*treebase, path, sign.progress());
-    save_viewer_state(*store);
+    auto store = project::save_tree_as(*treebase, path, sign.progress(), viewer_state_writer());
     let_go_of_project();
     database = std::move(store);
     project_file_ = path;

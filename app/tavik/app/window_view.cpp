@@ -518,33 +518,28 @@ void AppWindow::save_viewer_state(utils::projvault::ProjVault& store)
     canvas->dpState = items;
     store.save_viewer_status(canvas->viewer_options());
     store.save_viewer_items(items);
-    store.connect->commit();
 }
 
-void AppWindow::restore_viewer_state(utils::projvault::ProjVault& store)
+void AppWindow::restore_viewer_state(const std::optional<project::ViewerRows>& viewer,
+                                     const std::string& unreadable)
 {
     frame_next_sync_ = true;
     restored_camera_.reset();
     treebase->show_object_children();
-    utils::projvault::ViewerOptions camera;
-    utils::projvault::DisplayState items;
-    try
+    if (!unreadable.empty())
     {
-        camera = store.load_viewer_status();
-        items = store.load_viewer_items();
+        // The objects matter more than how they were last looked at: the project opens.
+        logger.warning("The viewer state of the project cannot be read ({}): everything is shown",
+                       unreadable);
+        return;
     }
-    catch (const TypeError&)
+    if (!viewer)
     {
         // A project saved without a viewer state shows everything, framed.
         return;
     }
-    catch (const std::exception& e)
-    {
-        // The objects matter more than how they were last looked at: the project opens.
-        logger.warning("The viewer state of the project cannot be read ({}): everything is shown",
-                       e.what());
-        return;
-    }
+    const utils::projvault::ViewerOptions& camera = viewer->camera;
+    const utils::projvault::DisplayState& items = viewer->items;
     if (plotting::scene_viewer::SceneViewer* canvas = viewer_canvas())
     {
         canvas->dpState = items;

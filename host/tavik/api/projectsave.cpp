@@ -133,7 +133,8 @@ void remove_left_over_props(ProjVault& projvault, const DataObject& dob)
 void save_project(const ObjectRegistry& objects,
                   const std::shared_ptr<gosurvey::survey::Survey>& survey,
                   const std::shared_ptr<ProjVault>& projvault,
-                  const std::function<void(std::size_t, std::size_t)>& progress)
+                  const std::function<void(std::size_t, std::size_t)>& progress,
+                  const std::function<void(ProjVault&)>& also)
 {
     if (projvault == nullptr)
     {
@@ -234,6 +235,10 @@ void save_project(const ObjectRegistry& objects,
         if (!first_failure)
         {
             remove_left_over(*projvault, objects, survey.get(), LeftOver::gone);
+        }
+        if (also)
+        {
+            also(*projvault);
         }
         connection.commit();
     }

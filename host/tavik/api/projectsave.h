@@ -50,10 +50,13 @@ using ObjectRegistry = tsl::ordered_map<std::string, std::shared_ptr<DataObject>
 /// receives every block of every object.
 ///
 /// `progress`, when given, is called with (objects saved, objects to save) before the first
-/// object and after each one.
+/// object and after each one. `also` (when given) writes what else the project keeps (the
+/// application's viewer state) after the objects, in the same transaction: when it throws, the
+/// whole save is rolled back as for a failed commit.
 void save_project(const ObjectRegistry& objects,
                   const std::shared_ptr<gosurvey::survey::Survey>& survey,
                   const std::shared_ptr<ProjVault>& projvault,
-                  const std::function<void(std::size_t, std::size_t)>& progress = {});
+                  const std::function<void(std::size_t, std::size_t)>& progress = {},
+                  const std::function<void(ProjVault&)>& also = {});
 
 } // namespace tavik::api::projectsave

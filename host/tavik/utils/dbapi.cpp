@@ -96,6 +96,19 @@ bool changes_rows(std::string_view sql)
         throw DatabaseError(std::string(e.what()) + ": the project file '" + path.string() +
                             "' is held by another program; close it there and try again");
     }
+    if (code == SQLITE_FULL)
+    {
+        throw DatabaseError("cannot write '" + path.string() + "': no space left on the device (" +
+                            e.what() + ")");
+    }
+    if (e.getExtendedErrorCode() == SQLITE_READONLY_ROLLBACK)
+    {
+        // A save was cut off, and its file can be read only once the old state is put back:
+        // what SQLite does at the first read of a program that may write the file.
+        throw DatabaseError("the project file '" + path.string() +
+                            "' was not closed cleanly (a save was cut off) and cannot be read "
+                            "without being repaired; opening it for writing once repairs it");
+    }
     std::error_code ec;
     if (code == SQLITE_READONLY && !path.empty() && path != ":memory:" &&
         (e.getExtendedErrorCode() == SQLITE_READONLY_DBMOVED || !std::filesystem::exists(path, ec)))
@@ -107,6 +120,32 @@ bool changes_rows(std::string_view sql)
                             "project under another name");
     }
     throw DatabaseError(e.what());
+}
+
+// The URI that opens `path` as a file nothing changes ("immutable"): no locks, no journal, no
+// -wal. Characters a URI gives a meaning are escaped.
+std::string immutable_uri(const std::filesystem::path& path)
+{
+    std::string uri = "file:";
+    // An empty authority, so that a path starting with "//" is not taken for a host name.
+    const std::string absolute = std::filesystem::absolute(path).string();
+    uri += "//";
+    static constexpr char k_hex[] = "0123456789ABCDEF";
+    for (const char ch : absolute)
+    {
+        if (ch == '%' || ch == '?' || ch == '#')
+        {
+            const auto byte = static_cast<unsigned char>(ch);
+            uri += '%';
+            uri += k_hex[byte >> 4];
+            uri += k_hex[byte & 0x0F];
+        }
+        else
+        {
+            uri += ch;
+        }
+    }
+    return uri + "?immutable=1";
 }
 
 std::optional<Converter> converter_for(const char* decl_type)
@@ -176,12 +215,22 @@ std::shared_ptr<Connection> Connection::open(const std::filesystem::path& path, 
     c->serial_ = next_serial.fetch_add(1);
     try
     {
-        c->impl_->db = std::make_unique<SQLite::Database>(
-            path.string(),
-            (options.read_only ? SQLite::OPEN_READONLY
-                               : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) |
-                SQLITE_OPEN_FULLMUTEX,
-            options.busy_timeout_ms);
+        if (options.inspect_only)
+        {
+            c->impl_->db = std::make_unique<SQLite::Database>(
+                immutable_uri(path),
+                SQLite::OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX,
+                options.busy_timeout_ms);
+        }
+        else
+        {
+            c->impl_->db = std::make_unique<SQLite::Database>(
+                path.string(),
+                (options.read_only ? SQLite::OPEN_READONLY
+                                   : SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) |
+                    SQLITE_OPEN_FULLMUTEX,
+                options.busy_timeout_ms);
+        }
     }
     catch (const SQLite::Exception& e)
     {

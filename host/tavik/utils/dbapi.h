@@ -80,10 +80,15 @@ public:
         /// Open for reading only, and never create the file: nothing this connection runs can
         /// change it.
         bool read_only = false;
+        /// Read the file as it lies on disk, for deciding what it is: read-only, no locks, and
+        /// neither a journal beside it nor a `-wal` file is looked at, rolled back or made, so
+        /// that nothing of the file or its folder changes. What is read may be a state no
+        /// commit left (the file of a save in progress).
+        bool inspect_only = false;
     };
 
-    /// Opens (creating when missing, unless `options.read_only`) the database file. Throws
-    /// DatabaseError when it cannot.
+    /// Opens (creating when missing, unless `options.read_only` or `options.inspect_only`) the
+    /// database file. Throws DatabaseError when it cannot.
     static std::shared_ptr<Connection> open(const std::filesystem::path& path, Options options);
     static std::shared_ptr<Connection> open(const std::filesystem::path& path)
     {

@@ -100,10 +100,11 @@ struct PropPack
 inline constexpr std::int64_t k_application_id = 0x54564B50;
 
 /// Why the file `path` is not a project file, or nothing when it is one: an SQLite database
-/// that carries `k_application_id`, or no application id and a `geometry_type` table (projects
-/// and single-object files made before the id was written). Reads the file only: a hot journal
-/// left by a killed save is the one case where SQLite itself rolls the file back to its last
-/// commit while looking. Throws OSError when the file cannot be read.
+/// that carries `k_application_id`, or no application id, no WAL mode and a `geometry_type`
+/// table (projects and single-object files made before the id was written). Reads the file only
+/// and as it lies on disk: a journal or `-wal` file beside it is neither used nor rolled back nor
+/// made, so the file and its folder stay as they were. Throws OSError when the file cannot be
+/// read.
 std::optional<std::string> not_a_project(const std::string& path);
 
 /// Why this program cannot write the project file `path`, or nothing when it can: the file
@@ -123,11 +124,13 @@ public:
 ///
 /// Taken for writing, it holds an exclusive `flock` on the file itself (released when the guard
 /// goes, also when the program dies), so that a second program, or a second store of this one,
-/// opening the project for writing is refused. It also remembers which file it took and what
-/// SQLite's `PRAGMA data_version` said after the last load or save: before a save of the store
-/// it guards, `check_in_step` refuses a file deleted, moved or replaced since, or changed by
-/// another connection, whose blocks the change stamps would no longer describe. Taken read-only,
-/// it holds no lock and refuses every save. Not thread-safe; GUI thread in the application.
+/// opening the project for writing is refused. It also remembers which file it took, that
+/// file's device, inode, size and modification time, and what SQLite's `PRAGMA data_version`
+/// said after the last load or save: before a save of the store it guards, `check_in_step`
+/// refuses a file deleted, moved or replaced since, or changed by another program (also one
+/// that copied another project over it), whose blocks the change stamps would no longer
+/// describe. Taken read-only, it holds no lock and refuses every save. Not thread-safe; GUI
+/// thread in the application.
 class ProjectGuard
 {
 public:
@@ -157,8 +160,10 @@ public:
     /// names the held file.
     void mark_in_step(dbapi::Connection& connection);
     /// Throws DatabaseError "cannot save project '<path>': <reason>" when the project is open
-    /// read-only, when the path no longer names the held file (deleted, moved, replaced) or when
-    /// another connection committed to it since `mark_in_step`.
+    /// read-only, when the path no longer names the held file (deleted, moved, replaced), when
+    /// its size or modification time differ from those `mark_in_step` saw (written by another
+    /// program, whatever SQLite's change counter says) or when another connection committed to
+    /// it since.
     void check_in_step(dbapi::Connection& connection) const;
 
 private:
@@ -166,9 +171,22 @@ private:
     /// Nothing when the path still names the held file, else what happened to it.
     std::optional<std::string> file_changed() const;
 
+    /// What the file was at `mark_in_step`.
+    struct Seen
+    {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t mtime_ns = 0;
+        bool operator==(const Seen&) const = default;
+    };
+    /// The file at `path` now; nothing when it cannot be looked at.
+    static std::optional<Seen> seen_now(const std::string& path);
+
     std::string path_;
     int fd_ = -1;
     std::optional<std::int64_t> data_version_;
+    std::optional<Seen> seen_;
     std::string read_only_why_;
 };
 
@@ -198,6 +216,13 @@ public:
     /// The application's hold on the project file, when it opened it as a project; none for
     /// stores made otherwise (single-object files, tests), which are saved without the checks.
     std::shared_ptr<ProjectGuard> guard;
+
+    /// What the last read of a stored array or record was of ("point_vertexes of 'p'"), kept
+    /// when that read failed: names the table for an error whose own text does not.
+    const std::string& reading() const noexcept
+    {
+        return reading_;
+    }
 
     /// The path last passed to set_file; absent before.
     const std::optional<std::string>& file() const noexcept
@@ -465,6 +490,7 @@ private:
                                const std::string& what);
 
     std::optional<std::string> file_;
+    std::string reading_;
 };
 
 } // namespace tavik::utils::projvault

@@ -235,6 +235,7 @@ NdArray ProjVault::read_array(const BlockLayout& layout, const Params& keys,
                               const std::string& what)
 {
     dbapi::Cursor& c = cur();
+    reading_ = what;
     std::int64_t capacity = 0;
     c.execute(layout.size_sql, keys);
     if (std::optional<Row> row = c.fetchone())

@@ -52,13 +52,6 @@ std::string read_header(const std::string& path)
     return bytes;
 }
 
-bool has_hot_journal(const std::string& path)
-{
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path + "-journal", ec);
-    return !ec && size > 0;
-}
-
 std::int64_t data_version(dbapi::Connection& connection)
 {
     const auto row = connection.execute("PRAGMA data_version")->fetchone();
@@ -97,11 +90,15 @@ std::optional<std::string> not_a_project(const std::string& path)
         return "it is the database of another program (application id " + std::to_string(id) + ")";
     }
     // A file without the id is a project of an earlier version when it has the kind table.
-    // Read-only, so that looking changes nothing; a hot journal needs a connection that may
-    // roll it back, which SQLite would do at any open.
+    // SQLite reads it as it lies on disk: an ordinary open would roll back a hot journal of a
+    // foreign database, or make -wal and -shm files beside one in WAL mode, before the answer.
+    // Projects are never in WAL mode (header bytes 18 and 19 are 2 there).
+    if (header[18] == 2 || header[19] == 2)
+    {
+        return "it is an SQLite database in WAL mode, which tavik projects never are";
+    }
     dbapi::Connection::Options options;
-    options.read_only = !has_hot_journal(path);
-    options.busy_timeout_ms = 1000;
+    options.inspect_only = true;
     try
     {
         auto connection = dbapi::Connection::open(path, options);
@@ -119,12 +116,7 @@ std::optional<std::string> not_a_project(const std::string& path)
     }
     catch (const DatabaseError& e)
     {
-        const std::string reason = e.what();
-        if (reason.find("held by another program") != std::string::npos)
-        {
-            throw; // a project being saved elsewhere is still a project: say why it waits
-        }
-        return "SQLite cannot read it: " + reason;
+        return "SQLite cannot read it: " + std::string(e.what());
     }
 }
 
@@ -232,6 +224,20 @@ std::optional<std::string> ProjectGuard::file_changed() const
     return std::nullopt;
 }
 
+std::optional<ProjectGuard::Seen> ProjectGuard::seen_now(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+    {
+        return std::nullopt;
+    }
+    return Seen{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                static_cast<std::int64_t>(st.st_size),
+                static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 void ProjectGuard::mark_in_step(dbapi::Connection& connection)
 {
     if (const auto changed = file_changed())
@@ -239,6 +245,7 @@ void ProjectGuard::mark_in_step(dbapi::Connection& connection)
         throw DatabaseError("project '" + path_ + "': " + *changed);
     }
     data_version_ = data_version(connection);
+    seen_ = seen_now(path_);
 }
 
 void ProjectGuard::check_in_step(dbapi::Connection& connection) const
@@ -255,7 +262,11 @@ void ProjectGuard::check_in_step(dbapi::Connection& connection) const
     {
         throw refuse(*changed);
     }
-    if (data_version_ && data_version(connection) != *data_version_)
+    // The size and modification time see a file written by a program that knows nothing of
+    // SQLite (a copy over it, even one with the same change counter, which SQLite reads as
+    // unchanged); the data version a commit of another SQLite connection.
+    if ((seen_ && seen_now(path_) != seen_) ||
+        (data_version_ && data_version(connection) != *data_version_))
     {
         throw refuse("another program changed the file since it was opened or last saved here, "
                      "and a save now would mix its blocks with this program's; save the project "

@@ -38,6 +38,7 @@ Row ProjVault::read_record(const char* select_sql, const Params& keys, std::size
                            const std::string& what)
 {
     dbapi::Cursor& c = cur();
+    reading_ = what;
     c.execute(select_sql, keys);
     std::optional<Row> row = c.fetchone();
     if (!row)
