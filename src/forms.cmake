@@ -3,7 +3,7 @@ tavik_module(tavik.widgets.formkit
     SOURCES tavik/widgets/formkit.cpp tavik/widgets/formkit_rows.cpp
             tavik/widgets/formkit_paths.cpp tavik/widgets/formkit_main.cpp
     LOADS tavik.core tavik.config.base tavik.gui.dialogs tavik.gui.slotguard tavik.gui.objtree
-          tavik.gui.mainwindow tavik.utils.icon_manager tavik.utils.misc
+          tavik.api.dataobject tavik.gui.mainwindow tavik.utils.icon_manager tavik.utils.misc
     LIBS Qt5::Widgets)
 tavik_module(tavik.dialogs.snapshot
     SOURCES tavik/dialogs/snapshot.cpp tavik/dialogs/snapshot_main.cpp

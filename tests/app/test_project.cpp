@@ -289,6 +289,47 @@ TEST_F(AppProjectTest, EveryEditOfTheTreeReachesTheFile)
     }
 }
 
+// A project saved before names were checked may hold an object named "a, b": it loads whole, and
+// loading another project into the same tree takes out exactly the objects it holds.
+TEST_F(AppProjectTest, AProjectHoldingANameWithACommaLoadsAndMakesWayForAnother)
+{
+    const std::string other = (dir_ / "other.db").string();
+    {
+        ObjectTree tree;
+        tree.add_object(points("o", 2));
+        app::project::save_tree(tree, app::project::create_store(other));
+    }
+    for (const std::vector<std::string>& names :
+         std::vector<std::vector<std::string>>{{"a, b"}, {"a", "a, b", "b"}, {"a,b", "b , a"}})
+    {
+        SCOPED_TRACE(names.front());
+        std::filesystem::remove(path_);
+        {
+            ObjectTree tree;
+            for (const std::string& name : names)
+            {
+                tree.add_object(points(name, 1));
+            }
+            app::project::save_tree(tree, app::project::create_store(path_));
+        }
+        reopen();
+        std::vector<std::string> loaded;
+        for (const auto& [name, dob] : tree_->object_data)
+        {
+            loaded.push_back(name);
+        }
+        std::sort(loaded.begin(), loaded.end());
+        EXPECT_EQ(loaded, names);
+
+        store_.reset();
+        ASSERT_NO_THROW(app::project::load_into_tree(app::project::open_store(other), *tree_));
+        EXPECT_EQ(tree_->object_data.size(), 1U);
+        EXPECT_TRUE(tree_->object_data.contains("o"));
+        EXPECT_EQ(tree_->topLevelItemCount(), 1);
+        EXPECT_EQ(tree_->topLevelItem(0)->childCount(), 1);
+    }
+}
+
 namespace
 {
 

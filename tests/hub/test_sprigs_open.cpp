@@ -210,6 +210,41 @@ TEST(HostForms, RowsAreCheckedBeforeTheRequestAndNameTheRow)
     }
 }
 
+// Forms pass several object names as one text split at commas: no form names a new object with
+// a comma.
+TEST(HostForms, EveryNewNameRowRefusesANameWithAComma)
+{
+    HubWorld w;
+    int rows = 0;
+    for (const auto& spec : dialogs::hostforms::form_specs())
+    {
+        for (std::size_t i = 0; i < spec.rows.size(); ++i)
+        {
+            if (spec.rows[i].need != dialogs::hostforms::Need::free_name)
+            {
+                continue;
+            }
+            ++rows;
+            HostForm form(w.tree, spec.module);
+            fill_numbers(form, w);
+            form.edit(i)->setText("x, y");
+            QSignalSpy start(&form, &HostForm::sig_start);
+            QSignalSpy apply(&form, &HostForm::sigApply);
+            EXPECT_THAT(
+                [&]
+                {
+                    form.apply();
+                },
+                testing::ThrowsMessage<ValueError>(
+                    "The name 'x, y' for '" + std::string(spec.rows[i].label) +
+                    "': a name cannot hold a comma (commas separate the names in a list)"))
+                << spec.module;
+            EXPECT_EQ(start.count() + apply.count(), 0) << spec.module;
+        }
+    }
+    EXPECT_GT(rows, 0);
+}
+
 TEST(HostForms, StylePagesShowTheirObject)
 {
     HubWorld w;

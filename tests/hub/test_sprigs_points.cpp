@@ -159,7 +159,14 @@ TEST(HubPoints, NewSetsAndEditsInPlace)
     EXPECT_TRUE(w.tree->object("U")->prop.empty());
     EXPECT_THROW(w.hub->point_ptsunion_worker("P,", "V"), ValueError);
     EXPECT_THROW(w.hub->point_ptsunion_worker("P, Q", "V"), KeyError);
-    EXPECT_THROW(w.hub->point_ptsunion_worker("P", "U"), ValueError); // a taken name
+    EXPECT_THROW(w.hub->point_ptsunion_worker("P", "U"), ValueError);    // a taken name
+    EXPECT_THROW(w.hub->point_ptsunion_worker("P", "V, W"), ValueError); // a list's separator
+    // The object of an older project named "P, F" is that object, not a list.
+    points(w, "P, F");
+    w.hub->point_ptsunion_worker("P, F", "V");
+    EXPECT_EQ(std::dynamic_pointer_cast<Point>(w.tree->object("V"))->n_vertexes(), 9);
+    w.tree->remove_object_worker("P, F");
+    EXPECT_TRUE(w.tree->object_data.contains("P"));
 
     w.hub->point_new_from_surf_worker("P", "S");
     EXPECT_THAT(prop(*w.tree, "S", "amp"), ElementsAre(0, 50, 100, 50, 100, 150, 100, 150, 200));

@@ -197,6 +197,61 @@ TEST(ImportersTest, EachReaderSaysWhatAFileItCannotReadIs)
     }
 }
 
+// Forms pass several object names as one text split at commas: an import named with a comma, by
+// the form or by its file, is refused before the file is read (none of these files exists).
+TEST(ImportersTest, ANameWithACommaIsRefusedBeforeTheFileIsRead)
+{
+    TempDir dir;
+    const std::vector<
+        std::pair<std::string, std::function<void(const std::string&, const std::string&)>>>
+        importers{
+            {"ts",
+             [](const std::string& fn, const std::string& name)
+             {
+                 import_tsurf(fn, "3,X;4,Y;5,Z", name);
+             }},
+            {"pl",
+             [](const std::string& fn, const std::string& name)
+             {
+                 import_pline(fn, "3,X;4,Y;5,Z", name);
+             }},
+            {"vs",
+             [](const std::string& fn, const std::string& name)
+             {
+                 import_vset(fn, "3,X;4,Y;5,Z", name);
+             }},
+            {"vo",
+             [](const std::string& fn, const std::string& name)
+             {
+                 import_voxet(fn, "DEFAULT", name);
+             }},
+            {"txt",
+             [](const std::string& fn, const std::string& name)
+             {
+                 import_delimited(fn, "#", "comma", "X,Y,Z", name);
+             }},
+            {"csv",
+             [](const std::string& fn, const std::string& name)
+             {
+                 import_csv(fn, name);
+             }},
+        };
+    for (const auto& [ext, import] : importers)
+    {
+        const std::string fn = (dir / ("p, q." + ext)).string();
+        for (const auto& [typed, name] : {std::pair{"", "p, q"}, std::pair{" x,y ", "x,y"}})
+        {
+            expect_error<ValueError>(
+                [&]
+                {
+                    import(fn, typed);
+                },
+                "cannot import '" + fn + "' as '" + name +
+                    "': a name cannot hold a comma (commas separate the names in a list)");
+        }
+    }
+}
+
 // What an independent reading of a public file gives (the first vertex's x, y and z as a
 // depth-down project keeps them, a property of the first row): counts, places and values.
 struct RealVertexFile

@@ -22,9 +22,11 @@
 #include <QImage>
 #include <QSignalSpy>
 
+#include <functional>
 #include <optional>
 #include <thread>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -228,6 +230,43 @@ TEST_F(GuiHostTest, ManagementSlotsRenameAndRemoveObjectsAndProperties)
     tree.remove_object_worker("z , c");
     EXPECT_EQ(tree.object_data.size(), 1U);
     EXPECT_EQ(gui::objtree::split_names(" a,b , ,c "), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// Forms pass several object names as one text split at commas: a new name may not hold a comma,
+// and a name that does (a project saved before names were checked) is still removed whole.
+TEST_F(GuiHostTest, NamesHoldingACommaAreRefusedAndTheExactNameIsRemovedWhole)
+{
+    gui::objtree::ObjectTree tree;
+    for (const char* name : {"a", "b", "a, b", "c"})
+    {
+        tree.add_object(std::make_shared<gopoint::point::Point>(name));
+    }
+    for (const auto& [act, refusal] :
+         std::vector<std::pair<std::function<void()>, std::string>>{
+             {[&]
+              {
+                  tree.rename_object("a", "x, y");
+              },
+              "cannot rename object 'a' to 'x, y': "},
+             {[&]
+              {
+                  tree.copy_object("a", " x,y ");
+              },
+              "cannot copy object 'a' to 'x,y': "}})
+    {
+        EXPECT_THAT(act, testing::ThrowsMessage<ValueError>(
+                             refusal + "a name cannot hold a comma (commas separate the names "
+                                       "in a list)"));
+    }
+    EXPECT_EQ(tree.object_data.size(), 4U);
+
+    tree.remove_object_worker(" a, b ");
+    EXPECT_EQ(tree.object_data.count("a, b"), 0U);
+    EXPECT_EQ(tree.object_data.size(), 3U);
+    // Without an object of the whole name, the text is a list.
+    tree.remove_object_worker("a, b");
+    EXPECT_EQ(tree.object_data.size(), 1U);
+    EXPECT_EQ(tree.object_data.count("c"), 1U);
 }
 
 TEST_F(GuiHostTest, UncheckAllUnchecksEveryObjectAndSignals)

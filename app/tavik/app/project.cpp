@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -220,19 +221,16 @@ std::shared_ptr<ProjVault> save_tree_as(gui::objtree::ObjectTree& tree, const st
 void adopt_survey(gui::objtree::ObjectTree& tree, std::shared_ptr<gosurvey::survey::Survey> survey)
 {
     auto [outline, labels] = survey->make_plot();
-    std::string old;
+    std::vector<std::string> old;
     for (const std::string& name :
          {utils::envars::SURVEY_BOX_LINE, utils::envars::SURVEY_BOX_LABEL})
     {
         if (tree.object_data.contains(name))
         {
-            old += (old.empty() ? "" : ", ") + name;
+            old.push_back(name);
         }
     }
-    if (!old.empty())
-    {
-        tree.remove_object_worker(QString::fromStdString(old));
-    }
+    tree.remove_objects(old);
     tree.survey = std::move(survey);
     for (const auto& [name, dob] : tree.object_data)
     {
@@ -247,15 +245,14 @@ void adopt_survey(gui::objtree::ObjectTree& tree, std::shared_ptr<gosurvey::surv
 
 void clear_tree(gui::objtree::ObjectTree& tree)
 {
-    std::string names;
+    // By the names themselves: a project saved before new names were checked may hold "a, b",
+    // which a text of names would split.
+    std::vector<std::string> names;
     for (const auto& [name, dob] : tree.object_data)
     {
-        names += (names.empty() ? "" : ", ") + name;
+        names.push_back(name);
     }
-    if (!names.empty())
-    {
-        tree.remove_object_worker(QString::fromStdString(names));
-    }
+    tree.remove_objects(names);
     tree.survey.reset();
 }
 

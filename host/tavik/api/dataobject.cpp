@@ -442,6 +442,15 @@ NdArray moved_xyz(const NdArray& xyz, double x, double y, double z, bool flip)
     return out;
 }
 
+void check_new_object_name(const std::string& name, const std::string& where)
+{
+    if (name.find(',') != std::string::npos)
+    {
+        throw ValueError(where +
+                         ": a name cannot hold a comma (commas separate the names in a list)");
+    }
+}
+
 void check_xyz(const NdArray& xyz, const std::string& what)
 {
     if (xyz.dtype() == DType::text)

@@ -282,6 +282,12 @@ const std::vector<StoredKind::Creator>& property_tables();
 
 } // namespace steps
 
+/// Throws ValueError "<where>: a name cannot hold a comma (...)" when `name` holds one: forms
+/// pass several object names as one text split at commas ("a, b"), where such a name could not
+/// be told apart. Every new name of an object is checked; an older project that holds such a
+/// name still loads.
+void check_new_object_name(const std::string& name, const std::string& where);
+
 /// Throws ValueError unless `xyz` is a numeric (N, 3) array; `what` names it in the message.
 void check_xyz(const NdArray& xyz, const std::string& what);
 

@@ -4,6 +4,7 @@
 #include "tavik/config/base.h"
 #include "tavik/core/checked.h"
 #include "tavik/core/error.h"
+#include "tavik/core/numtext.h"
 #include "tavik/gocube/cube.h"
 #include "tavik/gogsurf/surface.h"
 #include "tavik/golabel/label.h"
@@ -71,6 +72,17 @@ std::vector<std::string> split_names(const std::string& names)
         start = end + 1;
     }
     return out;
+}
+
+std::vector<std::string> object_names(const std::string& names, const ObjectData& registry,
+                                      std::vector<std::string> (*split)(const std::string&))
+{
+    const std::string whole(strip(names));
+    if (registry.contains(whole))
+    {
+        return {whole};
+    }
+    return split(names);
 }
 
 ObjectTree::ObjectTree(QWidget* parent)
@@ -293,6 +305,8 @@ void ObjectTree::rename_object(const QString& old_name, const QString& new_name)
     {
         throw ValueError("cannot rename object '" + from + "': the new name is empty");
     }
+    api::dataobject::check_new_object_name(to,
+                                           "cannot rename object '" + from + "' to '" + to + "'");
     if (object_data.count(to) != 0)
     {
         throw ValueError("cannot rename object '" + from + "' to '" + to + "': the name is taken");
@@ -316,7 +330,11 @@ void ObjectTree::rename_object(const QString& old_name, const QString& new_name)
 
 void ObjectTree::remove_object_worker(const QString& names)
 {
-    const std::vector<std::string> wanted = split_names(names.toStdString());
+    remove_objects(object_names(names.toStdString(), object_data));
+}
+
+void ObjectTree::remove_objects(const std::vector<std::string>& wanted)
+{
     for (const std::string& name : wanted)
     {
         object(name);
@@ -479,6 +497,7 @@ void ObjectTree::copy_object(const QString& name, const QString& new_name)
         throw ValueError("cannot copy object '" + from + "' to '" + to +
                          "': the name is empty or taken");
     }
+    api::dataobject::check_new_object_name(to, "cannot copy object '" + from + "' to '" + to + "'");
     // The copy goes through a single-object store in memory: every record and array of the
     // kind is written and read back, so the copy owns new arrays and misses nothing the kind
     // stores.
@@ -510,7 +529,7 @@ void ObjectTree::create_property_value(const QString& object_name, const QString
 void ObjectTree::face_change(const QString& names)
 {
     std::vector<std::shared_ptr<gotsurf::surface::Tsurface>> surfaces;
-    for (const std::string& name : split_names(names.toStdString()))
+    for (const std::string& name : object_names(names.toStdString(), object_data))
     {
         auto tsurf = std::dynamic_pointer_cast<gotsurf::surface::Tsurface>(object(name));
         if (!tsurf)

@@ -50,6 +50,13 @@ using GeomKinds = std::optional<std::vector<std::string>>;
 /// dropped.
 std::vector<std::string> split_names(const std::string& names);
 
+/// The objects a form's text of object names means: the whole text, blanks stripped, when
+/// `registry` holds an object of exactly that name (a project saved before new names were
+/// checked may hold "a, b"), else the names `split` makes of the text.
+std::vector<std::string>
+object_names(const std::string& names, const ObjectData& registry,
+             std::vector<std::string> (*split)(const std::string&) = split_names);
+
 /// The tree widget: one branch per kind, one checkable item per object, one child item per
 /// property. GUI thread only, but for `sigDataObjectLoaded`, which any thread may emit.
 class ObjectTree : public QTreeWidget
@@ -119,8 +126,11 @@ public:
     virtual void rename_object(const QString& old_name, const QString& new_name);
     /// Adds a copy of the object `name` called `new_name`, owning its own arrays.
     virtual void copy_object(const QString& name, const QString& new_name);
-    /// Removes the objects named in `names` ("a, b") from the tree and the registry.
+    /// Removes the objects named in `names` ("a, b", or the exact name of one object) from the
+    /// tree and the registry.
     virtual void remove_object_worker(const QString& names);
+    /// Removes the objects of exactly these names from the tree and the registry.
+    void remove_objects(const std::vector<std::string>& names);
     /// Adds the property `prop` of `object` with `array` (also called directly by operations).
     virtual void create_property(const std::string& object, const std::string& prop,
                                  const NdArray& array);

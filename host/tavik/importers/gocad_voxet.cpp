@@ -231,7 +231,7 @@ Placement placement(const Voxet& v, const VoxetLayout& layout)
     };
     p.step[axis(2)] = layout.flip_last ? -1 : 1;
     p.step[axis(1)] = p.shape[2];
-    p.step[axis(0)] = p.shape[1] * p.shape[2];
+    p.step[axis(0)] = checked_mul(p.shape[1], p.shape[2]);
     p.base = layout.flip_last ? p.shape[2] - 1 : 0;
     return p;
 }
@@ -508,7 +508,6 @@ Voxet read_voxet(const std::string& path)
 std::vector<NdArray> read_voxet_values(const Voxet& voxet, const std::vector<std::string>& names,
                                        const VoxetLayout& layout)
 {
-    const Placement place = placement(voxet, layout);
     std::vector<std::size_t> wanted;
     for (const std::string& name : names)
     {
@@ -542,6 +541,7 @@ std::vector<NdArray> read_voxet_values(const Voxet& voxet, const std::vector<std
                              " propert" + (arrays == 1 ? "y" : "ies");
     check_fits_memory(array_bytes({voxet_count(voxet), std::max<std::int64_t>(arrays, 1)}, 4, grid),
                       grid);
+    const Placement place = placement(voxet, layout);
     std::vector<NdArray> out;
     const bool ascii =
         !voxet.ascii_data_path.empty() && std::any_of(wanted.begin(), wanted.end(),

@@ -1,5 +1,6 @@
 #include "tavik/importers/loaders.h"
 
+#include "tavik/api/dataobject.h"
 #include "tavik/core/checked.h"
 #include "tavik/core/error.h"
 #include "tavik/core/numtext.h"
@@ -602,27 +603,31 @@ std::vector<std::string> split_names(const std::string& text)
 std::string name_or_stem(const std::string& object_name, const std::string& fn)
 {
     const std::string_view n = strip(object_name);
-    return n.empty() ? std::string(file_stem(fn)) : std::string(n);
+    std::string name = n.empty() ? std::string(file_stem(fn)) : std::string(n);
+    api::dataobject::check_new_object_name(name, "cannot import '" + fn + "' as '" + name + "'");
+    return name;
 }
 
 std::shared_ptr<gopoint::point::Point>
 import_vset(const std::string& fn, const std::string& columns, const std::string& object_name)
 {
+    const std::string name = name_or_stem(object_name, fn);
     const auto objects = gocad::read_vertex_objects(fn, gocad::parse_column_map(columns));
     const Joined j = join_objects(fn, objects, "VSet");
-    return point_from(name_or_stem(object_name, fn), j.columns, j.values, "'" + fn + "'");
+    return point_from(name, j.columns, j.values, "'" + fn + "'");
 }
 
 std::shared_ptr<gotsurf::surface::Tsurface>
 import_tsurf(const std::string& fn, const std::string& columns, const std::string& object_name)
 {
+    const std::string name = name_or_stem(object_name, fn);
     const auto objects = gocad::read_vertex_objects(fn, gocad::parse_column_map(columns));
     const Joined j = join_objects(fn, objects, "TSurf");
     if (j.triangles.rows() == 0)
     {
         throw ValueError("cannot read '" + fn + "': no TRGL line");
     }
-    auto dob = std::make_shared<gotsurf::surface::Tsurface>(name_or_stem(object_name, fn));
+    auto dob = std::make_shared<gotsurf::surface::Tsurface>(name);
     dob->set_surf_style();
     dob->set_vertexes(take_columns(j.values, {0, 1, 2}));
     dob->set_triangles(j.triangles);
@@ -639,6 +644,7 @@ import_tsurf(const std::string& fn, const std::string& columns, const std::strin
 std::shared_ptr<gocube::cube::Cube>
 import_voxet(const std::string& fn, const std::string& prop_names, const std::string& object_name)
 {
+    const std::string name = name_or_stem(object_name, fn);
     const gocad::Voxet v = gocad::read_voxet(fn);
     if (v.properties.empty())
     {
@@ -649,7 +655,7 @@ import_voxet(const std::string& fn, const std::string& prop_names, const std::st
     {
         names.clear();
     }
-    auto cube = std::make_shared<gocube::cube::Cube>(name_or_stem(object_name, fn));
+    auto cube = std::make_shared<gocube::cube::Cube>(name);
     const double zsign = z_sign(fn, v.zpositive);
     const gocad::VoxetLayout layout = place_cube(*cube, v, zsign);
     std::vector<NdArray> arrays = gocad::read_voxet_values(v, names, layout);
@@ -669,6 +675,7 @@ import_voxet(const std::string& fn, const std::string& prop_names, const std::st
 std::shared_ptr<goline::line::Line> import_pline(const std::string& fn, const std::string& columns,
                                                  const std::string& object_name)
 {
+    const std::string name = name_or_stem(object_name, fn);
     const gocad::ColumnMap map = gocad::parse_column_map(columns);
     // Read first: a file of another kind is refused before it is read as a line.
     const auto objects = pline_objects(fn);
@@ -714,7 +721,7 @@ std::shared_ptr<goline::line::Line> import_pline(const std::string& fn, const st
     }
     const LineRows lr = line_rows(parts.connect, parts.segment);
     const NdArray rows = take_rows(values, lr.rows);
-    auto dob = std::make_shared<goline::line::Line>(name_or_stem(object_name, fn));
+    auto dob = std::make_shared<goline::line::Line>(name);
     dob->set_atom_style();
     dob->set_vertexes(take_columns(rows, xyz));
     dob->init_property(pline_names(parts.prop_names, width),
@@ -728,16 +735,17 @@ std::shared_ptr<gopoint::point::Point>
 import_delimited(const std::string& fn, const std::string& comment, const std::string& delimiter,
                  const std::string& column_names, const std::string& object_name)
 {
+    const std::string name = name_or_stem(object_name, fn);
     const table::Table t = table::read_delimited(fn, comment, delimiter, column_names);
-    return point_from(name_or_stem(object_name, fn), t.columns, t.values,
-                      "column names '" + column_names + "'");
+    return point_from(name, t.columns, t.values, "column names '" + column_names + "'");
 }
 
 std::shared_ptr<gopoint::point::Point> import_csv(const std::string& fn,
                                                   const std::string& object_name)
 {
+    const std::string name = name_or_stem(object_name, fn);
     const table::Table t = table::read_csv(fn);
-    return point_from(name_or_stem(object_name, fn), t.columns, t.values, "'" + fn + "'");
+    return point_from(name, t.columns, t.values, "'" + fn + "'");
 }
 
 } // namespace tavik::importers::loaders

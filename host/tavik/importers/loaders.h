@@ -27,7 +27,8 @@ class Line;
 namespace tavik::importers::loaders
 {
 
-/// `object_name` stripped, or the stem of `fn` when that is empty.
+/// `object_name` stripped, or the stem of `fn` when that is empty; ValueError for a name that
+/// holds a comma, which no object may take.
 std::string name_or_stem(const std::string& object_name, const std::string& fn);
 
 /// A point set from the GOCAD VSet file `fn` read with the column map text `columns`; every

@@ -545,7 +545,11 @@ void Dava::cube_layerfill_worker(const std::string& cube_name, const std::string
     const auto surfs =
         detail::chosen_all<Gsurface>(base->object_data, gsurf_names, "Input gsurfaces");
     dialogs::hostforms::check_filled(prop_names, "Gsurface properties");
-    const std::vector<std::string> gsurfs = split_names_text(gsurf_names);
+    std::vector<std::string> gsurfs;
+    for (const auto& surf : surfs)
+    {
+        gsurfs.push_back(surf->name);
+    }
     const std::vector<std::string> props = split_names_text(prop_names);
     for (const std::string& prop_name : props)
     {

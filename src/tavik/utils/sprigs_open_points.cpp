@@ -129,7 +129,8 @@ std::function<void(const Payload&)> remove_objects(ObjectTree* tree)
         const auto [names] = unpack<QString>(p);
         widgets::formkit::check_filled(text(names), "Objects");
         std::vector<std::string> list;
-        for (const std::string& name : split_names_text(text(names)))
+        for (const std::string& name :
+             gui::objtree::object_names(text(names), tree->object_data, split_names_text))
         {
             widgets::formkit::check_chosen(tree->object_data, name, "Objects");
             list.push_back(name);
@@ -140,7 +141,7 @@ std::function<void(const Payload&)> remove_objects(ObjectTree* tree)
             logger::logger.info("Nothing removed: {} kept", what);
             return;
         }
-        tree->remove_object_worker(names);
+        tree->remove_objects(list);
         logger::logger.info("Removed {} from the project", what);
     };
 }

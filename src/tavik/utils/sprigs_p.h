@@ -5,6 +5,7 @@
 #include "tavik/api/dataobject.h"
 #include "tavik/core/error.h"
 #include "tavik/dialogs/hostforms.h"
+#include "tavik/gui/objtree.h"
 #include "tavik/utils/sprigs.h"
 
 #include <functional>
@@ -44,16 +45,16 @@ std::shared_ptr<T> chosen(const ObjectData& registry, const std::string& name,
     return lookup<T>(registry, name);
 }
 
-/// The names of a names text typed into the form row `row` ("a, b"), each an object of the
-/// registry of kind `T`: ValueError in words about the input for an empty text or an empty or
-/// unknown name.
+/// The names of a names text typed into the form row `row` ("a, b", or the exact name of one
+/// object), each an object of the registry of kind `T`: ValueError in words about the input for
+/// an empty text or an empty or unknown name.
 template <class T>
 std::vector<std::shared_ptr<T>> chosen_all(const ObjectData& registry, const std::string& names,
                                            const std::string& row)
 {
     dialogs::hostforms::check_filled(names, row);
     std::vector<std::shared_ptr<T>> out;
-    for (const std::string& name : split_names_text(names))
+    for (const std::string& name : gui::objtree::object_names(names, registry, split_names_text))
     {
         out.push_back(chosen<T>(registry, name, row));
     }

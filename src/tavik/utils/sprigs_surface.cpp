@@ -74,11 +74,12 @@ void add_normals(ObjectTree& tree, DataObject& surf, const NdArray& normals, con
 
 void Dava::tsurf_gridslope_worker(const std::string& tsurf_names)
 {
-    detail::chosen_all<gotsurf::surface::Tsurface>(base->object_data, tsurf_names, "Tsurfaces");
+    const auto surfs =
+        detail::chosen_all<gotsurf::surface::Tsurface>(base->object_data, tsurf_names, "Tsurfaces");
     const detail::BusyBar busy(*this);
-    for (const std::string& name : split_names_text(tsurf_names))
+    for (const auto& surf : surfs)
     {
-        calc_one_tsurf(name);
+        calc_one_tsurf(surf->name);
     }
 }
 
@@ -99,11 +100,12 @@ void Dava::calc_one_tsurf(const std::string& surf_name)
 
 void Dava::gsurf_gridslope_worker(const std::string& gsurf_names)
 {
-    detail::chosen_all<gogsurf::surface::Gsurface>(base->object_data, gsurf_names, "Gsurface");
+    const auto surfs =
+        detail::chosen_all<gogsurf::surface::Gsurface>(base->object_data, gsurf_names, "Gsurface");
     const detail::BusyBar busy(*this);
-    for (const std::string& name : split_names_text(gsurf_names))
+    for (const auto& surf : surfs)
     {
-        calc_one_gsurf(name);
+        calc_one_gsurf(surf->name);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tavik/widgets/formkit.h"
 
+#include "tavik/api/dataobject.h"
 #include "tavik/config/base.h"
 #include "tavik/core/error.h"
 #include "tavik/core/numtext.h"
@@ -159,6 +160,7 @@ void check_free_name(const gui::objtree::ObjectData& registry, const std::string
     {
         throw ValueError("The name '" + name + "' is taken: choose another name for '" + row + "'");
     }
+    api::dataobject::check_new_object_name(name, "The name '" + name + "' for '" + row + "'");
 }
 
 std::int64_t whole_number(const QString& text, const std::string& row)

@@ -188,8 +188,9 @@ void check_filled(const std::string& text, const std::string& row);
 /// object '<name>' in the project for '<row>'" for one `registry` does not hold.
 void check_chosen(const gui::objtree::ObjectData& registry, const std::string& name,
                   const std::string& row);
-/// Throws ValueError "Enter a name for '<row>'" for an empty name and "The name '<name>' is taken:
-/// choose another name for '<row>'" for one `registry` holds already.
+/// Throws ValueError "Enter a name for '<row>'" for an empty name, "The name '<name>' is taken:
+/// choose another name for '<row>'" for one `registry` holds already and "The name '<name>' for
+/// '<row>': a name cannot hold a comma (...)" for one that lists would split.
 void check_free_name(const gui::objtree::ObjectData& registry, const std::string& name,
                      const std::string& row);
 
