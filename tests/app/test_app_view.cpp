@@ -487,8 +487,23 @@ void expect_whole_in_view(plotting::scene_viewer::SceneViewer& canvas,
     }
 }
 
-// Objects of other surveys thousands of kilometres away stay shown: Frame on the sample's cube
-// draws the cube filling the view, and a tall steep surface fits whole.
+// A square surface of `side` metres at (x, y) and `depth`, or standing on edge from `depth`
+// down by `height` metres.
+std::shared_ptr<gotsurf::surface::Tsurface> square(const std::string& name, double x, double y,
+                                                   double depth, double side, double height)
+{
+    auto s = std::make_shared<gotsurf::surface::Tsurface>(name);
+    s->set_surf_style();
+    s->set_vertexes(NdArray::from_values(std::vector<double>{x, y, depth, x + side, y, depth, x,
+                                                             y + side, depth + height, x + side,
+                                                             y + side, depth + height},
+                                         {4, 3}));
+    s->set_triangles(NdArray::from_values(std::vector<std::int64_t>{0, 1, 3, 0, 3, 2}, {2, 3}));
+    return s;
+}
+
+// Objects of other surveys thousands of kilometres away stay shown: Frame on a small object of
+// the sample's survey draws it filling the view, and a tall steep surface fits whole.
 TEST_F(AppViewTest, FrameDrawsTheObjectWholeWhateverElseIsShownFarAway)
 {
     app::window::AppWindow& w = *window_;
@@ -501,15 +516,16 @@ TEST_F(AppViewTest, FrameDrawsTheObjectWholeWhateverElseIsShownFarAway)
             NdArray::from_values(std::vector<double>{x, y, 100, x + 5e4, y + 5e4, 3000}, {2, 3}));
         ASSERT_TRUE(w.treebase->add_item(far));
     }
+    const auto small = square("small", 36000, 5000, 1000, 100, 0);
+    ASSERT_TRUE(w.treebase->add_item(small));
     QCoreApplication::processEvents();
     w.sync_viewer();
     w.action("view_frame_all")->trigger();
 
-    const auto cube = w.treebase->object("sample_cube");
-    std::unique_ptr<QMenu> menu(w.context_menu("sample_cube"));
+    std::unique_ptr<QMenu> menu(w.context_menu("small"));
     menu->findChild<QAction*>("rc_frame")->trigger();
-    EXPECT_TRUE(canvas_->in_view(*cube));
-    expect_whole_in_view(*canvas_, *cube);
+    EXPECT_TRUE(canvas_->in_view(*small));
+    expect_whole_in_view(*canvas_, *small);
     const QColor background = canvas_->bgcolor();
     double share = 0;
     EXPECT_TRUE(run_until(
@@ -521,12 +537,7 @@ TEST_F(AppViewTest, FrameDrawsTheObjectWholeWhateverElseIsShownFarAway)
         << share;
 
     // A fault 200 m wide and 6 km high, nearly vertical, as other programs' files bring them.
-    auto fault = std::make_shared<gotsurf::surface::Tsurface>("steep_fault");
-    fault->set_surf_style();
-    fault->set_vertexes(NdArray::from_values(
-        std::vector<double>{36000, 5000, 0, 36200, 5000, 0, 36000, 5300, 6000, 36200, 5300, 6000},
-        {4, 3}));
-    fault->set_triangles(NdArray::from_values(std::vector<std::int64_t>{0, 1, 3, 0, 3, 2}, {2, 3}));
+    const auto fault = square("steep_fault", 36000, 5000, 0, 200, 6000);
     ASSERT_TRUE(w.treebase->add_item(fault));
     QCoreApplication::processEvents();
     w.sync_viewer();
@@ -543,20 +554,35 @@ TEST_F(AppViewTest, FrameDrawsTheObjectWholeWhateverElseIsShownFarAway)
 // The tree's branches of kinds stand in the same order after a save and a reopen.
 TEST_F(AppViewTest, TheTreeKeepsTheOrderOfKindsAcrossAReopen)
 {
-    app::window::AppWindow& w = *window_;
-    const auto kinds = [&]
+    const auto kinds = [](const app::window::AppWindow& w)
     {
         QStringList out;
         for (int i = 0; i < w.treebase->topLevelItemCount(); ++i)
         {
-            out << w.treebase->topLevelItem(i)->text(0);
+            if (w.treebase->topLevelItem(i)->childCount() > 0)
+            {
+                out << w.treebase->topLevelItem(i)->text(0);
+            }
         }
         return out.join(", ").toStdString();
     };
-    const std::string before = kinds();
-    w.action("file_save")->trigger();
-    w.open_project((dir_ / "sample.db").string());
-    EXPECT_EQ(kinds(), before);
+    auto dialogs = std::make_shared<gui::dialogs::ScriptedDialogProvider>();
+    gui::dialogs::ScopedProvider scoped(dialogs);
+    const std::string before = kinds(*window_);
+    // A new cube comes last in the project's file, the one it replaces goes.
+    const auto cube =
+        std::dynamic_pointer_cast<gocube::cube::Cube>(window_->treebase->object("sample_cube"));
+    window_->hub().cube_new_volbuild_worker(cube->dict_vidx, "zero_cube", "P", "zeros");
+    window_->treebase->remove_object_worker("sample_cube");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kinds(*window_), before);
+    window_->action("file_save")->trigger();
+
+    // A fresh window (the first one still holds the project: read-only).
+    dialogs->items.push_back("Open read-only");
+    app::window::AppWindow again;
+    again.open_project((dir_ / "sample.db").string());
+    EXPECT_EQ(kinds(again), before);
 }
 
 } // namespace
