@@ -5,6 +5,7 @@
 // project, and the project saved, reopened and searched for every new object and property.
 #include "tavik/app/sample.h"
 #include "tavik/app/window.h"
+#include "tavik/dialogs/config_dialog.h"
 #include "tavik/dialogs/hostforms.h"
 #include "tavik/dialogs/snapshot.h"
 #include "tavik/gocube/cube.h"
@@ -42,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 using namespace tavik;
 using app::window::AppWindow;
@@ -501,4 +503,81 @@ TEST(AppEndToEnd, ViewerShowsDepthDownPropertiesAndSectionsAndKeepsItsStateWithT
     EXPECT_EQ(tree_item(again, "aline_rim"), nullptr);
     ASSERT_EQ(dialogs->calls.size(), 2U) << dialogs->calls.back().text.toStdString();
     EXPECT_EQ(dialogs->calls[1].kind, gui::dialogs::DialogKind::question);
+}
+
+// Object > New property, then the calculator: the cube's sections take the computed values'
+// colours (a scale made from the new property's equal values follows them); the style page's
+// clip recolours the sections, and a later calculation keeps the user's clip.
+TEST(AppEndToEnd, AComputedPropertyIsDrawnInColourAndItsClipRecoloursIt)
+{
+    test::canvas_app();
+    utils::sqlite_array::register_codec();
+    test::TempDir dir;
+    const std::string project = (dir / "sample.db").string();
+    ASSERT_TRUE(app::sample::write_sample_project(project));
+    const QString png = QString::fromStdString((dir / "canvas.png").string());
+    AppWindow w;
+    w.resize(900, 700);
+    w.open_project(project);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QColor background = w.viewer_canvas()->bgcolor();
+    set_checked(w, {"sample_cube"});
+    trigger(w, "view_default");
+    const auto cube = w.treebase->object("sample_cube");
+
+    trigger(w, "open_create_property");
+    auto* made = newest<dialogs::hostforms::HostForm>(w);
+    ASSERT_NE(made, nullptr);
+    made->edit(0)->setText("sample_cube");
+    made->edit(1)->setText("amp2");
+    made->edit(2)->setText("0");
+    press_ok(w, *made);
+    ASSERT_TRUE(test::run_until(
+        [&]
+        {
+            return tree_item(w, "amp2") != nullptr;
+        }));
+    std::unique_ptr<QMenu> menu(w.child_menu(tree_item(w, "amp2")));
+    ASSERT_TRUE(menu);
+    menu->findChild<QAction*>("rc_show_property")->trigger();
+    ASSERT_EQ(cube->current_property, "amp2");
+    const QImage flat = export_canvas(w, png);
+
+    const auto calculate = [&](const QString& script)
+    {
+        trigger(w, "open_property_operator");
+        auto* calc = newest<dialogs::hostforms::HostForm>(w);
+        ASSERT_NE(calc, nullptr);
+        calc->edit(0)->setText("sample_cube");
+        calc->edit(1)->setText(script);
+        press_ok(w, *calc);
+    };
+    calculate("amp2 = AVGVEL * 2");
+    const QImage computed = export_canvas(w, png);
+    EXPECT_GT(changed_share(flat, computed, background), 0.5);
+    const PropEntry& amp2 = cube->prop.at("amp2");
+    std::array<double, 2> range{std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity()};
+    for (std::int64_t i = 0; i < amp2.array3d->size(); ++i)
+    {
+        range = {std::min(range[0], amp2.array3d->value_at(i)),
+                 std::max(range[1], amp2.array3d->value_at(i))};
+    }
+    EXPECT_EQ(amp2.colorClip, range);
+
+    // Style > the cube's clip: every section takes the new colours at once.
+    dialogs::config_dialog::ConfigDialog style(w.treebase, "sample_cube");
+    dialogs::hostforms::HostPage page(&style, "cbGraphicsPage");
+    page.initialize();
+    qobject_cast<QLineEdit*>(page.fields.at(0))->setText("3000");
+    qobject_cast<QLineEdit*>(page.fields.at(1))->setText("4000");
+    page.apply_changes();
+    const QImage clipped = export_canvas(w, png);
+    EXPECT_GT(changed_share(computed, clipped, background), 0.3);
+
+    // The clip is the user's: new values keep it, and the picture.
+    calculate("amp2 = AVGVEL * 2 + 1");
+    EXPECT_EQ(amp2.colorClip, (std::array<double, 2>{3000, 4000}));
+    EXPECT_LT(changed_share(clipped, export_canvas(w, png), background), 0.05);
 }

@@ -284,12 +284,21 @@ TEST_F(AppFeedbackTest, FinishedExportNamesItsFileAndTheBarEndsEmpty)
     EXPECT_TRUE(bar_is_empty(*w().progress_bar));
 }
 
-TEST_F(AppFeedbackTest, CubeTableOpensOnScreenWithEveryColumnWhole)
+TEST_F(AppFeedbackTest, CubeTableOpensOnScreenWithEveryColumnWholeAndCornersToTheHundredth)
 {
+    // Corners as a computation leaves them.
+    auto cube = std::dynamic_pointer_cast<gocube::cube::Cube>(w().treebase->object("sample_cube"));
+    cube->dict_vxyz.AXIS_ORX = 35499.9998887;
+    cube->dict_vxyz.AXIS_ORY = 4500.000111300033;
     w().treebase->select("sample_cube");
     trigger(w(), "cube_table_corners");
     auto* table = newest<widgets::list2table::TableWindow>(w());
     ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->table()->item(0, 1)->text(), "35500.00");
+    EXPECT_EQ(table->table()->item(0, 2)->text(), "4500.00");
+    EXPECT_EQ(table->table()->item(0, 4)->text(), "0.00");
+    // The cells keep the values.
+    EXPECT_EQ(std::get<double>(table->rows()[0][1]), 35499.9998887);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(table));
     const QRect area = table->screen()->availableGeometry();
     EXPECT_TRUE(area.contains(table->geometry())) << table->x() << ", " << table->y();

@@ -43,6 +43,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -508,6 +509,131 @@ TEST_F(AppViewTest, CanvasExportOntoTheOpenProjectIsRefusedAndTheProjectKept)
     }
     EXPECT_EQ(names, std::vector<std::string>{"sample.db"});
 }
+
+// Every corner of the object's box projects inside the viewer.
+void expect_whole_in_view(plotting::scene_viewer::SceneViewer& canvas,
+                          const api::dataobject::DataObject& dob)
+{
+    const auto b = canvas.data_bounds(dob);
+    ASSERT_TRUE(b);
+    vtkRenderer* renderer = canvas.canvas00->renderer();
+    const int* size = renderer->GetSize();
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        // The scene turns depth over.
+        renderer->SetWorldPoint((*b)[corner & 1], (*b)[2 + ((corner >> 1) & 1)],
+                                -(*b)[4 + ((corner >> 2) & 1)], 1.0);
+        renderer->WorldToDisplay();
+        double d[3];
+        renderer->GetDisplayPoint(d);
+        EXPECT_TRUE(d[0] >= 0 && d[0] <= size[0] && d[1] >= 0 && d[1] <= size[1] && d[2] >= 0 &&
+                    d[2] <= 1)
+            << dob.name << " corner " << corner << " at " << d[0] << ", " << d[1] << ", " << d[2];
+    }
+}
+
+// A square surface of `side` metres at (x, y) and `depth`, or standing on edge from `depth`
+// down by `height` metres.
+std::shared_ptr<gotsurf::surface::Tsurface> square(const std::string& name, double x, double y,
+                                                   double depth, double side, double height)
+{
+    auto s = std::make_shared<gotsurf::surface::Tsurface>(name);
+    s->set_surf_style();
+    s->set_vertexes(NdArray::from_values(std::vector<double>{x, y, depth, x + side, y, depth, x,
+                                                             y + side, depth + height, x + side,
+                                                             y + side, depth + height},
+                                         {4, 3}));
+    s->set_triangles(NdArray::from_values(std::vector<std::int64_t>{0, 1, 3, 0, 3, 2}, {2, 3}));
+    return s;
+}
+
+// Objects of other surveys thousands of kilometres away stay shown: Frame on a small object of
+// the sample's survey draws it filling the view, and a tall steep surface fits whole.
+TEST_F(AppViewTest, FrameDrawsTheObjectWholeWhateverElseIsShownFarAway)
+{
+    app::window::AppWindow& w = *window_;
+    for (const auto& [name, x, y] :
+         {std::tuple{"west_points", -1.2e7, 4e6}, std::tuple{"east_points", 1.5e6, 7e6}})
+    {
+        auto far = std::make_shared<gopoint::point::Point>(name);
+        far->set_atom_style();
+        far->set_vertexes(
+            NdArray::from_values(std::vector<double>{x, y, 100, x + 5e4, y + 5e4, 3000}, {2, 3}));
+        ASSERT_TRUE(w.treebase->add_item(far));
+    }
+    const auto small = square("small", 36000, 5000, 1000, 100, 0);
+    ASSERT_TRUE(w.treebase->add_item(small));
+    QCoreApplication::processEvents();
+    w.sync_viewer();
+    w.action("view_frame_all")->trigger();
+
+    std::unique_ptr<QMenu> menu(w.context_menu("small"));
+    menu->findChild<QAction*>("rc_frame")->trigger();
+    EXPECT_TRUE(canvas_->in_view(*small));
+    expect_whole_in_view(*canvas_, *small);
+    const QColor background = canvas_->bgcolor();
+    double share = 0;
+    EXPECT_TRUE(run_until(
+        [&]
+        {
+            share = drawn_share(screen(), background);
+            return share >= 0.2;
+        }))
+        << share;
+
+    // A fault 200 m wide and 6 km high, nearly vertical, as other programs' files bring them.
+    const auto fault = square("steep_fault", 36000, 5000, 0, 200, 6000);
+    ASSERT_TRUE(w.treebase->add_item(fault));
+    QCoreApplication::processEvents();
+    w.sync_viewer();
+    for (const char* view : {"view_default", "view_from_south", "view_from_above"})
+    {
+        SCOPED_TRACE(view);
+        w.action(view)->trigger();
+        std::unique_ptr<QMenu> fault_menu(w.context_menu("steep_fault"));
+        fault_menu->findChild<QAction*>("rc_frame")->trigger();
+        expect_whole_in_view(*canvas_, *fault);
+    }
+}
+
+// The tree's branches of kinds stand in the same order after a save and a reopen.
+TEST_F(AppViewTest, TheTreeKeepsTheOrderOfKindsAcrossAReopen)
+{
+    const auto kinds = [](const app::window::AppWindow& w)
+    {
+        QStringList out;
+        for (int i = 0; i < w.treebase->topLevelItemCount(); ++i)
+        {
+            if (w.treebase->topLevelItem(i)->childCount() > 0)
+            {
+                out << w.treebase->topLevelItem(i)->text(0);
+            }
+        }
+        return out.join(", ").toStdString();
+    };
+    auto dialogs = std::make_shared<gui::dialogs::ScriptedDialogProvider>();
+    gui::dialogs::ScopedProvider scoped(dialogs);
+    const std::string before = kinds(*window_);
+    // A new cube comes last in the project's file, the one it replaces goes.
+    const auto cube =
+        std::dynamic_pointer_cast<gocube::cube::Cube>(window_->treebase->object("sample_cube"));
+    window_->hub().cube_new_volbuild_worker(cube->dict_vidx, "zero_cube", "P", "zeros");
+    window_->treebase->remove_object_worker("sample_cube");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kinds(*window_), before);
+    window_->action("file_save")->trigger();
+
+    // A fresh window (the first one still holds the project: read-only).
+    dialogs->items.push_back("Open read-only");
+    app::window::AppWindow again;
+    again.open_project((dir_ / "sample.db").string());
+    EXPECT_EQ(kinds(again), before);
+}
+
+} // namespace
+
+namespace
+{
 
 TEST(AppViewerState, AnUnreadableViewerStateStillOpensTheProjectWithEverythingShown)
 {

@@ -324,6 +324,57 @@ TEST_F(DataObjectStoreTest, NewPropertiesGetAColourScaleOverTheirFiniteValues)
     EXPECT_NO_THROW(p.save_to_sqlite(vault));
 }
 
+// A scale made from equal values (a new property's) follows the values once they differ, also
+// after a save and a reopen; a scale the user set, or one made from values that differ, stays.
+TEST_F(DataObjectStoreTest, AScaleOfEqualValuesFollowsThemAndTheUsersScaleStays)
+{
+    auto saved = make_point(true);
+    const NdArray zeros = NdArray::from_values<double>({0, 0, 0, 0});
+    saved->add_property("new", zeros.copy());
+    saved->add_property("set", zeros.copy());
+    api::dataobject::set_user_clip(saved->prop.at("set"), 5, 6);
+    const PropEntry x_before = saved->prop.at("X");
+    auto vault = open("p.db");
+    save_to_project(*saved, vault);
+    vault->connect->commit();
+    vault->connect->close();
+
+    auto back = make_point(false);
+    load_from_file(*back, open("p.db", false), false);
+    for (const char* name : {"new", "set", "X"})
+    {
+        back->prop.at(name).set_array("array1d", NdArray::from_values<double>({1, 4, 2, 3}));
+    }
+    EXPECT_TRUE(back->follow_values("new"));
+    EXPECT_FALSE(back->follow_values("set"));
+    EXPECT_FALSE(back->follow_values("X"));
+    EXPECT_FALSE(back->follow_values("no such property"));
+    const auto ticks = [&](const char* name)
+    {
+        return back->prop.at(name).colorGradient.ticks;
+    };
+    using Ticks = std::vector<ColorTick>;
+    EXPECT_EQ(back->prop.at("new").colorClip, (std::array<double, 2>{1, 4}));
+    EXPECT_EQ(ticks("new"), (Ticks{{1, {0, 0, 255, 255}}, {4, {255, 0, 0, 255}}}));
+    EXPECT_EQ(back->prop.at("set").colorClip, (std::array<double, 2>{5, 6}));
+    EXPECT_EQ(ticks("set"), (Ticks{{5, {0, 0, 255, 255}}, {6, {255, 0, 0, 255}}}));
+    EXPECT_EQ(back->prop.at("X").colorClip, x_before.colorClip);
+    EXPECT_EQ(back->prop.at("X").colorGradient, x_before.colorGradient);
+
+    // Once the values spread, the scale is theirs and stays like any other.
+    back->prop.at("new").set_array("array1d", NdArray::from_values<double>({10, 40, 20, 30}));
+    EXPECT_FALSE(back->follow_values("new"));
+    EXPECT_EQ(back->prop.at("new").colorClip, (std::array<double, 2>{1, 4}));
+
+    // The user's clip carries the gradient's ticks along in their proportions.
+    PropEntry& x = back->prop.at("X");
+    x.colorGradient.ticks = {{0, {0, 0, 255, 255}}, {1, {0, 255, 0, 255}}, {4, {255, 0, 0, 255}}};
+    api::dataobject::set_user_clip(x, 10, 18);
+    EXPECT_EQ(x.colorClip, (std::array<double, 2>{10, 18}));
+    EXPECT_EQ(ticks("X"),
+              (Ticks{{10, {0, 0, 255, 255}}, {12, {0, 255, 0, 255}}, {18, {255, 0, 0, 255}}}));
+}
+
 // The colour scale and the percentile clip as one thread took them value after value: the
 // results every thread count must give, down to the sign of a zero.
 std::array<double, 2> scale_one_by_one(const NdArray& a)

@@ -4,6 +4,7 @@
 #include "tavik/app/project.h"
 #include "tavik/config/base.h"
 #include "tavik/core/error.h"
+#include "tavik/core/numtext.h"
 #include "tavik/gocube/cube.h"
 #include "tavik/gocube/factsheet.h"
 #include "tavik/gosurvey/impt/geomingest.h"
@@ -63,6 +64,27 @@ namespace
 std::string text(const QString& s)
 {
     return s.toStdString();
+}
+
+// The table with its reals shown to the hundredth, as map coordinates and lengths in metres
+// are read elsewhere ("35500.00", never "35499.9998887"); the cells keep their values.
+std::unique_ptr<widgets::list2table::TableWindow>
+in_hundredths(std::unique_ptr<widgets::list2table::TableWindow> table)
+{
+    const std::vector<widgets::list2table::Row>& rows = table->rows();
+    for (std::size_t r = 0; r < rows.size(); ++r)
+    {
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+        {
+            const auto* real = std::get_if<double>(&rows[r][c]);
+            QTableWidgetItem* item = table->table()->item(static_cast<int>(r), static_cast<int>(c));
+            if (real != nullptr && item != nullptr)
+            {
+                item->setText(QString::fromStdString(format_fixed(*real, 2)));
+            }
+        }
+    }
+    return table;
 }
 
 } // namespace
@@ -382,7 +404,8 @@ void AppWindow::build_cube_menu()
     add_action(tables, "cube_table_corners", _("Corner coordinates"),
                [this]
                {
-                   show_table(gocube::factsheet::dict_vxyz_table(chosen_cube()->dict_vxyz));
+                   show_table(
+                       in_hundredths(gocube::factsheet::dict_vxyz_table(chosen_cube()->dict_vxyz)));
                });
     add_action(tables, "cube_table_survey", _("Survey geometry"),
                [this]

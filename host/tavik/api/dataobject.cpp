@@ -131,25 +131,6 @@ FiniteRange finite_range(const NdArray& array)
         });
 }
 
-// The colour scale of a new property spans its finite values: blue at the minimum, red at
-// the maximum. A constant property gets one tick, since the store keeps one tick per value.
-void init_color_scale(PropEntry& entry, const FiniteRange& range)
-{
-    double lo = range.lo;
-    double hi = range.hi;
-    if (lo > hi)
-    {
-        lo = hi = 0;
-    }
-    entry.colorClip = {lo, hi};
-    entry.colorGradient.mode = "rgb";
-    entry.colorGradient.ticks = {{lo, {0, 0, 255, 255}}};
-    if (hi > lo)
-    {
-        entry.colorGradient.ticks.push_back({hi, {255, 0, 0, 255}});
-    }
-}
-
 FiniteRange finite_range(const NdArray& array)
 {
     FiniteRange range;
@@ -195,6 +176,58 @@ FiniteRange finite_range(std::span<const double> values) noexcept
     return finite_range(values.data(), values.size());
 }
 
+void default_color_scale(PropEntry& entry, const FiniteRange& range)
+{
+    double lo = range.lo;
+    double hi = range.hi;
+    if (lo > hi)
+    {
+        lo = hi = 0;
+    }
+    entry.colorClip = {lo, hi};
+    // The store keeps one tick per value: equal values give one tick, and a mode that says the
+    // scale waits for values that differ.
+    entry.colorGradient.mode = hi > lo ? k_gradient_mode : k_gradient_mode_until_spread;
+    entry.colorGradient.ticks = {{lo, {0, 0, 255, 255}}};
+    if (hi > lo)
+    {
+        entry.colorGradient.ticks.push_back({hi, {255, 0, 0, 255}});
+    }
+}
+
+bool follows_values(const ColorGradient& gradient)
+{
+    return gradient.mode == k_gradient_mode_until_spread;
+}
+
+void set_user_clip(PropEntry& entry, double low, double high)
+{
+    ColorGradient& g = entry.colorGradient;
+    double first = std::numeric_limits<double>::infinity();
+    double last = -first;
+    for (const ColorTick& tick : g.ticks)
+    {
+        first = std::min(first, tick.value);
+        last = std::max(last, tick.value);
+    }
+    if (last > first)
+    {
+        for (ColorTick& tick : g.ticks)
+        {
+            tick.value = low + (tick.value - first) / (last - first) * (high - low);
+        }
+    }
+    else
+    {
+        g.ticks = {{low, {0, 0, 255, 255}}, {high, {255, 0, 0, 255}}};
+    }
+    if (!g.mode || follows_values(g))
+    {
+        g.mode = k_gradient_mode;
+    }
+    entry.colorClip = {low, high};
+}
+
 DataObject::DataObject(std::string name_)
     : name(std::move(name_))
 {
@@ -230,7 +263,7 @@ void DataObject::add_property(const std::string& prop_name, NdArray array, const
                               bool save)
 {
     PropEntry entry;
-    init_color_scale(entry, range);
+    default_color_scale(entry, range);
     entry.set_array(prop_array_key, std::move(array), save);
     prop[prop_name] = std::move(entry);
 }
@@ -244,6 +277,19 @@ void DataObject::add_property(const std::string& prop_name, NdArray array,
     entry.colorGradient = gradient;
     entry.set_array(prop_array_key, std::move(array), save);
     prop[prop_name] = std::move(entry);
+}
+
+bool DataObject::follow_values(const std::string& prop_name)
+{
+    auto found = prop.find(prop_name);
+    if (found == prop.end() || !follows_values(found->second.colorGradient))
+    {
+        return false;
+    }
+    PropEntry& entry = found.value();
+    const std::pair before{entry.colorClip, entry.colorGradient};
+    default_color_scale(entry, finite_range(entry.array(prop_array_key)));
+    return before != std::pair{entry.colorClip, entry.colorGradient};
 }
 
 StoredKind StoredKind::extended(const StoredKind& more) const

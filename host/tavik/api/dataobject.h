@@ -54,6 +54,27 @@ struct FiniteRange
 FiniteRange finite_range(std::span<const float> values) noexcept;
 FiniteRange finite_range(std::span<const double> values) noexcept;
 
+/// The gradient mode of a colour scale that the values made; the user's scales have it too.
+inline constexpr const char* k_gradient_mode = "rgb";
+/// The gradient mode of a colour scale made from values that were all equal (or none finite),
+/// which tells it apart, also in a project file, from a scale made from spread values or set by
+/// the user: such a scale follows the values once they change (`DataObject::follow_values`).
+inline constexpr const char* k_gradient_mode_until_spread = "rgb until spread";
+
+/// Makes the colour scale of `entry` the one its values' finite `range` gives (none: 0 to 0):
+/// the clip spans the range, the gradient runs from blue at the minimum to red at the maximum,
+/// and values that were all equal give one blue tick in the mode that follows the values.
+void default_color_scale(PropEntry& entry, const FiniteRange& range);
+
+/// True when `gradient` was made from values that were all equal and nobody has set it since.
+bool follows_values(const ColorGradient& gradient);
+
+/// Sets the colour clip of `entry` as the user chooses it, to `low` and `high`: the gradient's
+/// ticks move onto the clip in the proportions they had (a gradient of one tick value or none
+/// becomes blue at `low` to red at `high`), so that the clip recolours whatever shows the
+/// property; the scale is the user's from then on.
+void set_user_clip(PropEntry& entry, double low, double high);
+
 /// Style values handed to a visual's `handy_update`; each one absent unless given. Colours are
 /// fractions 0 to 1, (r, g, b[, a]).
 struct VisualUpdate
@@ -173,6 +194,12 @@ public:
     void add_property(const std::string& prop_name, NdArray array,
                       const std::array<double, 2>& clip, const ColorGradient& gradient,
                       bool save = true);
+
+    /// Makes the colour scale of the property `prop_name` follow its values when the scale was
+    /// made from values that were all equal (see `follows_values`): it becomes the scale that
+    /// `add_property` would make of the values now. A scale made from spread values, a copied
+    /// one and the user's stay. True when the scale changed; false for an unknown name.
+    bool follow_values(const std::string& prop_name);
 
     /// The tables and the save and load steps of the object's kind.
     virtual const StoredKind& stored_kind() const = 0;

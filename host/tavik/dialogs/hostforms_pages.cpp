@@ -239,7 +239,7 @@ const StyleRecord k_cube_clip{
         {
             throw ValueError("cube '" + dob.name + "' has no current property to clip");
         }
-        dob.prop.find(*dob.current_property).value().colorClip = {low, high};
+        api::dataobject::set_user_clip(dob.prop.find(*dob.current_property).value(), low, high);
         restyle(dob, {});
     },
 };

@@ -335,13 +335,7 @@ void Cube::init_colormap()
     for (auto it = prop.begin(); it != prop.end(); ++it)
     {
         PropEntry& e = it.value();
-        const auto [lo, hi] = e.colorClip;
-        e.colorGradient.mode = "rgb";
-        e.colorGradient.ticks = {{lo, {0, 0, 255, 255}}};
-        if (hi > lo)
-        {
-            e.colorGradient.ticks.push_back({hi, {255, 0, 0, 255}});
-        }
+        api::dataobject::default_color_scale(e, {e.colorClip[0], e.colorClip[1]});
     }
 }
 

@@ -113,7 +113,22 @@ QTreeWidgetItem* ObjectTree::kind_branch(const QString& kind)
             return topLevelItem(i);
         }
     }
-    auto* branch = new QTreeWidgetItem(this, QStringList{kind});
+    // The kinds keep one order, whatever order their objects come in (a project read back
+    // brings them in the order the file holds them): volumes, surfaces, points, lines and
+    // labels, any other kind after them.
+    static const QStringList order{"Cube", "Tsurface", "Gsurface", "Point", "Line", "Label"};
+    const auto rank = [](const QString& k)
+    {
+        const qsizetype at = order.indexOf(k);
+        return at < 0 ? order.size() : at;
+    };
+    int at = 0;
+    while (at < topLevelItemCount() && rank(topLevelItem(at)->text(0)) <= rank(kind))
+    {
+        ++at;
+    }
+    auto* branch = new QTreeWidgetItem(QStringList{kind});
+    insertTopLevelItem(at, branch);
     branch->setExpanded(true);
     return branch;
 }

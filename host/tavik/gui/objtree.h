@@ -188,6 +188,7 @@ protected:
     QTreeWidgetItem* object_item(const std::string& name) const;
 
 private:
+    /// The branch of objects of `kind`, made when missing; branches stand in one order of kinds.
     QTreeWidgetItem* kind_branch(const QString& kind);
 };
 

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace tavik::plotting::scene_viewer
@@ -62,6 +63,8 @@ std::array<double, 3> view_up_of(const ViewAngles& a)
     return {0, 0, 1};
 }
 
+void fit_clipping_range(vtkRenderer* renderer);
+
 std::array<double, 3> to_data(const std::array<double, 3>& scene)
 {
     // The display transform is its own inverse.
@@ -82,6 +85,8 @@ struct SceneViewer::Marker
 
     void turn()
     {
+        // Whoever moved the camera (the mouse, a command), the clipping range fits the scene.
+        fit_clipping_range(main);
         vtkCamera* from = main->GetActiveCamera();
         vtkCamera* to = renderer->GetActiveCamera();
         double p[3];
@@ -184,22 +189,152 @@ void SceneViewer::show_object(api::dataobject::DataObject& dob)
 namespace
 {
 
-// VTK frames the sphere around the box, which leaves a wide margin around a flat survey: the
-// camera comes this much closer.
-constexpr double k_close_in = 1.25;
+// A framed box fills this share of the view's height or width, whichever it reaches first.
+constexpr double k_fill = 0.9;
+// The nearest clipping plane comes no closer than this share of the farthest: a far object
+// shown beside a near one leaves the depth buffer this much room.
+constexpr double k_near_share = 1e-6;
 
-void close_in(vtkRenderer* renderer)
+// The camera's unit axes: right and up on screen, and from the point looked at towards the
+// camera.
+struct CameraAxes
+{
+    std::array<double, 3> right{};
+    std::array<double, 3> up{};
+    std::array<double, 3> back{};
+};
+
+CameraAxes axes_of(vtkCamera* camera)
+{
+    CameraAxes a;
+    double p[3];
+    double f[3];
+    camera->GetPosition(p);
+    camera->GetFocalPoint(f);
+    a.back = {p[0] - f[0], p[1] - f[1], p[2] - f[2]};
+    if (vtkMath::Normalize(a.back.data()) == 0.0)
+    {
+        a.back = {0, 0, 1};
+    }
+    const double* view_up = camera->GetViewUp();
+    vtkMath::Cross(view_up, a.back.data(), a.right.data());
+    if (vtkMath::Normalize(a.right.data()) == 0.0)
+    {
+        // An up along the view: any right across it.
+        vtkMath::Perpendiculars(a.back.data(), a.right.data(), nullptr, 0.0);
+    }
+    vtkMath::Cross(a.back.data(), a.right.data(), a.up.data());
+    return a;
+}
+
+std::array<double, 3> corner_of(const double bounds[6], int c)
+{
+    return {bounds[c & 1], bounds[2 + ((c >> 1) & 1)], bounds[4 + ((c >> 2) & 1)]};
+}
+
+// Sets the clipping range around every prop shown, each box taken on its own: the nearest plane
+// lies just before the nearest box in front of the camera, however far the farthest lies (one
+// box around everything would put a small object near the camera inside it, and the nearest
+// plane at a share of the farthest distance, past the small object).
+void fit_clipping_range(vtkRenderer* renderer)
 {
     vtkCamera* camera = renderer->GetActiveCamera();
-    if (camera->GetParallelProjection() != 0)
+    double p[3];
+    camera->GetPosition(p);
+    double n[3];
+    camera->GetDirectionOfProjection(n);
+    double nearest = std::numeric_limits<double>::infinity();
+    double farthest = -nearest;
+    bool surrounds = false;
+    vtkPropCollection* props = renderer->GetViewProps();
+    vtkCollectionSimpleIterator it;
+    props->InitTraversal(it);
+    while (vtkProp* prop = props->GetNextProp(it))
     {
-        camera->Zoom(k_close_in);
+        const double* b =
+            prop->GetVisibility() != 0 && prop->GetUseBounds() ? prop->GetBounds() : nullptr;
+        if (b == nullptr || !(b[0] <= b[1]) || !(b[2] <= b[3]) || !(b[4] <= b[5]))
+        {
+            continue;
+        }
+        double lo = std::numeric_limits<double>::infinity();
+        double hi = -lo;
+        for (int c = 0; c < 8; ++c)
+        {
+            const std::array<double, 3> q = corner_of(b, c);
+            const double d = (q[0] - p[0]) * n[0] + (q[1] - p[1]) * n[1] + (q[2] - p[2]) * n[2];
+            lo = std::min(lo, d);
+            hi = std::max(hi, d);
+        }
+        if (!std::isfinite(lo) || !std::isfinite(hi) || hi <= 0)
+        {
+            continue; // behind the camera
+        }
+        surrounds = surrounds || lo <= 0;
+        nearest = std::min(nearest, lo > 0 ? lo : hi);
+        farthest = std::max(farthest, hi);
     }
-    else
+    if (!(farthest > 0))
     {
-        camera->Dolly(k_close_in);
+        renderer->ResetCameraClippingRange();
+        return;
     }
-    renderer->ResetCameraClippingRange();
+    // A little room on both sides, so that faces on a box's side are not cut.
+    const double room = 0.01 * (farthest - nearest) + 1e-6 * farthest;
+    double near_plane = nearest - room;
+    if (surrounds)
+    {
+        near_plane = std::min(near_plane, 1e-3 * farthest);
+    }
+    near_plane = std::max(near_plane, k_near_share * farthest);
+    camera->SetClippingRange(near_plane, farthest + room);
+}
+
+// Moves the camera along its direction and onto the middle of `bounds` so that the whole box
+// fills the view (k_fill), then fits the clipping range.
+void fit_view(vtkRenderer* renderer, const double bounds[6])
+{
+    vtkCamera* camera = renderer->GetActiveCamera();
+    const CameraAxes a = axes_of(camera);
+    const std::array<double, 3> centre = {(bounds[0] + bounds[1]) / 2, (bounds[2] + bounds[3]) / 2,
+                                          (bounds[4] + bounds[5]) / 2};
+    const double diagonal =
+        std::hypot(bounds[1] - bounds[0], bounds[3] - bounds[2], bounds[5] - bounds[4]);
+    const double aspect = renderer->GetTiledAspectRatio() > 0 ? renderer->GetTiledAspectRatio() : 1;
+    const bool parallel = camera->GetParallelProjection() != 0;
+    const double tan_v = std::tan(camera->GetViewAngle() * k_degree / 2) * k_fill;
+    const double tan_h = tan_v * aspect;
+    double distance = 0;
+    double half_height = 0;
+    double front = 0;
+    for (int c = 0; c < 8; ++c)
+    {
+        const std::array<double, 3> q = corner_of(bounds, c);
+        const double rel[3] = {q[0] - centre[0], q[1] - centre[1], q[2] - centre[2]};
+        const double u = std::abs(vtkMath::Dot(rel, a.right.data()));
+        const double v = std::abs(vtkMath::Dot(rel, a.up.data()));
+        const double w = vtkMath::Dot(rel, a.back.data());
+        front = std::max(front, w);
+        // A corner at depth (distance - w) before the camera shows inside both view angles.
+        distance = std::max(distance, w + std::max(u / tan_h, v / tan_v));
+        half_height = std::max(half_height, std::max(v, u / aspect) / k_fill);
+    }
+    // The camera stays outside the box, also for a box seen end-on.
+    distance = std::max(distance, front) + 0.01 * diagonal;
+    if (parallel)
+    {
+        distance = front + diagonal;
+        camera->SetParallelScale(half_height > 0 ? half_height : 1.0);
+    }
+    if (!(distance > 0))
+    {
+        distance = 1.0;
+    }
+    camera->SetFocalPoint(centre[0], centre[1], centre[2]);
+    camera->SetPosition(centre[0] + distance * a.back[0], centre[1] + distance * a.back[1],
+                        centre[2] + distance * a.back[2]);
+    camera->SetViewUp(a.up[0], a.up[1], a.up[2]);
+    fit_clipping_range(renderer);
 }
 
 } // namespace
@@ -229,8 +364,12 @@ void SceneViewer::frame_all()
 {
     canvas->follow_objects();
     vtkRenderer* renderer = canvas00->renderer();
-    renderer->ResetCamera();
-    close_in(renderer);
+    double bounds[6];
+    renderer->ComputeVisiblePropBounds(bounds);
+    if (bounds[0] <= bounds[1] && bounds[2] <= bounds[3] && bounds[4] <= bounds[5])
+    {
+        fit_view(renderer, bounds);
+    }
     canvas->request_render();
 }
 
@@ -273,9 +412,7 @@ bool SceneViewer::frame_object(const api::dataobject::DataObject& dob)
     }
     double bounds[6];
     std::copy(b->begin(), b->end(), bounds);
-    vtkRenderer* renderer = canvas00->renderer();
-    renderer->ResetCamera(bounds);
-    close_in(renderer);
+    fit_view(canvas00->renderer(), bounds);
     canvas->request_render();
     return true;
 }
@@ -288,6 +425,8 @@ bool SceneViewer::in_view(const api::dataobject::DataObject& dob) const
         return false;
     }
     vtkRenderer* renderer = canvas00->renderer();
+    // The range the next render takes.
+    fit_clipping_range(renderer);
     double planes[24];
     renderer->GetActiveCamera()->GetFrustumPlanes(renderer->GetTiledAspectRatio(), planes);
     // The box lies outside when all its corners lie outside one plane of the view.
@@ -353,7 +492,7 @@ void SceneViewer::set_perspective(bool on)
         camera->Dolly(camera->GetDistance() / distance);
     }
     camera->SetParallelProjection(on ? 0 : 1);
-    canvas00->renderer()->ResetCameraClippingRange();
+    fit_clipping_range(canvas00->renderer());
     canvas->request_render();
 }
 
@@ -425,7 +564,7 @@ void SceneViewer::apply_viewer_options(const ViewerOptions& o)
         camera->SetParallelProjection(1);
         camera->SetParallelScale(o.distance * std::tan(k_reference_angle * k_degree / 2));
     }
-    canvas00->renderer()->ResetCameraClippingRange();
+    fit_clipping_range(canvas00->renderer());
     canvas->request_render();
 }
 

@@ -171,6 +171,16 @@ void Dava::property_operation(const std::string& object_name, const std::string&
             changed += (changed.empty() ? "'" : ", '") + name + "'";
         }
     }
+    // The calculator writes arrays only: a colour scale that waited for values that differ
+    // (a new property's) takes them now, any other stays.
+    for (const auto& [name, stamp] : before)
+    {
+        const auto now = target->prop.find(name);
+        if (now != target->prop.end() && now->second.arrayLMT != stamp)
+        {
+            target->follow_values(name);
+        }
+    }
     logger::logger.info("Property calculator on '{}': {}", object_name,
                         changed.empty() ? std::string("no property changed") : "wrote " + changed);
 }
