@@ -95,6 +95,21 @@ protected:
         return canvas_->canvas->vtk_widget()->grabFramebuffer();
     }
 
+    // Waits until at least `least` of the viewer's pixels differ from its background, and
+    // returns the share drawn by then (whether it reached `least` or the wait ran out).
+    double drawn_share_reaching(double least) const
+    {
+        const QColor background = canvas_->bgcolor();
+        double share = 0;
+        run_until(
+            [&]
+            {
+                share = drawn_share(screen(), background);
+                return share >= least;
+            });
+        return share;
+    }
+
     // Shows the objects named in `shown` and hides the others, as the tree's check boxes do.
     void show_only(const std::set<std::string>& shown)
     {
@@ -118,14 +133,8 @@ protected:
 
 TEST_F(AppViewTest, SampleProjectIsDrawnOnScreenAndFramedAtStartUp)
 {
-    const QColor background = canvas_->bgcolor();
-    double share = 0;
-    EXPECT_TRUE(run_until(
-        [&]
-        {
-            share = drawn_share(screen(), background);
-            return share >= 0.2;
-        }));
+    const double share = drawn_share_reaching(0.2);
+    EXPECT_GE(share, 0.2);
     EXPECT_LT(share, 0.95);
 
     // Every shown object lies inside the view.
@@ -571,15 +580,8 @@ TEST_F(AppViewTest, FrameDrawsTheObjectWholeWhateverElseIsShownFarAway)
     menu->findChild<QAction*>("rc_frame")->trigger();
     EXPECT_TRUE(canvas_->in_view(*small));
     expect_whole_in_view(*canvas_, *small);
-    const QColor background = canvas_->bgcolor();
-    double share = 0;
-    EXPECT_TRUE(run_until(
-        [&]
-        {
-            share = drawn_share(screen(), background);
-            return share >= 0.2;
-        }))
-        << share;
+    const double share = drawn_share_reaching(0.2);
+    EXPECT_GE(share, 0.2);
 
     // A fault 200 m wide and 6 km high, nearly vertical, as other programs' files bring them.
     const auto fault = square("steep_fault", 36000, 5000, 0, 200, 6000);
