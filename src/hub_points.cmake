@@ -1,6 +1,7 @@
 # Computational cores of the hub's point, line and object operations.
 tavik_module(tavik.utils.propcalc
-    SOURCES tavik/utils/propcalc.cpp tavik/utils/propcalc_parse.cpp tavik/utils/propcalc_vmath.cpp
+    SOURCES tavik/utils/propcalc.cpp tavik/utils/propcalc_parse.cpp tavik/utils/propcalc_range.cpp
+            tavik/utils/propcalc_vmath.cpp
     LOADS tavik.core
     LIBS TBB::tbb tsl::ordered_map mvec sleef)
 # The exact functions' loops vectorise only without errno, which the calculator never shows.

@@ -284,8 +284,9 @@ TEST_F(PropCalc, IntegerAndFloat32TargetsTakeOnlyWhatFits)
         {"I = A * 1e10", "value 2e+10 at element 0 does not fit the int32 property 'I'"},
         {"F = A * 1e300", "does not fit the float32 property 'F'"},
     };
-    // Either into a new array or, for a large one that nothing else holds, in place after a
-    // pass that finds every value fits.
+    // A statement that may give a value beyond the target's range goes either into a new array
+    // or, for a large one that nothing else holds, in place after a pass that finds every value
+    // fits.
     Limits in_place;
     in_place.in_place_bytes = 0;
     for (const Limits& limits : {Limits{}, in_place})
@@ -311,7 +312,9 @@ TEST_F(PropCalc, IntegerAndFloat32TargetsTakeOnlyWhatFits)
             run(prop, "array1d", "F = A / 8; I = -A", 2, limits);
             EXPECT_EQ(prop.at("F").array("array1d").values<const float>()[2], 0.5f);
             EXPECT_EQ(prop.at("I").array("array1d").values<const std::int32_t>()[2], -4);
-            EXPECT_EQ(storage == prop.at("F").array("array1d").data(), limits.in_place_bytes == 0);
+            // No value of A / 8 can fall beyond float32's range: F, which nothing else holds,
+            // is written in place.
+            EXPECT_EQ(storage, prop.at("F").array("array1d").data());
         }
     }
 }

@@ -1062,6 +1062,41 @@ bool runs_integer(const Bound& b, DType dtype)
     return b.integer && integer_dtype(dtype);
 }
 
+/// Whether no value of `b` can be a finite value beyond float32's range: from its inputs' types
+/// alone where that settles it, else from the values its arrays hold (one read of each).
+bool stays_in_float32(const Bound& b, int nthreads)
+{
+    std::vector<Span> names;
+    for (const Slot& s : b.slots)
+    {
+        names.push_back(s.scalar ? value_span(s.value) : type_span(s.array.dtype()));
+    }
+    std::optional<Span> span = statement_span(*b.st, names);
+    if (!span || fits_float32(*span))
+    {
+        return span.has_value();
+    }
+    for (std::size_t i = 0; i < b.slots.size(); ++i)
+    {
+        const Slot& s = b.slots[i];
+        if (s.scalar)
+        {
+            continue;
+        }
+        // A name written twice is read once.
+        const auto same = std::find_if(b.slots.begin(), b.slots.begin() + static_cast<std::ptrdiff_t>(i),
+                                       [&](const Slot& t)
+                                       {
+                                           return !t.scalar && t.array.data() == s.array.data();
+                                       });
+        names[i] = same == b.slots.begin() + static_cast<std::ptrdiff_t>(i)
+                       ? array_span(s.array, nthreads)
+                       : names[static_cast<std::size_t>(same - b.slots.begin())];
+    }
+    span = statement_span(*b.st, names);
+    return fits_float32(*span);
+}
+
 /// Builds the new values of `entry`'s array under `key` from `b` and puts them in the entry:
 /// in a new array, so that whoever holds the old one (a worker writing an export, the viewer)
 /// keeps every old value. The old storage is written in place only when nothing else shares it
@@ -1102,14 +1137,6 @@ void assign_property(const Bound& b, PropEntry& entry, std::string_view key, int
     const bool unshared = current.storage_users() == 1 + own;
     const std::string what = "property calculator: new values of '" + target.text + "'";
     const int64_t bytes = array_bytes({current.size()}, current.itemsize(), what);
-    const bool in_place = unshared && (dtype == DType::float64 || bytes > in_place_bytes);
-    NdArray out = current;
-    if (!in_place)
-    {
-        check_fits_memory(bytes, what);
-        out = NdArray::uninitialized_for_parallel_fill(dtype, current.shape());
-    }
-    const bool check_first = in_place && dtype != DType::float64;
     Statement one;
     Bound spread;
     if (single)
@@ -1122,6 +1149,20 @@ void assign_property(const Bound& b, PropEntry& entry, std::string_view key, int
         spread.integer = single->integer;
     }
     const Bound& whole = single ? spread : b;
+    // A float32 array that nobody else holds is written in place, as a float64 one is, when no
+    // value of the statement can fall beyond float32's range, so that nothing can fail half-way:
+    // writing over present pages costs a fraction of a new array's fresh ones.
+    const bool proven =
+        unshared && dtype == DType::float32 && stays_in_float32(whole, nthreads);
+    const bool in_place =
+        unshared && (dtype == DType::float64 || bytes > in_place_bytes || proven);
+    NdArray out = current;
+    if (!in_place)
+    {
+        check_fits_memory(bytes, what);
+        out = NdArray::uninitialized_for_parallel_fill(dtype, current.shape());
+    }
+    const bool check_first = in_place && dtype != DType::float64 && !proven;
     for (const bool check : {true, false})
     {
         if (check && !check_first)

@@ -104,6 +104,34 @@ const std::vector<Function>& functions();
 /// parse and for a broken limit.
 std::vector<Statement> parse(std::string_view script, const Limits& limits);
 
+/// Where values can lie: the finite ones within [lo, hi] (there are none when `finite` is
+/// false), and infinities or NaN among them when `special` is true. A bound, not the least one.
+struct Span
+{
+    bool finite = false;
+    double lo = 0;
+    double hi = 0;
+    bool special = false;
+};
+
+/// The span of one value.
+Span value_span(double v);
+
+/// The span of every value of an element type (float64: every finite value, and more).
+Span type_span(DType dtype);
+
+/// The span of an array's values, read on up to `nthreads` threads.
+Span array_span(const NdArray& a, int nthreads);
+
+/// The span of a statement's float64 values, given the span of each of its names (in the
+/// order of `Statement::names`); none where an operation's span is not worked out (pow, sinh,
+/// cosh, tan, hypot).
+std::optional<Span> statement_span(const Statement& st, const std::vector<Span>& names);
+
+/// Whether no value of `s` is a finite value beyond float32's range (which a float32 property
+/// refuses).
+bool fits_float32(const Span& s);
+
 /// "property calculator: {what} at position {pos}".
 [[noreturn]] void fail_at(const std::string& what, int pos);
 
