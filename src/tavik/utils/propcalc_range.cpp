@@ -232,6 +232,45 @@ __attribute__((target("avx2"))) Span float32_span(const float* p, int64_t n)
     return s;
 }
 
+__attribute__((target("avx512f"))) Span float32_span(const float* p, int64_t n)
+{
+    const __m512 flt_max = _mm512_set1_ps(FLT_MAX);
+    const __m512 low = _mm512_set1_ps(-FLT_MAX);
+    __m512 lo[2] = {flt_max, flt_max};
+    __m512 hi[2] = {low, low};
+    __mmask16 special = 0;
+    int64_t i = 0;
+    for (; i + 32 <= n; i += 32)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            const __m512 v = _mm512_loadu_ps(p + i + 16 * k);
+            // Finite: no more than FLT_MAX in magnitude (false for NaN).
+            const __mmask16 ok = _mm512_cmp_ps_mask(_mm512_abs_ps(v), flt_max, _CMP_LE_OQ);
+            special |= static_cast<__mmask16>(~ok);
+            lo[k] = _mm512_mask_min_ps(lo[k], ok, lo[k], v);
+            hi[k] = _mm512_mask_max_ps(hi[k], ok, hi[k], v);
+        }
+    }
+    Span s = scalar_span(p + i, n - i);
+    s.special = s.special || special != 0;
+    alignas(64) float l[32];
+    alignas(64) float h[32];
+    for (int k = 0; k < 2; ++k)
+    {
+        _mm512_store_ps(l + 16 * k, lo[k]);
+        _mm512_store_ps(h + 16 * k, hi[k]);
+    }
+    for (int k = 0; k < 32; ++k)
+    {
+        if (l[k] <= h[k])
+        {
+            s = either({s, fixed(l[k], h[k], false)});
+        }
+    }
+    return s;
+}
+
 template <class T>
 Span typed_span(const T* p, int64_t n)
 {
@@ -253,7 +292,15 @@ Span read_span(const NdArray& a, int nthreads)
     constexpr int64_t k_piece = 1 << 16;
     if (nthreads <= 1 || n <= k_piece)
     {
-        return typed_span(p, n);
+        // From the end back to the start: the pass over the statement that follows starts at
+        // the start, whose values this leaves in the cache.
+        Span s{false, k_inf, -k_inf, false};
+        for (int64_t end = n; end > 0; end -= k_piece)
+        {
+            const int64_t begin = std::max<int64_t>(0, end - k_piece);
+            s = either({s, typed_span(p + begin, end - begin)});
+        }
+        return s;
     }
     tbb::task_arena arena(nthreads);
     return arena.execute(
