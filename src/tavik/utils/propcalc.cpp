@@ -1103,10 +1103,10 @@ void evaluate_into(const Bound& b, NdArray& out, const std::string& target, int 
             const int64_t bad = put(r.p, to, len);
             if (bad >= 0)
             {
-                failure.record(begin + bad,
-                               not_fit_text(value_text(r.p[bad]), begin + bad, dtype, target,
-                                            target_pos),
-                               false);
+                failure.record(
+                    begin + bad,
+                    not_fit_text(value_text(r.p[bad]), begin + bad, dtype, target, target_pos),
+                    false);
             }
         };
         switch (dtype)
@@ -1181,11 +1181,12 @@ bool stays_in_float32(const Bound& b, int nthreads)
             continue;
         }
         // A name written twice is read once.
-        const auto same = std::find_if(b.slots.begin(), b.slots.begin() + static_cast<std::ptrdiff_t>(i),
-                                       [&](const Slot& t)
-                                       {
-                                           return !t.scalar && t.array.data() == s.array.data();
-                                       });
+        const auto same =
+            std::find_if(b.slots.begin(), b.slots.begin() + static_cast<std::ptrdiff_t>(i),
+                         [&](const Slot& t)
+                         {
+                             return !t.scalar && t.array.data() == s.array.data();
+                         });
         names[i] = same == b.slots.begin() + static_cast<std::ptrdiff_t>(i)
                        ? array_span(s.array, nthreads)
                        : names[static_cast<std::size_t>(same - b.slots.begin())];
@@ -1249,10 +1250,8 @@ void assign_property(const Bound& b, PropEntry& entry, std::string_view key, int
     // A float32 array that nobody else holds is written in place, as a float64 one is, when no
     // value of the statement can fall beyond float32's range, so that nothing can fail half-way:
     // writing over present pages costs a fraction of a new array's fresh ones.
-    const bool proven =
-        unshared && dtype == DType::float32 && stays_in_float32(whole, nthreads);
-    const bool in_place =
-        unshared && (dtype == DType::float64 || bytes > in_place_bytes || proven);
+    const bool proven = unshared && dtype == DType::float32 && stays_in_float32(whole, nthreads);
+    const bool in_place = unshared && (dtype == DType::float64 || bytes > in_place_bytes || proven);
     NdArray out = current;
     if (!in_place)
     {

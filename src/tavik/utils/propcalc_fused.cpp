@@ -53,24 +53,27 @@ template <class Body>
 {
     if (v.scalar)
     {
-        body([s = v.s](int64_t)
-             {
-                 return s;
-             });
+        body(
+            [s = v.s](int64_t)
+            {
+                return s;
+            });
     }
     else if (v.q != nullptr)
     {
-        body([q = v.q](int64_t i)
-             {
-                 return static_cast<double>(q[i]);
-             });
+        body(
+            [q = v.q](int64_t i)
+            {
+                return static_cast<double>(q[i]);
+            });
     }
     else
     {
-        body([p = v.p](int64_t i)
-             {
-                 return p[i];
-             });
+        body(
+            [p = v.p](int64_t i)
+            {
+                return p[i];
+            });
     }
 }
 
@@ -167,15 +170,16 @@ template <int64_t N>
             break;
         }
         case Op::neg:
-            stack[d - 1] = combine<N>(stack[d - 1], Value{nullptr, nullptr, 0, true},
-                                      slot - k_lane, count,
-                                      [](double x, double)
-                                      {
-                                          return -x;
-                                      });
+            stack[d - 1] =
+                combine<N>(stack[d - 1], Value{nullptr, nullptr, 0, true}, slot - k_lane, count,
+                           [](double x, double)
+                           {
+                               return -x;
+                           });
             break;
         default:
-            stack[d - 2] = arithmetic<N>(in.op, stack[d - 2], stack[d - 1], slot - 2 * k_lane, count);
+            stack[d - 2] =
+                arithmetic<N>(in.op, stack[d - 2], stack[d - 1], slot - 2 * k_lane, count);
             --d;
         }
     }

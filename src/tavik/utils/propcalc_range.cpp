@@ -398,8 +398,7 @@ std::optional<Span> statement_span(const Statement& st, const std::vector<Span>&
         case Op::mod:
         case Op::pow:
         {
-            const std::optional<Span> s =
-                arithmetic(in.op, stack[stack.size() - 2], stack.back());
+            const std::optional<Span> s = arithmetic(in.op, stack[stack.size() - 2], stack.back());
             if (!s)
             {
                 return std::nullopt;
