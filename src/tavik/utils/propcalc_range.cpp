@@ -242,6 +242,9 @@ __attribute__((target("avx512f"))) Span float32_span(const float* p, int64_t n)
     int64_t i = 0;
     for (; i + 32 <= n; i += 32)
     {
+        // Two kilobytes ahead: a single stream of reads runs about a tenth faster so.
+        _mm_prefetch(reinterpret_cast<const char*>(p + i + 512), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(p + i + 512 + 16), _MM_HINT_T0);
         for (int k = 0; k < 2; ++k)
         {
             const __m512 v = _mm512_loadu_ps(p + i + 16 * k);
