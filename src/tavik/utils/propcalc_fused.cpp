@@ -1,9 +1,11 @@
-// Statements of numbers, float32 and float64 arrays, + - * / and unary minus, run 32 values at a
-// time from the inputs to the target in one loop: the values in between stay in the first-level
-// cache, and the inputs and the target stream through memory once, where the operator-at-a-time
-// machine's longer blocks take turns between reading, working and writing. Each operation is
-// the machine's own float64 operation (this file is built without contracting a multiply and an
-// add into one), so the values are bitwise the machine's.
+// Statements of numbers, float32 and float64 arrays, + - * / and unary minus, run 128 values at
+// a time from the inputs to the target: the values in between stay in the first-level cache, a
+// float32 input is widened where an operation reads it, and the inputs are read ahead of use, so
+// that the inputs and the target stream through memory once, where the operator-at-a-time
+// machine's longer blocks take turns between reading, working and writing. A statement of one
+// input and numbers (f * 2 + 1) keeps 32 values in vector registers through all its operations.
+// Each operation is the machine's own float64 operation (this file is built without contracting
+// a multiply and an add into one), so the values are bitwise the machine's.
 #include "tavik/utils/propcalc_p.h"
 
 #include <algorithm>
@@ -21,7 +23,8 @@ namespace
 
 using std::int64_t;
 
-// Values per step: two cache lines of float32, four vector registers of float64 (AVX-512).
+// Values per step: 1 KiB of float64 per value on the stack, which stays in the first-level cache;
+// longer steps let the reads wait on memory between them, shorter ones cost more in dispatch.
 constexpr int64_t k_lane = 128;
 
 // Lanes that the inputs are read ahead of their use (and the target made ready for writing).
