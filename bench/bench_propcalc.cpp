@@ -1,7 +1,9 @@
 // Speed of the property calculator against what a user would run instead, on the same 10 M
 // values, rounds interleaved:
-// - float32 source and target (every cube property is float32), each side making a new array as
-//   the calculator gives the property one: "g = f * 2 + 1" and a mix of functions,
+// - float32 source and target (every cube property is float32), each side as its user gets it:
+//   numpy and numexpr make a new array, as "g = f * 2 + 1" does there; the calculator writes the
+//   property in place, since nothing else holds it and no value can fail (it makes a new array
+//   where either is not so): "g = f * 2 + 1" and a mix of functions,
 //   "g = sqrt(abs(f)) * 2 + log(abs(f) + 1) - floor(f)", on one thread against numpy's ufuncs
 //   and on 16 threads against numexpr on 16 threads (both keep float32 throughout; the
 //   calculator works in float64 and rounds once);
@@ -163,7 +165,8 @@ int main()
                                    (one ? ", vs numpy" : ", vs numexpr"),
                                ours, theirs, 1.0,
                                (one ? "both one thread" : "both 16 threads") +
-                                   std::string("; new float32 arrays"));
+                                   std::string("; reference: new float32 arrays, calculator: "
+                                               "in place"));
         }
     }
     {

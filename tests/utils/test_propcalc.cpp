@@ -284,8 +284,9 @@ TEST_F(PropCalc, IntegerAndFloat32TargetsTakeOnlyWhatFits)
         {"I = A * 1e10", "value 2e+10 at element 0 does not fit the int32 property 'I'"},
         {"F = A * 1e300", "does not fit the float32 property 'F'"},
     };
-    // Either into a new array or, for a large one that nothing else holds, in place after a
-    // pass that finds every value fits.
+    // A statement that may give a value beyond the target's range goes either into a new array
+    // or, for a large one that nothing else holds, in place after a pass that finds every value
+    // fits.
     Limits in_place;
     in_place.in_place_bytes = 0;
     for (const Limits& limits : {Limits{}, in_place})
@@ -311,7 +312,9 @@ TEST_F(PropCalc, IntegerAndFloat32TargetsTakeOnlyWhatFits)
             run(prop, "array1d", "F = A / 8; I = -A", 2, limits);
             EXPECT_EQ(prop.at("F").array("array1d").values<const float>()[2], 0.5f);
             EXPECT_EQ(prop.at("I").array("array1d").values<const std::int32_t>()[2], -4);
-            EXPECT_EQ(storage == prop.at("F").array("array1d").data(), limits.in_place_bytes == 0);
+            // No value of A / 8 can fall beyond float32's range: F, which nothing else holds,
+            // is written in place.
+            EXPECT_EQ(storage, prop.at("F").array("array1d").data());
         }
     }
 }
@@ -376,6 +379,128 @@ TEST(PropCalcFloat32, ValuesRoundOnceWhereverTheyFallInABlock)
         }
         const auto after = prop.at("F").array("array1d").values<const float>();
         EXPECT_TRUE(std::memcmp(before.data(), after.data(), before.size() * sizeof(float)) == 0);
+    }
+}
+
+TEST(PropCalcFloat32, EveryPathGivesTheStatementInFloat64RoundedOnce)
+{
+    // Statements of one input and numbers, of several inputs, and of functions, written in place
+    // (the target held by nothing else, where no value can fall beyond float32) and into a new
+    // array (the target held): the values of float64 arithmetic rounded once, or, where a value
+    // falls beyond float32, the first such element named and the target unchanged. Two blocks
+    // and a short third, with infinities, NaN and float32's largest values among the inputs.
+    const std::int64_t n = 2053;
+    const float flt_max = std::numeric_limits<float>::max();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float special[] = {flt_max,       -flt_max, inf,    -inf,
+                             std::nanf(""), -0.0f,    1e-40f, 1.0f + 0x1p-23f};
+    auto inputs = [&](bool with_max)
+    {
+        std::vector<float> f(n);
+        std::vector<double> x(n);
+        for (std::int64_t i = 0; i < n; ++i)
+        {
+            f[i] = i % 5 == 0 ? special[(i / 5) % (with_max ? 8 : 6) + (with_max ? 0 : 2)]
+                              : static_cast<float>(std::sin(i) * 1e5);
+            x[i] = std::cos(i) * 1e3;
+        }
+        return std::make_pair(f, x);
+    };
+    struct Case
+    {
+        const char* expression;
+        double (*value)(double f, double x);
+    };
+    const Case cases[] = {
+        {"f * 2 + 1",
+         [](double f, double)
+         {
+             return f * 2 + 1;
+         }},
+        {"1 - f / 3",
+         [](double f, double)
+         {
+             return 1 - f / 3;
+         }},
+        {"-f * 0.1 - 7",
+         [](double f, double)
+         {
+             return -f * 0.1 - 7;
+         }},
+        {"f * 1e30",
+         [](double f, double)
+         {
+             return f * 1e30;
+         }},
+        {"2 * f + X",
+         [](double f, double x)
+         {
+             return 2 * f + x;
+         }},
+        {"f * f - f / 3",
+         [](double f, double)
+         {
+             return f * f - f / 3;
+         }},
+        {"(f + 1) * (X - 2) / X",
+         [](double f, double x)
+         {
+             return (f + 1) * (x - 2) / x;
+         }},
+        {"sqrt(abs(f)) - floor(f)",
+         [](double f, double)
+         {
+             return std::sqrt(std::fabs(f)) - std::floor(f);
+         }},
+    };
+    for (const bool with_max : {false, true})
+    {
+        const auto [f, x] = inputs(with_max);
+        for (const Case& c : cases)
+        {
+            std::int64_t first_beyond = -1;
+            std::vector<float> want(n);
+            for (std::int64_t i = n - 1; i >= 0; --i)
+            {
+                const double v = c.value(f[i], x[i]);
+                first_beyond = std::isfinite(v) && std::fabs(v) > flt_max ? i : first_beyond;
+                want[i] = std::fabs(v) > flt_max && std::isfinite(v) ? 0 : static_cast<float>(v);
+            }
+            for (const bool held : {false, true})
+            {
+                for (const int threads : {1, 4})
+                {
+                    PropMap prop;
+                    prop["f"] = entry(NdArray::from_values(f));
+                    prop["X"] = entry(NdArray::from_values(x));
+                    prop["G"] = entry(NdArray::from_values(std::vector<float>(n, 5.0f)));
+                    const NdArray holder = held ? prop.at("G").array("array1d") : NdArray();
+                    const std::string what = std::string(c.expression) + (held ? ", held" : "") +
+                                             ", " + std::to_string(threads) + " threads" +
+                                             (with_max ? ", float32's largest" : "");
+                    try
+                    {
+                        run(prop, "array1d", std::string("G = ") + c.expression, threads);
+                        EXPECT_EQ(first_beyond, -1) << what;
+                    }
+                    catch (const ValueError& e)
+                    {
+                        EXPECT_THAT(e.what(), ::testing::HasSubstr(
+                                                  "at element " + std::to_string(first_beyond) +
+                                                  " does not fit the float32 property 'G'"))
+                            << what;
+                    }
+                    const auto g = prop.at("G").array("array1d").values<const float>();
+                    for (std::int64_t i = 0; i < n; ++i)
+                    {
+                        const float w = first_beyond >= 0 ? 5.0f : want[i];
+                        ASSERT_TRUE(std::memcmp(&g[i], &w, sizeof w) == 0 ||
+                                    (std::isnan(g[i]) && std::isnan(w)))
+                            << what << ", element " << i << ": " << g[i] << " against " << w;
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -934,6 +934,16 @@ __attribute__((target("avx512f"))) int64_t narrow(const double* in, float* out, 
     return narrow_rest(in, out, i, n, ok);
 }
 
+} // namespace
+
+std::int64_t detail::narrow_values(const double* in, float* out, std::int64_t n)
+{
+    return narrow(in, out, n);
+}
+
+namespace
+{
+
 /// Converts `n` values into `out`; returns the first that does not fit `Out` (-1: all fit, and
 /// all are written). When one does not fit, the values of `out` are undefined.
 template <class Out, class T>
@@ -964,6 +974,88 @@ int64_t put(const T* in, Out* out, int64_t n)
     return -1;
 }
 
+std::string not_fit_text(const std::string& value, int64_t element, DType dtype,
+                         const std::string& target, int target_pos)
+{
+    return "property calculator: value " + value + " at element " + std::to_string(element) +
+           " does not fit the " + dtype_name(dtype) + " property '" + target + "' at position " +
+           std::to_string(target_pos);
+}
+
+/// A thread's scratch space for run_fused().
+struct FusedScratch
+{
+    explicit FusedScratch(int depth)
+        : values(fused_scratch_size(depth))
+    {
+    }
+    std::vector<double> values;
+};
+
+/// evaluate_into() of a fusable statement over float32 and float64 values into a float32 or
+/// float64 array, with the same values and failures; false (nothing done) when `b` is not one.
+bool evaluate_fused(const Bound& b, NdArray& out, const std::string& target, int target_pos,
+                    int nthreads, bool check_only)
+{
+    const DType dtype = out.dtype();
+    if ((dtype != DType::float32 && dtype != DType::float64) || !fusable(*b.st))
+    {
+        return false;
+    }
+    std::vector<FusedInput> inputs;
+    for (const Slot& s : b.slots)
+    {
+        if (s.scalar)
+        {
+            inputs.push_back({nullptr, nullptr, s.value});
+        }
+        else if (s.array.dtype() == DType::float32)
+        {
+            inputs.push_back({s.array.values<const float>().data(), nullptr, 0});
+        }
+        else if (s.array.dtype() == DType::float64)
+        {
+            inputs.push_back({nullptr, s.array.values<const double>().data(), 0});
+        }
+        else
+        {
+            return false;
+        }
+    }
+    FusedTarget to;
+    to.check32 = dtype == DType::float32;
+    if (!check_only)
+    {
+        if (dtype == DType::float32)
+        {
+            to.f32 = out.values<float>().data();
+        }
+        else
+        {
+            to.f64 = out.values<double>().data();
+        }
+    }
+    FirstFailure failure;
+    auto block = [&](int64_t begin, int64_t end, FusedScratch& scratch)
+    {
+        if (failure.before(begin))
+        {
+            return;
+        }
+        double value = 0;
+        const int64_t at =
+            run_fused(*b.st, inputs.data(), begin, end, to, scratch.values.data(), value);
+        if (at >= 0)
+        {
+            failure.record(at, not_fit_text(value_text(value), at, dtype, target, target_pos),
+                           false);
+        }
+    };
+    for_blocks<FusedScratch>(b.n, b.st->depth, nthreads, block);
+    failure.raise();
+    return true;
+}
+
 /// Evaluates `b` into `out` (its shape; any numeric type) with machine type T. Values that do
 /// not fit `out`'s type, integer overflow and an integer modulo by zero throw, naming the first
 /// element that fails; the elements of `out` are then undefined. `target` names the property
@@ -973,6 +1065,13 @@ template <class T>
 void evaluate_into(const Bound& b, NdArray& out, const std::string& target, int target_pos,
                    int nthreads, bool check_only = false)
 {
+    if constexpr (std::is_same_v<T, double>)
+    {
+        if (evaluate_fused(b, out, target, target_pos, nthreads, check_only))
+        {
+            return;
+        }
+    }
     const DType dtype = out.dtype();
     // Values of the machine's own type go straight into `out`.
     T* const direct = dtype == dtype_of<T>() && !check_only ? out.values<T>().data() : nullptr;
@@ -1004,12 +1103,10 @@ void evaluate_into(const Bound& b, NdArray& out, const std::string& target, int 
             const int64_t bad = put(r.p, to, len);
             if (bad >= 0)
             {
-                failure.record(begin + bad,
-                               "property calculator: value " + value_text(r.p[bad]) +
-                                   " at element " + std::to_string(begin + bad) +
-                                   " does not fit the " + dtype_name(dtype) + " property '" +
-                                   target + "' at position " + std::to_string(target_pos),
-                               false);
+                failure.record(
+                    begin + bad,
+                    not_fit_text(value_text(r.p[bad]), begin + bad, dtype, target, target_pos),
+                    false);
             }
         };
         switch (dtype)
@@ -1062,6 +1159,42 @@ bool runs_integer(const Bound& b, DType dtype)
     return b.integer && integer_dtype(dtype);
 }
 
+/// Whether no value of `b` can be a finite value beyond float32's range: from its inputs' types
+/// alone where that settles it, else from the values its arrays hold (one read of each).
+bool stays_in_float32(const Bound& b, int nthreads)
+{
+    std::vector<Span> names;
+    for (const Slot& s : b.slots)
+    {
+        names.push_back(s.scalar ? value_span(s.value) : type_span(s.array.dtype()));
+    }
+    std::optional<Span> span = statement_span(*b.st, names);
+    if (!span || fits_float32(*span))
+    {
+        return span.has_value();
+    }
+    for (std::size_t i = 0; i < b.slots.size(); ++i)
+    {
+        const Slot& s = b.slots[i];
+        if (s.scalar)
+        {
+            continue;
+        }
+        // A name written twice is read once.
+        const auto same =
+            std::find_if(b.slots.begin(), b.slots.begin() + static_cast<std::ptrdiff_t>(i),
+                         [&](const Slot& t)
+                         {
+                             return !t.scalar && t.array.data() == s.array.data();
+                         });
+        names[i] = same == b.slots.begin() + static_cast<std::ptrdiff_t>(i)
+                       ? array_span(s.array, nthreads)
+                       : names[static_cast<std::size_t>(same - b.slots.begin())];
+    }
+    span = statement_span(*b.st, names);
+    return fits_float32(*span);
+}
+
 /// Builds the new values of `entry`'s array under `key` from `b` and puts them in the entry:
 /// in a new array, so that whoever holds the old one (a worker writing an export, the viewer)
 /// keeps every old value. The old storage is written in place only when nothing else shares it
@@ -1102,14 +1235,6 @@ void assign_property(const Bound& b, PropEntry& entry, std::string_view key, int
     const bool unshared = current.storage_users() == 1 + own;
     const std::string what = "property calculator: new values of '" + target.text + "'";
     const int64_t bytes = array_bytes({current.size()}, current.itemsize(), what);
-    const bool in_place = unshared && (dtype == DType::float64 || bytes > in_place_bytes);
-    NdArray out = current;
-    if (!in_place)
-    {
-        check_fits_memory(bytes, what);
-        out = NdArray::uninitialized_for_parallel_fill(dtype, current.shape());
-    }
-    const bool check_first = in_place && dtype != DType::float64;
     Statement one;
     Bound spread;
     if (single)
@@ -1122,6 +1247,18 @@ void assign_property(const Bound& b, PropEntry& entry, std::string_view key, int
         spread.integer = single->integer;
     }
     const Bound& whole = single ? spread : b;
+    // A float32 array that nobody else holds is written in place, as a float64 one is, when no
+    // value of the statement can fall beyond float32's range, so that nothing can fail half-way:
+    // writing over present pages costs a fraction of a new array's fresh ones.
+    const bool proven = unshared && dtype == DType::float32 && stays_in_float32(whole, nthreads);
+    const bool in_place = unshared && (dtype == DType::float64 || bytes > in_place_bytes || proven);
+    NdArray out = current;
+    if (!in_place)
+    {
+        check_fits_memory(bytes, what);
+        out = NdArray::uninitialized_for_parallel_fill(dtype, current.shape());
+    }
+    const bool check_first = in_place && dtype != DType::float64 && !proven;
     for (const bool check : {true, false})
     {
         if (check && !check_first)

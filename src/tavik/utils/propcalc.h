@@ -67,8 +67,10 @@ std::vector<std::string> function_names();
 /// refuses finite values beyond its range). A property that is assigned keeps its shape and
 /// element type and is stamped as changed, so that the next project save writes it. Its new
 /// values go into a new array that then takes the old one's place: whoever holds the old array
-/// (a worker writing an export) keeps it whole and unchanged. Only a float64 array that nothing
-/// else shares is written in place. Properties are never added, removed or renamed.
+/// (a worker writing an export) keeps it whole and unchanged. Only an array that nothing else
+/// shares is written in place: a float64 one always, a float32 one when the ranges of the
+/// statement's inputs show that none of its values can fall beyond float32's range, so that a
+/// statement that fails still writes nothing. Properties are never added, removed or renamed.
 ///
 /// A value of the script's own is held only from the statement that makes it to the last
 /// statement that reads it, and is made only when a later statement reads it: one that nothing

@@ -104,6 +104,72 @@ const std::vector<Function>& functions();
 /// parse and for a broken limit.
 std::vector<Statement> parse(std::string_view script, const Limits& limits);
 
+/// Where values can lie: the finite ones within [lo, hi] (there are none when `finite` is
+/// false), and infinities or NaN among them when `special` is true. A bound, not the least one.
+struct Span
+{
+    bool finite = false;
+    double lo = 0;
+    double hi = 0;
+    bool special = false;
+};
+
+/// The span of one value.
+Span value_span(double v);
+
+/// The span of every value of an element type (float64: every finite value, and more).
+Span type_span(DType dtype);
+
+/// The span of an array's values, read on up to `nthreads` threads.
+Span array_span(const NdArray& a, int nthreads);
+
+/// The span of a statement's float64 values, given the span of each of its names (in the
+/// order of `Statement::names`); none where an operation's span is not worked out (pow, sinh,
+/// cosh, tan, hypot).
+std::optional<Span> statement_span(const Statement& st, const std::vector<Span>& names);
+
+/// Whether no value of `s` is a finite value beyond float32's range (which a float32 property
+/// refuses).
+bool fits_float32(const Span& s);
+
+/// An input of a fused statement (see run_fused): a float32 or a float64 array's values, or
+/// else one value.
+struct FusedInput
+{
+    const float* f32 = nullptr;
+    const double* f64 = nullptr;
+    double value = 0;
+};
+
+/// Where a fused statement's values go: a float32 or a float64 array, or nowhere (a check).
+/// With `check32` (a float32 target), a finite value beyond float32's range stops the run.
+struct FusedTarget
+{
+    float* f32 = nullptr;
+    double* f64 = nullptr;
+    bool check32 = false;
+};
+
+/// Rounds `n` float64 values to float32 in one pass, in the widest vector instructions the
+/// processor has; returns the first that does not fit (a finite value beyond float32's range,
+/// written as 0, never converted), or -1.
+std::int64_t narrow_values(const double* in, float* out, std::int64_t n);
+
+/// Whether `st` runs fused: numbers, names, + - * / and unary minus alone.
+bool fusable(const Statement& st);
+
+/// The float64 values of scratch space that run_fused() takes for a statement of stack depth
+/// `depth`.
+std::size_t fused_scratch_size(int depth);
+
+/// Runs a fusable statement over the elements [begin, end) (`inputs` in the order of
+/// `Statement::names`, every array indexed from element 0) into `target`, with the values of
+/// the machine's float64 operations, in the widest vector instructions the processor has.
+/// Returns the first element whose value does not fit (its value in `bad_value`; the elements
+/// of the target from its group of 32 on are not written), or -1.
+std::int64_t run_fused(const Statement& st, const FusedInput* inputs, std::int64_t begin,
+                       std::int64_t end, FusedTarget target, double* scratch, double& bad_value);
+
 /// "property calculator: {what} at position {pos}".
 [[noreturn]] void fail_at(const std::string& what, int pos);
 
