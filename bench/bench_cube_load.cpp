@@ -117,37 +117,37 @@ int main(int argc, char** argv)
     gocube::cube::Cube cube("bench");
     cube.add_property("p", values);
     const std::array<double, 2> want = cube.prop.at("p").colorClip;
-    interleave(k_min_rounds, {{&read,
-                               [&]
-                               {
-                                   const auto t0 = Clock::now();
-                                   const NdArray a = utils::volbin::read_seis(seis, np, nt, ns);
-                                   return seconds_since(t0);
-                               }},
-                              {&load,
-                               [&]
-                               {
-                                   const auto t0 = Clock::now();
-                                   const auto c = utils::volbin::load_cube(parm, nullptr);
-                                   const double s = seconds_since(t0);
-                                   same = same && c->array3d().size() == values.size();
-                                   return s;
-                               }},
-                              {&scale,
-                               [&]
-                               {
-                                   const auto t0 = Clock::now();
-                                   cube.add_property("p", values);
-                                   const double s = seconds_since(t0);
-                                   same = same && cube.prop.at("p").colorClip == want;
-                                   return s;
-                               }},
-                              {&sweep, [&]
-                               {
-                                   const auto t0 = Clock::now();
-                                   sink += parallel_read(values);
-                                   return seconds_since(t0);
-                               }}});
+    interleave(k_swing_rounds, {{&read,
+                                 [&]
+                                 {
+                                     const auto t0 = Clock::now();
+                                     const NdArray a = utils::volbin::read_seis(seis, np, nt, ns);
+                                     return seconds_since(t0);
+                                 }},
+                                {&load,
+                                 [&]
+                                 {
+                                     const auto t0 = Clock::now();
+                                     const auto c = utils::volbin::load_cube(parm, nullptr);
+                                     const double s = seconds_since(t0);
+                                     same = same && c->array3d().size() == values.size();
+                                     return s;
+                                 }},
+                                {&scale,
+                                 [&]
+                                 {
+                                     const auto t0 = Clock::now();
+                                     cube.add_property("p", values);
+                                     const double s = seconds_since(t0);
+                                     same = same && cube.prop.at("p").colorClip == want;
+                                     return s;
+                                 }},
+                                {&sweep, [&]
+                                 {
+                                     const auto t0 = Clock::now();
+                                     sink += parallel_read(values);
+                                     return seconds_since(t0);
+                                 }}});
     std::fflush(stdout);
     ::dup2(saved_stdout, STDOUT_FILENO);
     ::close(saved_stdout);

@@ -131,7 +131,7 @@ bool against_scipy(const Data& d, Method method, double goal, double tolerance)
     Series ref{"scipy griddata, 1 thread", {}};
     NdArray grid;
     interleave(
-        k_min_rounds, ours,
+        k_swing_rounds, ours,
         [&]
         {
             const auto t0 = Clock::now();
@@ -180,7 +180,7 @@ void scaling(const Data& d, Method method)
     tbb::task_arena one(1);
     Series all{"every core (" + std::to_string(tbb::info::default_concurrency()) + " threads)", {}};
     Series single{"one thread", {}};
-    interleave(k_min_rounds, all, after_triangulation, single,
+    interleave(k_swing_rounds, all, after_triangulation, single,
                [&]
                {
                    return one.execute(after_triangulation);
@@ -214,7 +214,7 @@ bool triangulation(const Data& d)
     Series ours{"Delaunay2d (triangle tables included)", {}};
     Series cgal{"CGAL range insertion alone", {}};
     interleave(
-        k_min_rounds, ours,
+        k_swing_rounds, ours,
         [&]
         {
             const auto t0 = Clock::now();
@@ -239,7 +239,7 @@ int main(int argc, char** argv)
     const std::int64_t n_nearest = argc > 3 ? std::stoll(argv[3]) : 1000000;
     std::printf("gridding onto %lld x %lld nodes, %d threads, %d rounds a side\n",
                 static_cast<long long>(nodes), static_cast<long long>(nodes),
-                tbb::info::default_concurrency(), k_min_rounds);
+                tbb::info::default_concurrency(), k_swing_rounds);
     bool all_met = true;
     {
         const Data d(n, nodes);

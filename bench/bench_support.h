@@ -25,6 +25,10 @@ namespace tavik::bench
 /// At least this many rounds of each side, so that the median means something.
 constexpr int k_min_rounds = 5;
 
+/// Rounds of each side for rows whose ratio lies near its goal and has fallen on either side of
+/// it between runs: their median is taken over twice as many rounds.
+constexpr int k_swing_rounds = 2 * k_min_rounds;
+
 /// Writes `bytes` bytes from `data` to `path` as they lie in memory, for a reference script to
 /// read (numpy.fromfile).
 /// The folder a benchmark writes its files in: its first argument, else the folder of the

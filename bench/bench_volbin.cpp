@@ -98,7 +98,7 @@ int main(int argc, char** argv)
     const double cube_mib = static_cast<double>(n) * 4 / (1 << 20);
     const std::string ours_fn = (folder / "bench_volbin_ours.seis").string();
     const std::string dd_fn = (folder / "bench_volbin_dd.seis").string();
-    const int rounds = k_min_rounds;
+    const int rounds = k_swing_rounds;
     std::printf("cube: %lld x %lld x %lld float32 = %.0f MiB, files in %s\n",
                 static_cast<long long>(np), static_cast<long long>(nt), static_cast<long long>(ns),
                 cube_mib, folder.c_str());
