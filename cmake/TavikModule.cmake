@@ -3,7 +3,13 @@
 # Declares one module: a shared library whose target and file name is its dotted path
 # (libtavik.utils.chunker.so). LOADS names the modules it loads, which become link
 # dependencies, so that loading this module loads them too. LIBS are further libraries
-# (Qt, spdlog, ...). Our own code compiles with warnings as errors.
+# (Qt, spdlog, ...). Our own code compiles with warnings as errors. SOURCES are relative to the
+# file that holds the call.
+#
+# A module is declared beside its code (see _tavik_check_module_folder): a module of one source
+# file (`<leaf>.cpp`, with `<leaf>_main.cpp` when it runs as a program) in the folder of its
+# parent path, any other in a folder of its own named after its dotted path, with its public
+# header `<leaf>.h` beside that folder.
 #
 # Every module has a layer (tavik_layer(), cmake/layers.cmake). tavik_module() fails at
 # configure time when the module has no layer, loads a module of a higher layer, or links VTK or
@@ -115,10 +121,88 @@ function(tavik_warnings target)
     target_compile_options(${target} PRIVATE ${TAVIK_WARNINGS})
 endfunction()
 
+# The module trees: the folders whose `tavik/` folder holds the modules' code. When set (the
+# project sets it; a tree of its own may set it too), every module must be declared in the folder
+# of its dotted path, or of its parent path when it has one source file.
+# _tavik_check_module_folder(<name> <folder of the declaring file> <sources...>): fails the
+# configure step when the module is declared elsewhere, or has several source files and no
+# folder of its own; sets `TAVIK_MODULE_FOLDER` in the caller to the module's own folder when it
+# has one, otherwise to "".
+function(_tavik_check_module_folder name home)
+    set(tree "")
+    foreach(candidate IN LISTS TAVIK_MODULE_TREES)
+        string(FIND "${home}/" "${candidate}/" at)
+        if(at EQUAL 0)
+            set(tree ${candidate})
+        endif()
+    endforeach()
+    string(REPLACE "." "/" own "${name}")
+    string(REGEX REPLACE "/[^/]+$" "" parent "${own}")
+    string(REGEX REPLACE "^.*/" "" leaf "${own}")
+    if(tree STREQUAL "")
+        message(FATAL_ERROR "tavik_module(${name}) is declared in ${home}, outside the module "
+                            "trees (${TAVIK_MODULE_TREES}): declare it in <tree>/${own}/ or "
+                            "<tree>/${parent}/")
+    endif()
+    file(RELATIVE_PATH where ${tree} ${home})
+    if(NOT where STREQUAL own AND NOT where STREQUAL parent)
+        message(FATAL_ERROR "tavik_module(${name}) is declared in ${home}, which is not the folder "
+                            "of its dotted path (${tree}/${own}) nor, for a module of one source "
+                            "file, of its parent path (${tree}/${parent})")
+    endif()
+    foreach(source IN LISTS ARGN)
+        get_filename_component(folder ${source} DIRECTORY)
+        if(NOT folder STREQUAL home)
+            message(FATAL_ERROR "tavik_module(${name}): the source ${source} lies outside ${home}, "
+                                "the folder that declares the module")
+        endif()
+    endforeach()
+    if(where STREQUAL own)
+        set(TAVIK_MODULE_FOLDER ${home} PARENT_SCOPE)
+        return()
+    endif()
+    set(others "")
+    foreach(source IN LISTS ARGN)
+        get_filename_component(file ${source} NAME)
+        if(NOT file MATCHES "^${leaf}(_main)?\\.cpp$")
+            list(APPEND others ${file})
+        endif()
+    endforeach()
+    if(others)
+        list(JOIN others ", " others)
+        message(FATAL_ERROR "tavik_module(${name}) has no folder of its own, but sources other "
+                            "than ${leaf}.cpp and ${leaf}_main.cpp (${others}): move them into "
+                            "${tree}/${own}/ and declare the module there")
+    endif()
+    set(TAVIK_MODULE_FOLDER "" PARENT_SCOPE)
+endfunction()
+
 function(tavik_module name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LOADS;LIBS" ${ARGN})
     if(NOT ARG_SOURCES)
         message(FATAL_ERROR "tavik_module(${name}) has no SOURCES")
+    endif()
+    # CMAKE_CURRENT_LIST_DIR is the folder of the file that calls tavik_module().
+    set(sources "")
+    foreach(source IN LISTS ARG_SOURCES)
+        if(NOT IS_ABSOLUTE "${source}")
+            set(source ${CMAKE_CURRENT_LIST_DIR}/${source})
+        endif()
+        cmake_path(NORMAL_PATH source)
+        list(APPEND sources ${source})
+    endforeach()
+    set(TAVIK_MODULE_FOLDER "")
+    if(TAVIK_MODULE_TREES)
+        _tavik_check_module_folder(${name} ${CMAKE_CURRENT_LIST_DIR} ${sources})
+    endif()
+    # The public header of a module with a folder of its own lies beside the folder; automoc
+    # finds a header only beside a source of the same name, so it is listed.
+    if(TAVIK_MODULE_FOLDER)
+        string(REGEX REPLACE "^.*\\." "" leaf "${name}")
+        get_filename_component(above ${TAVIK_MODULE_FOLDER} DIRECTORY)
+        if(EXISTS ${above}/${leaf}.h)
+            list(APPEND sources ${above}/${leaf}.h)
+        endif()
     endif()
     _tavik_layer_of(${name} layer rank)
     if(layer STREQUAL "")
@@ -127,14 +211,15 @@ function(tavik_module name)
     endif()
     _tavik_check_links(${name} ${layer} ${rank} loads ${ARG_LOADS})
     _tavik_check_links(${name} ${layer} ${rank} links ${ARG_LIBS})
-    add_library(${name} SHARED ${ARG_SOURCES})
+    add_library(${name} SHARED ${sources})
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name} PREFIX "lib")
     target_include_directories(${name} PUBLIC
         $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
         $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/host>)
     target_link_libraries(${name} PUBLIC ${ARG_LOADS} ${ARG_LIBS})
     set_target_properties(${name} PROPERTIES TAVIK_LAYER ${layer}
-                                             TAVIK_DECLARED_LINKS "${ARG_LOADS};${ARG_LIBS}")
+                                             TAVIK_DECLARED_LINKS "${ARG_LOADS};${ARG_LIBS}"
+                                             TAVIK_DECLARED_IN ${CMAKE_CURRENT_LIST_DIR})
     tavik_warnings(${name})
     set_property(GLOBAL APPEND PROPERTY TAVIK_MODULES ${name})
 endfunction()

@@ -1,6 +1,6 @@
 # Fails when the layer table of docs/modules.md lists other modules for a layer than
 # cmake/layers.cmake gives it, or in another order. Run with -DLAYERS=<layers.cmake>
-# -DMAP=<modules.md>.
+# -DMAP=<modules.md> [-DFOLDERS=...] (see the end).
 file(READ ${LAYERS} layers_text)
 file(STRINGS ${MAP} map_lines)
 string(REGEX MATCHALL "tavik_layer\\([a-z]+[^)]*\\)" calls "${layers_text}")
@@ -28,4 +28,34 @@ foreach(call IN LISTS calls)
 endforeach()
 if(NOT problems STREQUAL "")
     message(FATAL_ERROR "docs/modules.md disagrees with cmake/layers.cmake:\n${problems}")
+endif()
+
+# With -DFOLDERS=<module>=<folder>|..., the folders that declare the modules (relative to the
+# checkout), it also fails when a module has no row in the tables of modules, or its row names
+# another folder.
+if(DEFINED FOLDERS)
+    string(REPLACE "|" ";" folders "${FOLDERS}")
+    foreach(entry IN LISTS folders)
+        if(NOT entry MATCHES "^([^=]+)=(.+)$")
+            message(FATAL_ERROR "FOLDERS: cannot read '${entry}'")
+        endif()
+        set(module "${CMAKE_MATCH_1}")
+        set(folder "${CMAKE_MATCH_2}")
+        string(REPLACE "." "\\." module_re "${module}")
+        set(shown "")
+        foreach(line IN LISTS map_lines)
+            if(line MATCHES "^\\| `${module_re}` \\| ([^|]*) \\|")
+                set(shown "${CMAKE_MATCH_1}")
+            endif()
+        endforeach()
+        if(shown STREQUAL "")
+            string(APPEND problems "${module} has no row of its own\n")
+        elseif(NOT shown STREQUAL folder)
+            string(APPEND problems "the row of ${module} gives the folder ${shown}, but the module "
+                                   "is declared in ${folder}\n")
+        endif()
+    endforeach()
+    if(NOT problems STREQUAL "")
+        message(FATAL_ERROR "docs/modules.md disagrees with the modules' folders:\n${problems}")
+    endif()
 endif()

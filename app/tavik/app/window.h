@@ -87,7 +87,7 @@ public:
     /// "Cancel" and after a save that failed (its error shown) or chose no file.
     bool settle_unsaved_changes();
 
-    // The viewer's side of the window (window_view.cpp).
+    // The viewer's side of the window (window/view.cpp).
 
     /// Frames the object called `name` in the viewer, showing it first when it is unchecked.
     /// Throws KeyError for an unknown object, ValueError when the viewer cannot draw it.
@@ -210,7 +210,7 @@ private:
         std::shared_ptr<api::dataobject::Visual> visual;
     };
     std::map<const api::dataobject::DataObject*, Shown> shown_;
-    // The viewer's bookkeeping (window_view.cpp).
+    // The viewer's bookkeeping (window/view.cpp).
     void add_view_entries(QMenu* view);
     void connect_tree_children();
     void show_child_menu(QTreeWidgetItem* item, const QPoint& pos);

@@ -116,7 +116,7 @@ public:
     /// JavaSeis datasets cannot be written here: throws NotImplementedError saying so.
     void write_javaseis(const std::string& dir_name, const std::string& prop_name) const;
 
-    // Sections (defined in cube_sections.cpp).
+    // Sections (defined in cube/sections.cpp).
 
     /// Moves the shown section of type `type` ("iline", "xline" or "depth") to `number` and
     /// redraws the cube's visuals. A number between two lines of the axis's grid snaps to the

@@ -8,8 +8,8 @@
 // the GUI thread, so that no object is freed under a running worker; a worker's error there is
 // logged at error level. Nothing else catches: a failure leaves the operation as an exception.
 //
-// The operations are grouped in sources by kind: sprigs.cpp (state, the common worker
-// machinery), sprigs_cube.cpp, sprigs_surface.cpp, sprigs_open.cpp (the openers of cubes and
+// The operations are grouped in sources by kind: sprigs/sprigs.cpp (state, the common worker
+// machinery), sprigs/cube.cpp, sprigs/surface.cpp, sprigs/open.cpp (the openers of cubes and
 // surfaces), and the sources of the point, line and object operations.
 #pragma once
 
@@ -175,7 +175,7 @@ public:
     std::optional<int> prefs_index;
     std::optional<QSize> prefs_dialog_size;
 
-    // ---- Cubes and surfaces: openers (sprigs_open.cpp) --------------------------------------
+    // ---- Cubes and surfaces: openers (sprigs/open.cpp) --------------------------------------
 
     void open_slabreel();
     void open_face_change();
@@ -196,7 +196,7 @@ public:
     void cube_export_javaseis();
     void cube_cut_aline_section();
 
-    // ---- Cubes: workers and managers (sprigs_cube.cpp) --------------------------------------
+    // ---- Cubes: workers and managers (sprigs/cube.cpp) --------------------------------------
 
     /// One new property of the cube per name in `prop_names`, interpolated between the gridded
     /// surfaces `gsurf_names` (names texts); float64 with `nthread` 1, float32 with more.
@@ -235,7 +235,7 @@ public:
     void cube_cut_aline_section_worker(const std::string& cube_name, const std::string& line_name,
                                        const std::string& section_name);
 
-    // ---- Surfaces: workers and helpers (sprigs_surface.cpp) ---------------------------------
+    // ---- Surfaces: workers and helpers (sprigs/surface.cpp) ---------------------------------
 
     void tsurf_gridslope_worker(const std::string& tsurf_names);
     void calc_one_tsurf(const std::string& surf_name);
@@ -246,7 +246,7 @@ public:
                                   const DictSidx& dict_sidx, const std::string& method);
     void tsurf_new_from_point_worker(const std::string& point_name, const std::string& tsurf_name);
 
-    // ---- Points, lines and objects (sprigs_point.cpp, sprigs_line.cpp, sprigs_object.cpp) ---
+    // ---- Points, lines and objects (sprigs/point.cpp, sprigs/line.cpp, sprigs/object.cpp) ---
 
     // Openers of the point, line and object commands. Each builds a new form with the tree as
     // parent, prepares it where named (`_rc`: the right-clicked object first), connects its
@@ -298,7 +298,7 @@ public:
     /// wire_hand_picking in sprigs_pick.h); each new line it makes goes to the tree, checked.
     void line_new_by_picking();
 
-    // Points (sprigs_point.cpp). Workers look their objects up by name (KeyError for a name the
+    // Points (sprigs/point.cpp). Workers look their objects up by name (KeyError for a name the
     // tree does not hold) and hand new point sets to the tree by `sigDataObjectLoaded`.
 
     /// The "xyz" rows of the objects named in `fault_names` (a names text), one object after
@@ -352,7 +352,7 @@ public:
                                    const std::vector<int>& formats, const std::string& delimiter,
                                    bool headers);
 
-    // Lines (sprigs_line.cpp).
+    // Lines (sprigs/line.cpp).
 
     /// A new line `line_name` through the vertexes of the point set `point_name`.
     void line_new_from_point_worker(const std::string& point_name, const std::string& line_name,
@@ -364,7 +364,7 @@ public:
     /// afterwards. Throws ValueError without a survey, or when "TARGET_LINES" is no line.
     void update_target_lines(const NdArray& points);
 
-    // Style editor and ray casting (sprigs_style.cpp; the editor's steps: run_style_editor in
+    // Style editor and ray casting (sprigs/style.cpp; the editor's steps: run_style_editor in
     // sprigs_style.h).
 
     /// Shows the style dialog of `object` (which the tree must hold under its name) with the style
@@ -390,7 +390,7 @@ public:
     void turn_on_color_bar(const std::shared_ptr<DataObject>& dob);
     void turn_off_color_bar(const std::shared_ptr<DataObject>& dob);
 
-    // Objects and properties (sprigs_object.cpp).
+    // Objects and properties (sprigs/object.cpp).
 
     /// Turns the depths of the object over: points, tsurfs and cubes by `flip_depth`, gsurfs
     /// by `flip_gridz`; NotImplementedError for any other kind.

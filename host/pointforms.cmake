@@ -1,5 +1,0 @@
-# The array editor that the hand-picking form shows its point table in.
-tavik_module(tavik.widgets.variable_explorer.array_editor
-    SOURCES tavik/widgets/variable_explorer/array_editor.cpp
-    LOADS tavik.core
-    LIBS Qt5::Widgets)

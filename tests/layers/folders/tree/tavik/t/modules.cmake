@@ -1,0 +1,1 @@
+tavik_module(tavik.t.single SOURCES single.cpp single_main.cpp)

@@ -1,0 +1,1 @@
+tavik_module(tavik.t.several SOURCES several.cpp part.cpp LOADS tavik.t.single)

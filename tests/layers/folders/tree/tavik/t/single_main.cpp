@@ -1,0 +1,5 @@
+// A source of the folder-check tree; never compiled, only configured.
+int tavik_folder_check_single_main()
+{
+    return 0;
+}
