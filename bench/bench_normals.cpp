@@ -147,17 +147,17 @@ bool measure(const std::string& what, const NdArray& xyz, const NdArray& ijk, do
     Series single{"ours, 1 thread", {}};
     Series ref{"numpy, 1 thread", {}};
     interleave(k_rounds, {{&all, cold},
-                              {&single,
-                               [&]
-                               {
-                                   const double s = one.execute(cold);
-                                   ours_one = ours;
-                                   return s;
-                               }},
-                              {&ref, [&]
-                               {
-                                   return numpy.run("cold");
-                               }}});
+                          {&single,
+                           [&]
+                           {
+                               const double s = one.execute(cold);
+                               ours_one = ours;
+                               return s;
+                           }},
+                          {&ref, [&]
+                           {
+                               return numpy.run("cold");
+                           }}});
     bool met = verdict("vertex normals, cold, " + what + ", every core", all, ref, goal_all,
                        "ours on every core, numpy on one");
     met &= verdict("vertex normals, cold, " + what + ", one thread", single, ref, goal_one,
