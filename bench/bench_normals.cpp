@@ -34,6 +34,9 @@ using tavik::utils::facetangles::get_vertex_normals;
 using tavik::utils::meshdata::MeshData;
 using namespace tavik::bench;
 
+// The rows swing by a tenth between runs: medians of ten rounds at least.
+constexpr int k_rounds = std::max(10, k_min_rounds);
+
 // A rolling surface with a deterministic jitter, so that valences and angles vary.
 std::pair<NdArray, NdArray> make_mesh(std::int64_t side)
 {
@@ -143,18 +146,18 @@ bool measure(const std::string& what, const NdArray& xyz, const NdArray& ijk, do
     Series all{"ours, " + std::to_string(tbb::info::default_concurrency()) + " threads", {}};
     Series single{"ours, 1 thread", {}};
     Series ref{"numpy, 1 thread", {}};
-    interleave(k_min_rounds, {{&all, cold},
-                              {&single,
-                               [&]
-                               {
-                                   const double s = one.execute(cold);
-                                   ours_one = ours;
-                                   return s;
-                               }},
-                              {&ref, [&]
-                               {
-                                   return numpy.run("cold");
-                               }}});
+    interleave(k_rounds, {{&all, cold},
+                          {&single,
+                           [&]
+                           {
+                               const double s = one.execute(cold);
+                               ours_one = ours;
+                               return s;
+                           }},
+                          {&ref, [&]
+                           {
+                               return numpy.run("cold");
+                           }}});
     bool met = verdict("vertex normals, cold, " + what + ", every core", all, ref, goal_all,
                        "ours on every core, numpy on one");
     met &= verdict("vertex normals, cold, " + what + ", one thread", single, ref, goal_one,

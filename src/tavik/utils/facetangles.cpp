@@ -13,6 +13,7 @@
 #include <atomic>
 #include <bit>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <cmath>
 #include <string>
@@ -492,6 +493,34 @@ struct Sums
         }
         angles[v] += angle;
     }
+
+    void prefetch(std::int64_t v) const
+    {
+        __builtin_prefetch(weighted + 3 * v, 1, 2);
+        __builtin_prefetch(angles + v, 1, 2);
+    }
+};
+
+// The same sums, a vertex's weighted unit normal and angle sum side by side in one 32-byte row
+// (one line of the caches per corner added).
+struct PackedSums
+{
+    double* rows;
+
+    void add(std::int64_t v, const double* weighted_corner, double angle) const
+    {
+        double* w = rows + 4 * v;
+        for (int k = 0; k < 3; ++k)
+        {
+            w[k] += weighted_corner[k];
+        }
+        w[3] += angle;
+    }
+
+    void prefetch(std::int64_t v) const
+    {
+        __builtin_prefetch(rows + 4 * v, 1, 2);
+    }
 };
 
 // The corners set aside by one block, by range of vertexes (see SetAsideRanges).
@@ -500,9 +529,9 @@ using SetAsideLists = std::vector<std::vector<SetAside>>;
 // Sweeps faces [first, last) of block `block`: adds each corner to its vertex's sums when the
 // block alone uses the vertex, else sets it aside by the vertex's range (v >> shift). `Alone`:
 // the only block; every corner is added.
-template <bool Alone, class T>
+template <bool Alone, class T, class S>
 void sweep_faces(const T* p, const std::int64_t* faces, std::int64_t first, std::int64_t last,
-                 std::int32_t block, const Sums& sums, int shift, SetAsideLists& aside)
+                 std::int32_t block, const S& sums, int shift, SetAsideLists& aside)
 {
     Batch b;
     prefetch_positions(p, faces, first, std::min(2 * k_batch, last - first));
@@ -512,8 +541,7 @@ void sweep_faces(const T* p, const std::int64_t* faces, std::int64_t first, std:
         // The sums of the next batch's vertexes are asked for a batch ahead.
         for (std::int64_t k = 3 * (start + n); k < 3 * std::min(last, start + n + k_batch); ++k)
         {
-            __builtin_prefetch(sums.weighted + 3 * faces[k], 1, 2);
-            __builtin_prefetch(sums.angles + faces[k], 1, 2);
+            sums.prefetch(faces[k]);
         }
         take_batch(p, faces, start, n, last, b);
         for (std::int64_t j = 0; j < n; ++j)
@@ -823,6 +851,50 @@ bool faces_far_from_vertex_order(const MeshData& mesh)
     return spans[k_runs / 2] > n_vertexes / 32;
 }
 
+// Vertex normals by one sweep over all faces, on one thread: each vertex's sums in one 32-byte
+// row (see PackedSums), so that a corner added where the vertexes are numbered in no order close
+// to the faces' (a triangulation of scattered points) misses the caches once, not twice. The rows
+// are then finished a chunk at a time: the weighted sums go to the result's rows, the angle sums
+// to a small buffer, and the chunk is finished there as the sweep's sums are.
+template <class T>
+NdArray packed_normals(const T* p, const std::int64_t* faces, std::int64_t n_faces,
+                       std::int64_t n_vertexes)
+{
+    // Rows aligned to 32 bytes, so that none straddles two lines.
+    std::vector<double, DefaultInitAllocator<double>> packed(
+        static_cast<std::size_t>(4 * n_vertexes + 8));
+    void* start = packed.data();
+    std::size_t space = packed.size() * sizeof(double);
+    auto* rows = static_cast<double*>(std::align(64, 4 * sizeof(double), start, space));
+    for (std::int64_t v = 0; v < n_vertexes; ++v)
+    {
+        double* w = rows + 4 * v;
+        w[0] = w[1] = w[2] = 0.0;
+        w[3] = -0.0;
+    }
+    SetAsideLists none;
+    sweep_faces<true>(p, faces, 0, n_faces, 0, PackedSums{rows}, 0, none);
+    NdArray normals = NdArray::uninitialized(DType::float64, {n_vertexes, 3});
+    double* out = normals.values<double>().data();
+    constexpr std::int64_t k_chunk = 1024;
+    alignas(64) double angles[k_chunk];
+    for (std::int64_t first = 0; first < n_vertexes; first += k_chunk)
+    {
+        const std::int64_t n = std::min(k_chunk, n_vertexes - first);
+        for (std::int64_t i = 0; i < n; ++i)
+        {
+            const double* w = rows + 4 * (first + i);
+            double* o = out + 3 * (first + i);
+            o[0] = w[0];
+            o[1] = w[1];
+            o[2] = w[2];
+            angles[i] = w[3];
+        }
+        finish_normals(Sums{out + 3 * first, angles, nullptr}, 0, n);
+    }
+    return normals;
+}
+
 // Vertex normals of a mesh data of the base class, by the sweep over faces; by the gather on
 // several threads when the blocks share too many vertexes (see k_most_shared).
 template <class T>
@@ -832,15 +904,19 @@ std::optional<NdArray> swept_normals(const MeshData& mesh)
     const std::int64_t* faces = mesh.faces().values<std::int64_t>().data();
     const std::int64_t n_faces = mesh.faces().rows();
     const std::int64_t n_vertexes = mesh.vertices().rows();
-    NdArray normals = NdArray::uninitialized_for_parallel_fill(DType::float64, {n_vertexes, 3});
-    std::vector<double, DefaultInitAllocator<double>> angle_sums(
-        static_cast<std::size_t>(n_vertexes));
     const std::int64_t threads = tbb::this_task_arena::max_concurrency();
     const std::int64_t blocks =
         threads == 1 ? 1 : std::clamp<std::int64_t>(n_faces / k_min_block_faces, 1, 4 * threads);
+    if (blocks == 1)
+    {
+        return packed_normals(p, faces, n_faces, n_vertexes);
+    }
+    NdArray normals = NdArray::uninitialized_for_parallel_fill(DType::float64, {n_vertexes, 3});
+    std::vector<double, DefaultInitAllocator<double>> angle_sums(
+        static_cast<std::size_t>(n_vertexes));
     // The owners serve only to share the vertexes out between blocks.
     std::vector<std::int32_t, DefaultInitAllocator<std::int32_t>> owners(
-        static_cast<std::size_t>(blocks == 1 ? 0 : n_vertexes));
+        static_cast<std::size_t>(n_vertexes));
     const Sums sums{normals.values<double>().data(), angle_sums.data(), owners.data()};
     // Every sum starts (see Sums), written in order by every thread: new pages that the threads
     // first touched all over the sweep cost several times as much.
@@ -850,18 +926,8 @@ std::optional<NdArray> swept_normals(const MeshData& mesh)
                           std::fill(sums.weighted + 3 * r.begin(), sums.weighted + 3 * r.end(),
                                     0.0);
                           std::fill(sums.angles + r.begin(), sums.angles + r.end(), -0.0);
-                          if (blocks > 1)
-                          {
-                              std::fill(sums.owners + r.begin(), sums.owners + r.end(), 0);
-                          }
+                          std::fill(sums.owners + r.begin(), sums.owners + r.end(), 0);
                       });
-    if (blocks == 1)
-    {
-        SetAsideLists none;
-        sweep_faces<true>(p, faces, 0, n_faces, 0, sums, 0, none);
-        finish_normals(sums, 0, n_vertexes);
-        return normals;
-    }
     const auto block_begin = [&](std::int64_t b)
     {
         return n_faces / blocks * b + std::min(b, n_faces % blocks);
