@@ -236,7 +236,7 @@ int main(int argc, char** argv)
         return 0;
     }
     const std::int64_t mib = argc > 1 ? std::atoll(argv[1]) : 1024;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 2 * bench::k_min_rounds;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : bench::k_swing_rounds;
     if (mib < 1 || rounds < 1)
     {
         std::fprintf(stderr, "usage: bench_app_open [MiB] [rounds]\n");

@@ -164,7 +164,7 @@ int main(int argc, char** argv)
     Series fill{"layerfill_volume alone, " + on, {}};
     Series mask_step{"hub mask step, " + on, {}};
     Series mask{"layerclip_volume alone, " + on, {}};
-    interleave(2 * k_min_rounds,
+    interleave(k_swing_rounds,
                {{&fill_step,
                  [&]
                  {

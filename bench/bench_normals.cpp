@@ -34,8 +34,8 @@ using tavik::utils::facetangles::get_vertex_normals;
 using tavik::utils::meshdata::MeshData;
 using namespace tavik::bench;
 
-// The rows swing by a tenth between runs: medians of ten rounds at least.
-constexpr int k_rounds = std::max(10, k_min_rounds);
+// The rows swing by a tenth between runs.
+constexpr int k_rounds = k_swing_rounds;
 
 // A rolling surface with a deterministic jitter, so that valences and angles vary.
 std::pair<NdArray, NdArray> make_mesh(std::int64_t side)

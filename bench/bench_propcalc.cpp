@@ -43,8 +43,8 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t k_values = 10'000'000;
 constexpr int k_threads = 16;
-// More rounds than the least, for a shared machine's noise.
-constexpr int k_rounds = 2 * k_min_rounds + 1;
+// One more than the swinging rows' rounds, so that the median is one round's figure.
+constexpr int k_rounds = k_swing_rounds + 1;
 
 void write_raw(const fs::path& fn, const NdArray& a)
 {
